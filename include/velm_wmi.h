@@ -1,0 +1,117 @@
+/*
+ * velm_wmi.h - the interface of VELM_WMI.dll for C and C++ hosts.
+ *
+ * Every function is stdcall, exported by its plain name, and returns a
+ * one-byte bool: true when the firmware carried out the request.  No error
+ * code, HRESULT or last-error value is ever reported; the library's
+ * diagnostic lines go to the debugger output (OutputDebugString).
+ *
+ * The first call of the process, whichever function it is, connects to the
+ * firmware on the calling thread; that thread must not be in a
+ * single-threaded COM apartment, or the connection fails.  The outcome is
+ * final for the life of the process: after a failed connection every
+ * function returns false at once and leaves its outputs untouched.
+ *
+ * Narrow arguments travel in a 32-bit stack slot each; only the bits of the
+ * declared width are used.  Every pointer must be valid; none may be null.
+ */
+#ifndef VELM_WMI_H
+#define VELM_WMI_H
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#if defined(VELM_WMI_BUILDING)
+#define VELM_WMI_API
+#else
+#define VELM_WMI_API __declspec(dllimport)
+#endif
+#define VELM_WMI_CALL __stdcall
+
+#ifdef __cplusplus
+static_assert(sizeof(bool) == 1, "the exports return a one-byte bool");
+extern "C" {
+#else
+_Static_assert(sizeof(bool) == 1, "the exports return a one-byte bool");
+#endif
+
+/* Probe: true when the firmware interface is usable (connects on first use). */
+VELM_WMI_API bool VELM_WMI_CALL IsSupportVELMWMI(void);
+
+/* SMBus entry points: no transfer is made and the arguments are not read;
+ * each returns true exactly when the firmware interface is usable. */
+VELM_WMI_API bool VELM_WMI_CALL read_smbus_byte(uint32_t slot1, uint32_t slot2, uint32_t slot3, uint32_t slot4);
+VELM_WMI_API bool VELM_WMI_CALL write_smbus_byte(uint32_t slot1, uint32_t slot2, uint32_t slot3, uint32_t slot4);
+VELM_WMI_API bool VELM_WMI_CALL read_smbus_word(uint32_t slot1, uint32_t slot2, uint32_t slot3, uint32_t slot4);
+VELM_WMI_API bool VELM_WMI_CALL write_smbus_word(uint32_t slot1, uint32_t slot2, uint32_t slot3, uint32_t slot4);
+VELM_WMI_API bool VELM_WMI_CALL read_smbus_block(uint32_t slot1, uint32_t slot2, uint32_t slot3, uint32_t slot4);
+VELM_WMI_API bool VELM_WMI_CALL write_smbus_block(uint32_t slot1, uint32_t slot2, uint32_t slot3, uint32_t slot4, uint32_t slot5);
+
+/* Single-register requests, one firmware call each, on the caller's thread.
+ * May be called from several threads at once.
+ * A read sets every output: false without a connection leaves the outputs
+ * untouched; any other false sets to 0 each output that was not read.
+ * A write returns true only when the firmware carried it out. */
+VELM_WMI_API bool VELM_WMI_CALL read_io_byte(uint16_t wPort, uint8_t *bData);
+VELM_WMI_API bool VELM_WMI_CALL write_io_byte(uint16_t wPort, uint8_t bData);
+VELM_WMI_API bool VELM_WMI_CALL read_io_word(uint16_t wPort, uint16_t *wData);
+VELM_WMI_API bool VELM_WMI_CALL write_io_word(uint16_t wPort, uint16_t wData);
+VELM_WMI_API bool VELM_WMI_CALL read_io_dword(uint16_t wPort, uint32_t *dwData);
+VELM_WMI_API bool VELM_WMI_CALL write_io_dword(uint16_t wPort, uint32_t dwData);
+VELM_WMI_API bool VELM_WMI_CALL read_index_io(uint16_t wIndexPort, uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL write_index_io(uint16_t wIndexPort, uint8_t Index, uint8_t Data);
+VELM_WMI_API bool VELM_WMI_CALL read_mem(uint32_t dwAddr, uint8_t Width, uint32_t *dwData);
+VELM_WMI_API bool VELM_WMI_CALL write_mem(uint32_t dwAddr, uint8_t Width, uint32_t dwData);
+VELM_WMI_API bool VELM_WMI_CALL read_pci(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t *dwData);
+VELM_WMI_API bool VELM_WMI_CALL write_pci(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t dwData);
+/* A model-specific register travels as two 32-bit halves (bits 63-32, 31-0). */
+VELM_WMI_API bool VELM_WMI_CALL read_msr(uint32_t Index, uint32_t *DataHi, uint32_t *DataLo);
+VELM_WMI_API bool VELM_WMI_CALL write_msr(uint32_t Index, uint32_t DataHi, uint32_t DataLo);
+/* Index is the leaf; there is no sub-leaf. */
+VELM_WMI_API bool VELM_WMI_CALL read_cpuid(uint32_t Index, uint32_t *Eax, uint32_t *Ebx, uint32_t *Ecx, uint32_t *Edx);
+VELM_WMI_API bool VELM_WMI_CALL read_sio(uint8_t LDN, uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL write_sio(uint8_t LDN, uint8_t Index, uint8_t Data);
+VELM_WMI_API bool VELM_WMI_CALL read_hwm(uint8_t Bank, uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL write_hwm(uint8_t Bank, uint8_t Index, uint8_t Data);
+VELM_WMI_API bool VELM_WMI_CALL read_ec(uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL write_ec(uint8_t Index, uint8_t Data);
+
+/* Bursts: count elements in one firmware call.  Element i is
+ * (first[i], indexes[i]) for a read, plus data[i] for a write; first is the
+ * bank (hardware monitor, embedded controller) or the logical device number
+ * (Super I/O).  A read fills data[0..count) only when it returns true;
+ * on false the array is left exactly as the caller passed it. */
+VELM_WMI_API bool VELM_WMI_CALL burst_read_hwm(const uint8_t *banks, const uint8_t *indexes, uint32_t count, uint8_t *data);
+VELM_WMI_API bool VELM_WMI_CALL burst_write_hwm(const uint8_t *banks, const uint8_t *indexes, uint32_t count, const uint8_t *data);
+VELM_WMI_API bool VELM_WMI_CALL burst_read_ec(const uint8_t *banks, const uint8_t *indexes, uint32_t count, uint8_t *data);
+VELM_WMI_API bool VELM_WMI_CALL burst_write_ec(const uint8_t *banks, const uint8_t *indexes, uint32_t count, const uint8_t *data);
+VELM_WMI_API bool VELM_WMI_CALL burst_read_sio(const uint8_t *ldns, const uint8_t *indexes, uint32_t count, uint8_t *data);
+VELM_WMI_API bool VELM_WMI_CALL burst_write_sio(const uint8_t *ldns, const uint8_t *indexes, uint32_t count, const uint8_t *data);
+
+/* Threaded requests: the same request as the plain twin, carried out on a
+ * worker thread of its own in the multithreaded COM apartment, whatever the
+ * apartment of the caller; the call returns when the worker has ended.
+ * The library runs one threaded request at a time: concurrent callers wait.
+ * A single read's Data is in and out: without a connection it comes back
+ * unchanged, after a failed firmware call it is 0.  A burst read's data
+ * array comes back unchanged on every failure. */
+VELM_WMI_API bool VELM_WMI_CALL read_index_io_thread(uint16_t wIndexPort, uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL write_index_io_thread(uint16_t wIndexPort, uint8_t Index, uint8_t Data);
+VELM_WMI_API bool VELM_WMI_CALL read_ec_thread(uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL write_ec_thread(uint8_t Index, uint8_t Data);
+VELM_WMI_API bool VELM_WMI_CALL read_sio_thread(uint8_t LDN, uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL write_sio_thread(uint8_t LDN, uint8_t Index, uint8_t Data);
+VELM_WMI_API bool VELM_WMI_CALL read_hwm_thread(uint8_t Bank, uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL write_hwm_thread(uint8_t Bank, uint8_t Index, uint8_t Data);
+VELM_WMI_API bool VELM_WMI_CALL burst_read_hwm_thread(const uint8_t *banks, const uint8_t *indexes, uint32_t count, uint8_t *data);
+VELM_WMI_API bool VELM_WMI_CALL burst_write_hwm_thread(const uint8_t *banks, const uint8_t *indexes, uint32_t count, const uint8_t *data);
+VELM_WMI_API bool VELM_WMI_CALL burst_read_ec_thread(const uint8_t *banks, const uint8_t *indexes, uint32_t count, uint8_t *data);
+VELM_WMI_API bool VELM_WMI_CALL burst_write_ec_thread(const uint8_t *banks, const uint8_t *indexes, uint32_t count, const uint8_t *data);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELM_WMI_H */

@@ -1,0 +1,299 @@
+#include "model.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace velmsim {
+namespace {
+
+constexpr uint16_t kCmosPort = 0x70;
+constexpr uint16_t kSioPorts[] = {0x2E, 0x4E};
+constexpr uint8_t kSioDeviceSelect = 0x07;
+constexpr uint8_t kSioFirstDeviceRegister = 0x30;
+
+struct RegisterValue {
+    uint32_t index;
+    uint8_t value;
+};
+
+constexpr RegisterValue kIoPorts[] = {
+    {0x60, 0x00}, {0x61, 0x20}, {0x64, 0x1C}, {0x80, 0xA0}, {0x92, 0x02},
+    {0xCF8, 0x00}, {0xCF9, 0x00}, {0xCFA, 0x00}, {0xCFB, 0x00},
+};
+
+// RTC in BCD: 2024-01-15 12:15:30, a Monday; status registers of a running clock.
+constexpr RegisterValue kCmos[] = {
+    {0x00, 0x30}, {0x02, 0x15}, {0x04, 0x12}, {0x06, 0x02}, {0x07, 0x15}, {0x08, 0x01},
+    {0x09, 0x24}, {0x0A, 0x26}, {0x0B, 0x02}, {0x0C, 0x00}, {0x0D, 0x80}, {0x14, 0x06},
+    {0x32, 0x20},
+};
+
+// Reset vector jmp far F000:E05B, BIOS date and model byte at the top of the
+// legacy BIOS area.
+constexpr std::string_view kBiosTop = "\xEA\x5B\xE0\x00\xF0" "01/15/24" "\x00\xFC";
+constexpr uint32_t kBiosTopAddress = 0xFFFF0;
+
+constexpr RegisterValue kSioGlobals[] = {
+    {0x07, 0x00}, {0x20, 0x56}, {0x21, 0x31}, {0x22, 0x01}, {0x26, 0x40}, {0x27, 0x10},
+    {0x2C, 0x01},
+};
+
+struct DeviceRegister {
+    uint8_t device;
+    uint8_t index;
+    uint8_t value;
+};
+
+constexpr DeviceRegister kSioDevices[] = {
+    {0x02, 0x30, 0x01}, {0x02, 0x60, 0x03}, {0x02, 0x61, 0xF8}, {0x02, 0x70, 0x04}, // UART A
+    {0x03, 0x30, 0x01}, {0x03, 0x60, 0x02}, {0x03, 0x61, 0xF8}, {0x03, 0x70, 0x03}, // UART B
+    {0x05, 0x30, 0x01}, {0x05, 0x61, 0x60}, {0x05, 0x63, 0x64}, {0x05, 0x70, 0x01}, // keyboard
+    {0x07, 0x30, 0x01}, {0x0A, 0x30, 0x01},                                         // GPIO, ACPI
+    {0x0B, 0x30, 0x01}, {0x0B, 0x60, 0x02}, {0x0B, 0x61, 0x90},                     // HWM at 0x290
+};
+
+constexpr RegisterValue kHwmBank0[] = {
+    {0x00, 0x01},
+    // temperatures, °C
+    {0x20, 38}, {0x21, 45}, {0x22, 52}, {0x23, 31}, {0x24, 29}, {0x25, 60}, {0x26, 41}, {0x27, 27},
+    // fan counters; 0xFF: no fan
+    {0x28, 0x50}, {0x29, 0x62}, {0x2A, 0x7F}, {0x2B, 0xFF}, {0x2C, 0xFF}, {0x2D, 0xFF}, {0x2E, 0x44}, {0x2F, 0xFF},
+    // voltages, 8 mV steps behind their dividers
+    {0x40, 0x96}, {0x41, 0xCE}, {0x42, 0xD0}, {0x43, 0xBC}, {0x44, 0xC8}, {0x45, 0x9A},
+    {0x4F, 0x56}, {0x58, 0x31}, // vendor and chip ID
+};
+
+constexpr RegisterValue kEcBank0[] = {
+    {0x00, 0x12}, {0x01, 0x05},                             // firmware version
+    {0x50, 48}, {0x51, 39}, {0x52, 27}, {0x53, 44},         // temperatures, °C
+    {0x60, 35}, {0x61, 40}, {0x62, 0x07}, {0x63, 0xD0},     // fan duty %, fan 1 at 2000 rpm
+};
+
+struct PciDevice {
+    uint8_t bus, dev, func;
+    uint16_t deviceId;
+    uint32_t classCode;
+    uint8_t revision, headerType;
+};
+
+constexpr uint16_t kPciVendor = 0x1EAF;
+constexpr PciDevice kPciDevices[] = {
+    {0x00, 0x00, 0, 0x0100, 0x060000, 0x02, 0x00}, // host bridge
+    {0x00, 0x02, 0, 0x0200, 0x030000, 0x02, 0x00}, // VGA
+    {0x00, 0x14, 0, 0x1400, 0x0C0330, 0x01, 0x00}, // xHCI
+    {0x00, 0x1C, 0, 0x1C00, 0x060400, 0x01, 0x01}, // PCIe root port to bus 1
+    {0x00, 0x1F, 0, 0x1F00, 0x060100, 0x01, 0x80}, // LPC/ISA bridge, multi-function
+    {0x00, 0x1F, 4, 0x1F04, 0x0C0500, 0x01, 0x00}, // SMBus
+    {0x01, 0x00, 0, 0x0E00, 0x020000, 0x03, 0x00}, // Ethernet
+};
+constexpr uint32_t kSmbusIoBar = 0xEFA1;
+
+struct MsrValue {
+    uint32_t index;
+    uint64_t value;
+};
+
+constexpr MsrValue kMsrs[] = {
+    {0x10, 0x000000E8D4A51000ull},  // TSC
+    {0x17, 0x0004000000000000ull},  // platform ID
+    {0x1B, 0x00000000FEE00900ull},  // APIC base, enabled, BSP
+    {0x198, 0x00001B5800002000ull}, // perf status: ratio 32
+    {0x199, 0x0000000000002000ull}, // perf control
+    {0x19C, 0x0000000088370000ull}, // therm status: valid, 55 below TjMax
+    {0x1A0, 0x0000000000850089ull}, // misc enable
+    {0x1A2, 0x0000000000640000ull}, // temperature target: TjMax 100 °C
+};
+
+constexpr char kCpuVendor[] = "VelmSimCPU!!";
+constexpr char kCpuBrand[] = "VELM Simulated Processor @ 3.20GHz";
+
+uint32_t fourChars(const char *text) {
+    uint32_t value;
+    std::memcpy(&value, text, 4);
+    return value;
+}
+
+void fillCpuid(std::map<uint32_t, std::array<uint32_t, 4>> &cpuid) {
+    cpuid[0] = {0x7, fourChars(kCpuVendor), fourChars(kCpuVendor + 8), fourChars(kCpuVendor + 4)};
+    cpuid[1] = {0x000A0671, 0x00080800, 0x7FFAFBFF, 0xBFEBFBFF};
+    cpuid[7] = {0, 0x029C67AF, 0, 0};
+    cpuid[0x80000000] = {0x80000008, 0, 0, 0};
+    cpuid[0x80000001] = {0, 0, 0x00000121, 0x2C100800};
+    char brand[48] = {};
+    std::memcpy(brand, kCpuBrand, sizeof kCpuBrand);
+    for (uint32_t leaf = 0; leaf < 3; ++leaf)
+        for (unsigned reg = 0; reg < 4; ++reg)
+            cpuid[0x80000002 + leaf][reg] = fourChars(brand + leaf * 16 + reg * 4);
+    cpuid[0x80000008] = {0x00003027, 0, 0, 0};
+}
+
+std::vector<uint8_t> pciConfig(const PciDevice &d) {
+    std::vector<uint8_t> config(kPciConfigSize, 0);
+    auto put16 = [&](unsigned reg, uint16_t v) {
+        config[reg] = uint8_t(v);
+        config[reg + 1] = uint8_t(v >> 8);
+    };
+    put16(0x00, kPciVendor);
+    put16(0x02, d.deviceId);
+    put16(0x04, 0x0007);
+    config[0x08] = d.revision;
+    config[0x09] = uint8_t(d.classCode);
+    config[0x0A] = uint8_t(d.classCode >> 8);
+    config[0x0B] = uint8_t(d.classCode >> 16);
+    config[0x0E] = d.headerType;
+    if ((d.headerType & 0x7F) == 1) {
+        config[0x18] = d.bus;
+        config[0x19] = d.bus + 1;
+        config[0x1A] = d.bus + 1;
+    } else {
+        put16(0x2C, kPciVendor);
+        put16(0x2E, 0x0001);
+    }
+    return config;
+}
+
+// Little-endian access of width bytes through a byte accessor.
+template <class ByteAt>
+uint32_t gatherLe(unsigned width, ByteAt byteAt) {
+    uint32_t value = 0;
+    for (unsigned i = width; i-- > 0;)
+        value = value << 8 | byteAt(i);
+    return value;
+}
+
+SRWLOCK modelLock = SRWLOCK_INIT;
+
+} // namespace
+
+void Model::reset() {
+    io_.assign(0x10000, 0xFF);
+    for (auto [port, value] : kIoPorts)
+        io_[port] = value;
+
+    indexed_.clear();
+    RegisterFile &cmos = indexed_[kCmosPort];
+    cmos.fill(0);
+    for (auto [index, value] : kCmos)
+        cmos[index] = value;
+
+    mem_.clear();
+    for (size_t i = 0; i < kBiosTop.size(); ++i)
+        mem_[kBiosTopAddress + i] = uint8_t(kBiosTop[i]);
+
+    pci_.clear();
+    for (const PciDevice &d : kPciDevices)
+        pci_[pciFunction(d.bus, d.dev, d.func)] = pciConfig(d);
+    writePci(pciFunction(0, 0x1F, 4), 0x20, 4, kSmbusIoBar);
+
+    msr_.clear();
+    for (auto [index, value] : kMsrs)
+        msr_[index] = value;
+
+    cpuid_.clear();
+    fillCpuid(cpuid_);
+
+    sioGlobal_.fill(0);
+    for (auto [index, value] : kSioGlobals)
+        sioGlobal_[index] = value;
+    sioDevice_.assign(256, RegisterFile{});
+    for (auto [device, index, value] : kSioDevices)
+        sioDevice_[device][index] = value;
+
+    hwm_.resize(kHwmBanks * 256);
+    for (unsigned bank = 0; bank < kHwmBanks; ++bank)
+        for (unsigned index = 0; index < 256; ++index)
+            hwm_[bank * 256 + index] = uint8_t(bank << 4 ^ index);
+    for (auto [index, value] : kHwmBank0)
+        hwm_[index] = value;
+
+    ec_.resize(kEcBanks * 256);
+    for (unsigned bank = 0; bank < kEcBanks; ++bank)
+        for (unsigned index = 0; index < 256; ++index)
+            ec_[bank * 256 + index] = uint8_t(index * 7 + bank * 13);
+    for (auto [index, value] : kEcBank0)
+        ec_[index] = value;
+}
+
+uint32_t Model::readIo(uint16_t port, unsigned width) {
+    return gatherLe(width, [&](unsigned i) { return io_[uint16_t(port + i)]; });
+}
+
+void Model::writeIo(uint16_t port, unsigned width, uint32_t value) {
+    for (unsigned i = 0; i < width; ++i)
+        io_[uint16_t(port + i)] = uint8_t(value >> 8 * i);
+}
+
+uint8_t &Model::sio(uint8_t device, uint8_t index) {
+    return index < kSioFirstDeviceRegister ? sioGlobal_[index] : sioDevice_[device][index];
+}
+
+static bool isSioPort(uint16_t port) {
+    return port == kSioPorts[0] || port == kSioPorts[1];
+}
+
+uint8_t &Model::indexed(uint16_t port, uint8_t index) {
+    if (isSioPort(port))
+        return sio(sioGlobal_[kSioDeviceSelect], index);
+    auto [file, added] = indexed_.try_emplace(port);
+    if (added)
+        file->second.fill(0xFF);
+    return file->second[index];
+}
+
+uint8_t Model::mem(uint32_t address) const {
+    auto written = mem_.find(address);
+    if (written != mem_.end())
+        return written->second;
+    return uint8_t(address ^ address >> 8 ^ address >> 16 ^ address >> 24);
+}
+
+uint32_t Model::readMem(uint32_t address, unsigned width) const {
+    return gatherLe(width, [&](unsigned i) { return mem(address + i); });
+}
+
+void Model::writeMem(uint32_t address, unsigned width, uint32_t value) {
+    for (unsigned i = 0; i < width; ++i)
+        mem_[address + i] = uint8_t(value >> 8 * i);
+}
+
+uint8_t Model::pci(uint32_t function, unsigned reg) const {
+    auto device = pci_.find(function);
+    return device == pci_.end() || reg >= kPciConfigSize ? 0xFF : device->second[reg];
+}
+
+void Model::setPci(uint32_t function, unsigned reg, uint8_t value) {
+    auto device = pci_.find(function);
+    if (device != pci_.end() && reg < kPciConfigSize)
+        device->second[reg] = value;
+}
+
+uint32_t Model::readPci(uint32_t function, unsigned reg, unsigned width) const {
+    return gatherLe(width, [&](unsigned i) { return pci(function, reg + i); });
+}
+
+void Model::writePci(uint32_t function, unsigned reg, unsigned width, uint32_t value) {
+    for (unsigned i = 0; i < width; ++i)
+        setPci(function, reg + i, uint8_t(value >> 8 * i));
+}
+
+uint64_t Model::msr(uint32_t index) const {
+    auto found = msr_.find(index);
+    return found == msr_.end() ? 0 : found->second;
+}
+
+uint32_t Model::cpuid(uint32_t leaf, unsigned reg) const {
+    auto found = cpuid_.find(leaf);
+    return found == cpuid_.end() ? 0 : found->second[reg & 3];
+}
+
+LockedModel::LockedModel() { AcquireSRWLockExclusive(&modelLock); }
+LockedModel::~LockedModel() { ReleaseSRWLockExclusive(&modelLock); }
+
+Model &LockedModel::operator*() const {
+    static Model model;
+    return model;
+}
+
+} // namespace velmsim

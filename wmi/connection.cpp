@@ -1,0 +1,206 @@
+// Bringing up the link to VELMHW: COM, root\WMI, the instance, its path and
+// the class definition.
+#include "wmi/core.h"
+#include "wmi/holders.h"
+#include "wmi/log.h"
+#include "wmi/manager.h"
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr wchar_t kNamespace[] = L"root\\WMI";
+constexpr wchar_t kClassName[] = L"VELMHW";
+constexpr wchar_t kKeyProperty[] = L"InstanceName";
+constexpr wchar_t kProbedMethod[] = L"tova_hw_fun23";
+constexpr size_t kPathBuffer = 260;
+
+struct ComSetUpLines {
+    const wchar_t* coInitializeFailed;  // wsprintfW format taking the HRESULT
+    const wchar_t* securityFailed;
+};
+
+constexpr ComSetUpLines kCheckSupportLines{
+    L"[VELMWMIManager][CheckSupport] CoInitializeEx failed HRESULT= 0x%8X",
+    L"[VELMWMIManager] [CheckSupport] CoInitializeSecurity failed."};
+constexpr ComSetUpLines kOpenWMILines{
+    L"[VELMWMIManager][OpenWMI] CoInitializeEx failed HRESULT= 0x%8X",
+    L"[VELMWMIManager] [OpenWMI] CoInitializeSecurity failed."};
+
+// Joins the multithreaded apartment and sets process security; a host that
+// set security first (RPC_E_TOO_LATE) is accepted.
+bool SetUpCom(const ComSetUpLines& lines)
+{
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(hr)) {
+        wchar_t line[260] = {};
+        wsprintfW(line, lines.coInitializeFailed, hr);
+        Log(line);
+        return false;
+    }
+    hr = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
+                              RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_SECURE_REFS, nullptr);
+    if (FAILED(hr) && hr != RPC_E_TOO_LATE) {
+        Log(lines.securityFailed);
+        return false;
+    }
+    return true;
+}
+
+// The first VELMHW instance; null with hr a success code when there is none.
+HRESULT FirstInstance(IWbemServices* services, Core::ComPtr<IEnumWbemClassObject>& enumerator,
+                      Core::ComPtr<IWbemClassObject>& instance, const wchar_t* enumFailedLine,
+                      const wchar_t* nextFailedLine)
+{
+    BstrHolder className(kClassName);
+    HRESULT hr = services->CreateInstanceEnum(className.Get(), WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
+                                              enumerator.Put());
+    if (FAILED(hr)) {
+        if (enumFailedLine) Log(enumFailedLine);
+        return hr;
+    }
+    ULONG returned = 0;
+    hr = enumerator->Next(WBEM_INFINITE, 1, instance.Put(), &returned);
+    if (FAILED(hr) && nextFailedLine) Log(nextFailedLine);
+    return hr;
+}
+
+// WMI object-path escaping of a key value: backslash and double quote are
+// preceded by a backslash, so the name cannot change which object is meant.
+bool EscapeKey(const wchar_t* name, wchar_t (&escaped)[kPathBuffer])
+{
+    size_t length = 0;
+    for (const wchar_t* c = name; *c; ++c) {
+        const bool special = *c == L'\\' || *c == L'"';
+        if (length + (special ? 2 : 1) >= kPathBuffer) return false;
+        if (special) escaped[length++] = L'\\';
+        escaped[length++] = *c;
+    }
+    escaped[length] = L'\0';
+    return true;
+}
+
+}  // namespace
+
+bool VELMWMIManager::CheckSupport()
+{
+    if (!SetUpCom(kCheckSupportLines)) return false;
+    if (!ConnectToServerOnce()) return false;
+    if (!CheckACPIInterface()) return false;
+    Log(L"[VELMWMIManager] [CheckSupport] successfully.");
+    return true;
+}
+
+bool VELMWMIManager::ConnectToServerOnce()
+{
+    // One connection attempt per process. A manager built after an abandoned
+    // construction adopts the services of the attempt that succeeded.
+    struct Outcome {
+        bool connected;
+        IWbemServices* services;
+    };
+    static const Outcome outcome = [this] {
+        const bool connected = ConnectToServer();
+        return Outcome{connected, services};
+    }();
+    if (outcome.connected && !services) {
+        services = outcome.services;
+        services->AddRef();
+    }
+    return outcome.connected;
+}
+
+bool VELMWMIManager::ConnectToServer()
+{
+    Core::ComPtr<IWbemLocator> locator;
+    if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+                                locator.PutVoid()))) {
+        Log(L"[VELMWMIManager] [ConnectToServer] CoCreateInstance failed3");
+        return false;
+    }
+    BstrHolder resource(kNamespace);
+    if (FAILED(locator->ConnectServer(resource.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                                      &services)) ||
+        !services) {
+        Log(L"[VELMWMIManager] [ConnectToServer] ConnectServer failed1");
+        return false;
+    }
+    Core::ComPtr<IClientSecurity> clientSecurity;
+    if (FAILED(services->QueryInterface(IID_IClientSecurity, clientSecurity.PutVoid()))) {
+        Log(L"[VELMWMIManager] [ConnectToServer] QueryInterface failed2");
+        return false;
+    }
+    if (FAILED(CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_PKT,
+                                 RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE))) {
+        Log(L"[VELMWMIManager] [ConnectToServer] CoSetProxyBlanket failed.");
+        return false;
+    }
+    Log(L"[VELMWMIManager] [ConnectToServer] successfully.");
+    return true;
+}
+
+bool VELMWMIManager::CheckACPIInterface()
+{
+    Core::ComPtr<IEnumWbemClassObject> enumerator;
+    Core::ComPtr<IWbemClassObject> instance;
+    if (FAILED(FirstInstance(services, enumerator, instance,
+                             L"[VELMWMIManager] [CheckACPIInterface] CreateInstanceEnum failed.",
+                             L"[VELMWMIManager] [CheckACPIInterface] Next enumerator failed.")))
+        return false;
+    // Wine's own WMI, among others, answers S_FALSE without an object.
+    if (!instance) {
+        Log(L"[VELMWMIManager] [CheckACPIInterface] no instance found.");
+        return false;
+    }
+    VariantHolder name;
+    if (FAILED(instance->Get(kKeyProperty, 0, name.Get(), nullptr, nullptr))) {
+        Log(L"[VELMWMIManager] [CheckACPIInterface] Get instance failed.");
+        return false;
+    }
+    Log(L"[VELMWMIManager] [CheckACPIInterface] successfully.");
+    return true;
+}
+
+bool VELMWMIManager::OpenWMI()
+{
+    if (!SetUpCom(kOpenWMILines)) return false;
+    if (!ConnectToServerOnce()) return false;
+
+    wchar_t path[kPathBuffer] = {};
+    {
+        Core::ComPtr<IEnumWbemClassObject> enumerator;
+        Core::ComPtr<IWbemClassObject> instance;
+        if (FAILED(FirstInstance(services, enumerator, instance, nullptr, nullptr)) || !instance) return false;
+
+        VariantHolder name;
+        if (FAILED(instance->Get(kKeyProperty, 0, name.Get(), nullptr, nullptr)) || V_VT(&*name) != VT_BSTR) {
+            Log(L"[VELMWMIManager] [OpenWMI] Get instance failed.");
+            return false;
+        }
+        wchar_t escaped[kPathBuffer] = {};
+        const wchar_t* key = V_BSTR(&*name) ? V_BSTR(&*name) : L"";
+        constexpr size_t kFormatLength = sizeof(L"VELMHW.InstanceName=\"\"") / sizeof(wchar_t) - 1;
+        if (!EscapeKey(key, escaped) || wcslen(escaped) + kFormatLength >= kPathBuffer) {
+            Log(L"[VELMWMIManager] [OpenWMI] instance name too long.");
+            return false;
+        }
+        swprintf_s(path, kPathBuffer, L"%ls.InstanceName=\"%ls\"", kClassName, escaped);
+    }
+    BSTR newPath = SysAllocString(path);
+    if (!newPath) throw std::bad_alloc();
+    if (objectPath) SysFreeString(objectPath);
+    objectPath = newPath;
+
+    BstrHolder className(kClassName);
+    if (FAILED(services->GetObject(className.Get(), 0, nullptr, &hwClass, nullptr)) || !hwClass) return false;
+
+    BstrHolder probed(kProbedMethod);
+    Core::ComPtr<IWbemClassObject> inSignature;
+    if (FAILED(hwClass->GetMethod(probed.Get(), 0, inSignature.Put(), nullptr))) {
+        Log(L"[VELMWMIManager] [OpenWMI] GetMethod failed.");
+        return false;
+    }
+    Log(L"[VELMWMIManager] [OpenWMI] successfully.");
+    return true;
+}

@@ -1,0 +1,66 @@
+// VELMWMIManager: the connection to the firmware class VELMHW in root\WMI and
+// every hardware operation, each one firmware method call.
+#pragma once
+
+#include <windows.h>
+#include <wbemidl.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+struct SingleOperation;
+struct BurstOperation;
+
+class VELMWMIManager {
+public:
+    // Connection steps, run once per process by the accessor.
+    bool CheckSupport();
+    bool OpenWMI();
+
+    // Single-register operations: true when the firmware method ran and
+    // every value of a read came back.
+    bool ReadIO_BYTE(uint16_t wPort, uint8_t* bData);
+    bool WriteIO_BYTE(uint16_t wPort, uint8_t bData);
+    bool ReadIO_WORD(uint16_t wPort, uint16_t* wData);
+    bool WriteIO_WORD(uint16_t wPort, uint16_t wData);
+    bool ReadIO_DWORD(uint16_t wPort, uint32_t* dwData);
+    bool WriteIO_DWORD(uint16_t wPort, uint32_t dwData);
+    bool ReadIndexIO(uint16_t wIndexPort, uint8_t Index, uint8_t* Data);
+    bool WriteIndexIO(uint16_t wIndexPort, uint8_t Index, uint8_t Data);
+    bool ReadMem(uint32_t dwAddr, uint8_t Width, uint32_t* dwData);
+    bool WriteMem(uint32_t dwAddr, uint8_t Width, uint32_t dwData);
+    bool ReadPCI(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t* dwData);
+    bool WritePCI(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t dwData);
+    bool ReadMSR(uint32_t Index, uint32_t* DataHi, uint32_t* DataLo);
+    bool WriteMSR(uint32_t Index, uint32_t DataHi, uint32_t DataLo);
+    bool ReadCPUID(uint32_t Index, uint32_t* Eax, uint32_t* Ebx, uint32_t* Ecx, uint32_t* Edx);
+    bool ReadSIO(uint8_t LDN, uint8_t Index, uint8_t* Data);
+    bool WriteSIO(uint8_t LDN, uint8_t Index, uint8_t Data);
+    bool read_hwm(uint8_t Bank, uint8_t Index, uint8_t* Data);
+    bool write_hwm(uint8_t Bank, uint8_t Index, uint8_t Data);
+    bool ReadEC(uint8_t Index, uint8_t* Data);
+    bool WriteEC(uint8_t Index, uint8_t Data);
+
+    // Bursts: the request text in, for a read the DataArray text out.
+    bool burst_read_hwm(const std::wstring& request, std::wstring& result);
+    bool burst_write_hwm(const std::wstring& request);
+    bool BurstReadEC(const std::wstring& request, std::wstring& result);
+    bool BurstWriteEC(const std::wstring& request);
+    bool BurstReadSIO(const std::wstring& request, std::wstring& result);
+    bool BurstWriteSIO(const std::wstring& request);
+
+    // Kept for the life of the process, never released.
+    IWbemServices* services;
+    IWbemClassObject* hwClass;
+    BSTR objectPath;
+
+private:
+    bool ConnectToServerOnce();
+    bool ConnectToServer();
+    bool CheckACPIInterface();
+
+    bool Execute(const SingleOperation& operation, std::initializer_list<uint32_t> inputs,
+                 std::initializer_list<void*> outputs);
+    bool ExecuteBurst(const BurstOperation& operation, const std::wstring& request, std::wstring* result);
+};
