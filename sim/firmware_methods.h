@@ -1,0 +1,41 @@
+// The firmware methods of VELMHW, one table row each: name, in- and
+// out-parameters with their CIM types, and the handler that runs it on the
+// register model.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "model.h"
+#include "property.h"
+
+namespace velmsim {
+
+// What a handler sees of one ExecMethod: the in-parameters (all set, in
+// declared order) and the out-parameters it fills.
+class MethodCall {
+public:
+    MethodCall(std::span<const Property> in, std::span<Property> out) : in_(in), out_(out) {}
+    uint32_t operator[](size_t i) const { return in_[i].number(); }
+    std::wstring_view text(size_t i) const { return in_[i].text(); }
+    void answer(size_t i, uint32_t number) { out_[i].setNumber(number); }
+    void answer(size_t i, Bstr text) { out_[i].setText(std::move(text)); }
+
+private:
+    std::span<const Property> in_;
+    std::span<Property> out_;
+};
+
+struct FirmwareMethod {
+    const wchar_t *name;
+    std::vector<Param> in;
+    std::vector<Param> out;
+    // Runs under the model's lock; fails WBEM_E_INVALID_PARAMETER for
+    // arguments the firmware refuses.
+    HRESULT (*run)(Model &model, MethodCall &call);
+};
+
+const FirmwareMethod *findMethod(std::wstring_view name);
+
+} // namespace velmsim

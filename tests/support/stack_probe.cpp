@@ -1,0 +1,44 @@
+#include "support/stack_probe.h"
+
+extern "C" uint32_t __cdecl velm_call_with_slots(const void* function, const uint32_t* slots, uint32_t count,
+                                                 uint32_t* bytesRemoved);
+
+// Pushes the slots right to left, calls, and compares the stack pointer
+// after the return with what it was at the call.
+asm(R"(
+    .text
+    .globl _velm_call_with_slots
+_velm_call_with_slots:
+    pushl %ebp
+    movl  %esp, %ebp
+    pushl %esi
+    pushl %edi
+    pushl %ebx
+    movl  %esp, %edi
+    movl  12(%ebp), %esi
+    movl  16(%ebp), %ecx
+1:  testl %ecx, %ecx
+    jz    2f
+    decl  %ecx
+    pushl (%esi,%ecx,4)
+    jmp   1b
+2:  movl  %esp, %ebx
+    call  *8(%ebp)
+    movl  %esp, %ecx
+    subl  %ebx, %ecx
+    movl  20(%ebp), %edx
+    movl  %ecx, (%edx)
+    movl  %edi, %esp
+    popl  %ebx
+    popl  %edi
+    popl  %esi
+    popl  %ebp
+    ret
+)");
+
+ProbeResult CallWithSlots(const void* function, const uint32_t* slots, uint32_t count)
+{
+    ProbeResult result{};
+    result.eax = velm_call_with_slots(function, slots, count, &result.bytesRemoved);
+    return result;
+}
