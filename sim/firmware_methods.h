@@ -31,9 +31,9 @@ struct FirmwareMethod {
     const wchar_t *name;
     std::vector<Param> in;
     std::vector<Param> out;
-    // Runs under the model's lock; fails WBEM_E_INVALID_PARAMETER for
-    // arguments the firmware refuses.
-    HRESULT (*run)(Model &model, MethodCall &call);
+    // Runs under the model's lock; false: the firmware refuses the
+    // arguments (ExecMethod fails WBEM_E_INVALID_PARAMETER).
+    bool (*run)(Model &model, MethodCall &call);
 };
 
 const FirmwareMethod *findMethod(std::wstring_view name);

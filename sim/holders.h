@@ -33,7 +33,6 @@ public:
     BSTR get() const { return text_; }
     wchar_t *data() { return text_; }
     BSTR release() { return std::exchange(text_, nullptr); }
-    std::wstring_view view() const { return {text_, text_ ? SysStringLen(text_) : 0u}; }
 
 private:
     BSTR text_ = nullptr;
@@ -53,7 +52,6 @@ public:
 
     VARIANT *operator&() { return &v_; }
     const VARIANT *get() const { return &v_; }
-    VARIANT *get() { return &v_; }
     VARIANT *operator->() { return &v_; }
     const VARIANT *operator->() const { return &v_; }
     void clear() { VariantClear(&v_); }

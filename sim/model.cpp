@@ -46,7 +46,7 @@ struct DeviceRegister {
     uint8_t value;
 };
 
-constexpr DeviceRegister kSioDevices[] = {
+constexpr DeviceRegister kSioDeviceRegisters[] = {
     {0x02, 0x30, 0x01}, {0x02, 0x60, 0x03}, {0x02, 0x61, 0xF8}, {0x02, 0x70, 0x04}, // UART A
     {0x03, 0x30, 0x01}, {0x03, 0x60, 0x02}, {0x03, 0x61, 0xF8}, {0x03, 0x70, 0x03}, // UART B
     {0x05, 0x30, 0x01}, {0x05, 0x61, 0x60}, {0x05, 0x63, 0x64}, {0x05, 0x70, 0x01}, // keyboard
@@ -198,7 +198,7 @@ void Model::reset() {
     for (auto [index, value] : kSioGlobals)
         sioGlobal_[index] = value;
     sioDevice_.assign(256, RegisterFile{});
-    for (auto [device, index, value] : kSioDevices)
+    for (auto [device, index, value] : kSioDeviceRegisters)
         sioDevice_[device][index] = value;
 
     hwm_.resize(kHwmBanks * 256);

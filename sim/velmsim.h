@@ -68,6 +68,9 @@ VELMSIM_API BOOL VelmSim_Activate(void);
  * now on; otherwise the next times matching calls.  Faults add up. */
 VELMSIM_API void VelmSim_Inject(VelmSimCall call, const wchar_t *name, VelmSimMode mode,
                                 HRESULT hr, unsigned times);
+/* The same, letting the first skip matching calls through unharmed. */
+VELMSIM_API void VelmSim_InjectAfter(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr,
+                                     unsigned skip, unsigned times);
 VELMSIM_API void VelmSim_ClearFaults(void);
 
 /* Number of calls received since the last reset, by kind (name NULL: all). */

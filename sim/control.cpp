@@ -1,0 +1,265 @@
+#include "control.h"
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include <wbemcli.h>
+
+#include "com_object.h"
+#include "model.h"
+#include "text.h"
+
+namespace velmsim {
+namespace {
+
+constexpr wchar_t kDefaultInstanceName[] = L"ACPI\\PNP0C14\\VELM_0";
+constexpr wchar_t kKeyName[] = L"InstanceName";
+constexpr size_t kMaxRecords = 4096;
+
+struct InjectedFault {
+    VelmSimCall call;
+    std::optional<std::wstring> name;
+    Fault fault;
+    unsigned remaining; // 0: for ever
+    unsigned skip;      // matching calls still let through first
+};
+
+struct Control {
+    std::vector<InjectedFault> faults;
+    std::array<std::map<std::wstring, unsigned, NoCaseLess>, VELMSIM_CALL_COUNT> calls;
+    std::deque<ExecRecord> records;
+    std::wstring instanceName = kDefaultInstanceName;
+    std::optional<std::wstring> dataArray;
+};
+
+SRWLOCK controlLock = SRWLOCK_INIT;
+Control control;
+std::atomic<bool> recordingOn{true};
+std::atomic<unsigned> delayMicroseconds{0};
+
+class Locked {
+public:
+    Locked() { AcquireSRWLockExclusive(&controlLock); }
+    ~Locked() { ReleaseSRWLockExclusive(&controlLock); }
+    Locked(const Locked &) = delete;
+    Locked &operator=(const Locked &) = delete;
+    Control &operator*() const { return control; }
+    Control *operator->() const { return &control; }
+};
+
+std::optional<Fault> takeFault(std::vector<InjectedFault> &faults, VelmSimCall call, std::wstring_view name) {
+    for (auto f = faults.begin(); f != faults.end(); ++f) {
+        if (f->call != call || (f->name && !sameName(*f->name, name)))
+            continue;
+        if (f->skip != 0) {
+            --f->skip;
+            continue;
+        }
+        Fault fault = f->fault;
+        if (f->remaining != 0 && --f->remaining == 0)
+            faults.erase(f);
+        return fault;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Fault> received(VelmSimCall call, std::wstring_view name) {
+    Locked c;
+    auto &counts = c->calls[call];
+    auto counted = counts.find(name);
+    if (counted == counts.end())
+        counted = counts.emplace(std::wstring(name), 0).first;
+    ++counted->second;
+    return takeFault(c->faults, call, name);
+}
+
+bool recording() {
+    return recordingOn;
+}
+
+void record(ExecRecord record) {
+    Locked c;
+    if (c->records.size() == kMaxRecords)
+        c->records.pop_front();
+    c->records.push_back(std::move(record));
+}
+
+std::wstring instanceName() {
+    return Locked()->instanceName;
+}
+
+unsigned execDelayMicroseconds() {
+    return delayMicroseconds;
+}
+
+std::optional<std::wstring> dataArrayOverride() {
+    return Locked()->dataArray;
+}
+
+std::wstring instancePathOf(std::wstring_view name) {
+    std::wstring path = std::wstring(kClassName) + L"." + kKeyName + L"=\"";
+    for (wchar_t ch : name) {
+        if (ch == L'\\' || ch == L'"')
+            path += L'\\';
+        path += ch;
+    }
+    return path + L'"';
+}
+
+std::optional<std::wstring> instanceKeyOf(std::wstring_view path) {
+    const std::wstring prefix = std::wstring(kClassName) + L"." + kKeyName + L"=\"";
+    if (path.size() < prefix.size() + 1 || !sameName(path.substr(0, prefix.size()), prefix) ||
+        path.back() != L'"')
+        return std::nullopt;
+    std::wstring_view quoted = path.substr(prefix.size(), path.size() - prefix.size() - 1);
+    std::wstring key;
+    for (size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == L'"')
+            return std::nullopt;
+        if (quoted[i] == L'\\') {
+            if (++i == quoted.size() || (quoted[i] != L'\\' && quoted[i] != L'"'))
+                return std::nullopt;
+        }
+        key += quoted[i];
+    }
+    return key;
+}
+
+} // namespace velmsim
+
+using namespace velmsim;
+
+extern "C" {
+
+void VelmSim_Reset(void) {
+    LockedModel()->reset();
+    *Locked() = Control{};
+    delayMicroseconds = 0;
+}
+
+void VelmSim_Inject(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr, unsigned times) {
+    VelmSim_InjectAfter(call, name, mode, hr, 0, times);
+}
+
+void VelmSim_InjectAfter(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr, unsigned skip,
+                         unsigned times) {
+    if (unsigned(call) >= VELMSIM_CALL_COUNT)
+        return;
+    InjectedFault fault{call, std::nullopt, {mode, hr ? hr : HRESULT(WBEM_E_FAILED)}, times, skip};
+    if (name)
+        fault.name = name;
+    Locked()->faults.push_back(std::move(fault));
+}
+
+void VelmSim_ClearFaults(void) {
+    Locked()->faults.clear();
+}
+
+unsigned VelmSim_Calls(VelmSimCall call, const wchar_t *name) {
+    if (unsigned(call) >= VELMSIM_CALL_COUNT)
+        return 0;
+    Locked c;
+    const auto &counts = c->calls[call];
+    if (name) {
+        auto counted = counts.find(std::wstring_view(name));
+        return counted == counts.end() ? 0 : counted->second;
+    }
+    unsigned total = 0;
+    for (const auto &[calledName, count] : counts)
+        total += count;
+    return total;
+}
+
+long VelmSim_LiveObjects(void) {
+    return liveObjects();
+}
+
+void VelmSim_SetInstanceName(const wchar_t *name) {
+    Locked()->instanceName = viewOf(name);
+}
+
+size_t VelmSim_InstancePath(wchar_t *buffer, size_t capacity) {
+    return copyOut(instancePathOf(instanceName()), buffer, capacity);
+}
+
+void VelmSim_SetDelay(unsigned microseconds) {
+    delayMicroseconds = microseconds;
+}
+
+void VelmSim_SetDataArray(const wchar_t *text) {
+    Locked c;
+    if (text)
+        c->dataArray = text;
+    else
+        c->dataArray.reset();
+}
+
+void VelmSim_SetRecording(BOOL on) {
+    recordingOn = on != FALSE;
+}
+
+unsigned VelmSim_ExecCount(void) {
+    return unsigned(Locked()->records.size());
+}
+
+size_t VelmSim_ExecText(unsigned i, wchar_t *buffer, size_t capacity) {
+    Locked c;
+    return copyOut(i < c->records.size() ? std::wstring_view(c->records[i].text) : std::wstring_view(),
+                   buffer, capacity);
+}
+
+size_t VelmSim_ExecPath(unsigned i, wchar_t *buffer, size_t capacity) {
+    Locked c;
+    return copyOut(i < c->records.size() ? std::wstring_view(c->records[i].path) : std::wstring_view(),
+                   buffer, capacity);
+}
+
+BOOL VelmSim_ExecThread(unsigned i, DWORD *threadId, int *apartmentType) {
+    Locked c;
+    if (i >= c->records.size())
+        return FALSE;
+    if (threadId)
+        *threadId = c->records[i].threadId;
+    if (apartmentType)
+        *apartmentType = c->records[i].apartmentType;
+    return TRUE;
+}
+
+// Arguments beyond a space's range wrap to it, as the model's accessors do.
+uint64_t VelmSim_Peek(VelmSimSpace space, uint32_t a, uint32_t b) {
+    LockedModel m;
+    switch (space) {
+    case VELMSIM_IO: return m->io(uint16_t(a));
+    case VELMSIM_INDEX_IO: return m->indexed(uint16_t(a), uint8_t(b));
+    case VELMSIM_MEM: return m->mem(a);
+    case VELMSIM_PCI: return m->pci(a, b);
+    case VELMSIM_MSR: return m->msr(a);
+    case VELMSIM_CPUID: return m->cpuid(a, b);
+    case VELMSIM_SIO: return m->sio(uint8_t(a), uint8_t(b));
+    case VELMSIM_HWM: return m->hwm(a, uint8_t(b));
+    case VELMSIM_EC: return m->ec(uint8_t(a), uint8_t(b));
+    }
+    return 0;
+}
+
+void VelmSim_Poke(VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value) {
+    LockedModel m;
+    switch (space) {
+    case VELMSIM_IO: m->io(uint16_t(a)) = uint8_t(value); break;
+    case VELMSIM_INDEX_IO: m->indexed(uint16_t(a), uint8_t(b)) = uint8_t(value); break;
+    case VELMSIM_MEM: m->setMem(a, uint8_t(value)); break;
+    case VELMSIM_PCI: m->setPci(a, b, uint8_t(value)); break;
+    case VELMSIM_MSR: m->setMsr(a, value); break;
+    case VELMSIM_CPUID: m->setCpuid(a, b, uint32_t(value)); break;
+    case VELMSIM_SIO: m->sio(uint8_t(a), uint8_t(b)) = uint8_t(value); break;
+    case VELMSIM_HWM: m->hwm(a, uint8_t(b)) = uint8_t(value); break;
+    case VELMSIM_EC: m->ec(uint8_t(a), uint8_t(b)) = uint8_t(value); break;
+    }
+}
+
+} // extern "C"

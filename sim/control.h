@@ -1,0 +1,48 @@
+// What tests steer and observe besides the register model: injected faults,
+// call counts, ExecMethod records and the instance's settings.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "velmsim.h"
+
+namespace velmsim {
+
+constexpr wchar_t kClassName[] = L"VELMHW";
+constexpr size_t kMaxRecordChars = 65536;
+
+struct Fault {
+    VelmSimMode mode;
+    HRESULT hr;
+};
+
+// Counts the call and tells the fault injected into it, if any.
+std::optional<Fault> received(VelmSimCall call, std::wstring_view name);
+
+inline bool isMode(const std::optional<Fault> &fault, VelmSimMode mode) {
+    return fault && fault->mode == mode;
+}
+
+struct ExecRecord {
+    std::wstring text; // method and Puts, at most kMaxRecordChars
+    std::wstring path;
+    DWORD threadId;
+    int apartmentType;
+};
+bool recording();
+void record(ExecRecord record);
+
+std::wstring instanceName();
+unsigned execDelayMicroseconds();
+std::optional<std::wstring> dataArrayOverride();
+
+// The object path of the instance with that key, escaped as WMI writes it,
+// and the key of an instance path (nothing when the path is malformed).
+std::wstring instancePathOf(std::wstring_view name);
+std::optional<std::wstring> instanceKeyOf(std::wstring_view path);
+
+} // namespace velmsim

@@ -1,0 +1,240 @@
+#include "firmware_methods.h"
+
+#include <map>
+
+#include "text.h"
+
+namespace velmsim {
+namespace {
+
+const Param wPort{L"wPort", CIM_UINT16};
+const Param bData{L"bData", CIM_UINT8};
+const Param wData{L"wData", CIM_UINT16};
+const Param dwData{L"dwData", CIM_UINT32};
+const Param dwAddr{L"dwAddr", CIM_UINT32};
+const Param width{L"Width", CIM_UINT8};
+const Param bus{L"Bus", CIM_UINT8};
+const Param dev{L"Dev", CIM_UINT8};
+const Param func{L"Func", CIM_UINT8};
+const Param reg{L"Reg", CIM_UINT16};
+const Param wIndexPort{L"wIndexPort", CIM_UINT16};
+const Param index8{L"Index", CIM_UINT8};
+const Param index32{L"Index", CIM_UINT32};
+const Param data{L"Data", CIM_UINT8};
+const Param dataHi{L"DataHi", CIM_UINT32};
+const Param dataLo{L"DataLo", CIM_UINT32};
+const Param eax{L"Eax", CIM_UINT32};
+const Param ebx{L"Ebx", CIM_UINT32};
+const Param ecx{L"Ecx", CIM_UINT32};
+const Param edx{L"Edx", CIM_UINT32};
+const Param ldn{L"LDN", CIM_UINT8};
+const Param bank{L"Bank", CIM_UINT8};
+const Param bankIndexArray{L"BankIndexArray", CIM_STRING};
+const Param bankIndexDataArray{L"BankIndexDataArray", CIM_STRING};
+const Param ldnIndexArray{L"LdnIndexArray", CIM_STRING};
+const Param ldnIndexDataArray{L"LdnIndexDataArray", CIM_STRING};
+const Param dataArray{L"DataArray", CIM_STRING};
+
+bool validWidth(uint32_t bytes) {
+    return bytes == 1 || bytes == 2 || bytes == 4;
+}
+
+// Bus, Dev, Func, Reg, Width of read_pci/write_pci, when the firmware takes them.
+bool validPciAccess(const MethodCall &c) {
+    return c[1] <= 31 && c[2] <= 7 && validWidth(c[4]) && c[3] + c[4] <= kPciConfigSize;
+}
+
+uint32_t pciFunctionOf(const MethodCall &c) {
+    return pciFunction(c[0], c[1], c[2]);
+}
+
+int hexValue(wchar_t digit) {
+    if (digit >= L'0' && digit <= L'9')
+        return digit - L'0';
+    if (digit >= L'a' && digit <= L'f')
+        return digit - L'a' + 10;
+    if (digit >= L'A' && digit <= L'F')
+        return digit - L'A' + 10;
+    return -1;
+}
+
+uint8_t hexByte(const wchar_t *digits) {
+    return uint8_t(hexValue(digits[0]) << 4 | hexValue(digits[1]));
+}
+
+// Burst requests: elements of elementChars hex digits whose first byte (bank
+// or logical device) is below firstLimit.  Checked whole before any access,
+// so a refused burst changes nothing.
+bool validBurst(std::wstring_view request, size_t elementChars, unsigned firstLimit) {
+    if (request.size() % elementChars != 0)
+        return false;
+    for (size_t i = 0; i < request.size(); ++i)
+        if (hexValue(request[i]) < 0)
+            return false;
+    for (size_t i = 0; i < request.size(); i += elementChars)
+        if (hexByte(&request[i]) >= firstLimit)
+            return false;
+    return true;
+}
+
+template <class Register>
+bool burstRead(MethodCall &c, unsigned firstLimit, Register registerAt) {
+    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+    std::wstring_view request = c.text(0);
+    if (!validBurst(request, 4, firstLimit))
+        return false;
+    Bstr answer = Bstr::withLength(request.size() / 2);
+    if (!answer.get())
+        return false;
+    wchar_t *out = answer.data();
+    for (size_t i = 0; i < request.size(); i += 4, out += 2) {
+        uint8_t value = registerAt(hexByte(&request[i]), hexByte(&request[i + 2]));
+        out[0] = kDigits[value >> 4];
+        out[1] = kDigits[value & 15];
+    }
+    c.answer(0, std::move(answer));
+    return true;
+}
+
+template <class Register>
+bool burstWrite(MethodCall &c, unsigned firstLimit, Register registerAt) {
+    std::wstring_view request = c.text(0);
+    if (!validBurst(request, 6, firstLimit))
+        return false;
+    for (size_t i = 0; i < request.size(); i += 6)
+        registerAt(hexByte(&request[i]), hexByte(&request[i + 2])) = hexByte(&request[i + 4]);
+    return true;
+}
+
+const std::vector<FirmwareMethod> kMethods = {
+    {L"tova_hw_fun07", {wPort}, {bData},
+     [](Model &m, MethodCall &c) { c.answer(0, m.readIo(c[0], 1)); return true; }},
+    {L"tova_hw_fun08", {wPort, bData}, {},
+     [](Model &m, MethodCall &c) { m.writeIo(c[0], 1, c[1]); return true; }},
+    {L"tova_hw_fun09", {dwAddr, width}, {dwData},
+     [](Model &m, MethodCall &c) {
+         if (!validWidth(c[1]))
+             return false;
+         c.answer(0, m.readMem(c[0], c[1]));
+         return true;
+     }},
+    {L"tova_hw_fun10", {dwAddr, width, dwData}, {},
+     [](Model &m, MethodCall &c) {
+         if (!validWidth(c[1]))
+             return false;
+         m.writeMem(c[0], c[1], c[2]);
+         return true;
+     }},
+    {L"tova_hw_fun11", {bus, dev, func, reg, width}, {dwData},
+     [](Model &m, MethodCall &c) {
+         if (!validPciAccess(c))
+             return false;
+         c.answer(0, m.readPci(pciFunctionOf(c), c[3], c[4]));
+         return true;
+     }},
+    {L"tova_hw_fun12", {bus, dev, func, reg, width, dwData}, {},
+     [](Model &m, MethodCall &c) {
+         if (!validPciAccess(c))
+             return false;
+         m.writePci(pciFunctionOf(c), c[3], c[4], c[5]);
+         return true;
+     }},
+    {L"tova_hw_fun13", {wIndexPort, index8}, {data},
+     [](Model &m, MethodCall &c) { c.answer(0, m.indexed(c[0], c[1])); return true; }},
+    {L"tova_hw_fun14", {wIndexPort, index8, data}, {},
+     [](Model &m, MethodCall &c) { m.indexed(c[0], c[1]) = c[2]; return true; }},
+    {L"tova_hw_fun15", {index32}, {dataHi, dataLo},
+     [](Model &m, MethodCall &c) {
+         uint64_t value = m.msr(c[0]);
+         c.answer(0, uint32_t(value >> 32));
+         c.answer(1, uint32_t(value));
+         return true;
+     }},
+    {L"tova_hw_fun16", {index32, dataHi, dataLo}, {},
+     [](Model &m, MethodCall &c) { m.setMsr(c[0], uint64_t(c[1]) << 32 | c[2]); return true; }},
+    {L"tova_hw_fun17", {index32}, {eax, ebx, ecx, edx},
+     [](Model &m, MethodCall &c) {
+         for (unsigned r = 0; r < 4; ++r)
+             c.answer(r, m.cpuid(c[0], r));
+         return true;
+     }},
+    {L"tova_hw_fun19", {ldn, index8}, {data},
+     [](Model &m, MethodCall &c) {
+         if (c[0] >= kSioDevices)
+             return false;
+         c.answer(0, m.sio(c[0], c[1]));
+         return true;
+     }},
+    {L"tova_hw_fun20", {ldn, index8, data}, {},
+     [](Model &m, MethodCall &c) {
+         if (c[0] >= kSioDevices)
+             return false;
+         m.sio(c[0], c[1]) = c[2];
+         return true;
+     }},
+    {L"tova_hw_fun21", {bank, index8}, {data},
+     [](Model &m, MethodCall &c) {
+         if (c[0] >= kHwmBanks)
+             return false;
+         c.answer(0, m.hwm(c[0], c[1]));
+         return true;
+     }},
+    {L"tova_hw_fun22", {bank, index8, data}, {},
+     [](Model &m, MethodCall &c) {
+         if (c[0] >= kHwmBanks)
+             return false;
+         m.hwm(c[0], c[1]) = c[2];
+         return true;
+     }},
+    {L"tova_hw_fun23", {bankIndexArray}, {dataArray},
+     [](Model &m, MethodCall &c) {
+         return burstRead(c, kHwmBanks, [&](uint8_t b, uint8_t i) -> uint8_t & { return m.hwm(b, i); });
+     }},
+    {L"tova_hw_fun24", {bankIndexDataArray}, {},
+     [](Model &m, MethodCall &c) {
+         return burstWrite(c, kHwmBanks, [&](uint8_t b, uint8_t i) -> uint8_t & { return m.hwm(b, i); });
+     }},
+    {L"tova_hw_fun25", {bankIndexArray}, {dataArray},
+     [](Model &m, MethodCall &c) {
+         return burstRead(c, kEcBanks, [&](uint8_t b, uint8_t i) -> uint8_t & { return m.ec(b, i); });
+     }},
+    {L"tova_hw_fun26", {bankIndexDataArray}, {},
+     [](Model &m, MethodCall &c) {
+         return burstWrite(c, kEcBanks, [&](uint8_t b, uint8_t i) -> uint8_t & { return m.ec(b, i); });
+     }},
+    {L"tova_hw_fun28", {index8}, {data},
+     [](Model &m, MethodCall &c) { c.answer(0, m.ec(0, c[0])); return true; }},
+    {L"tova_hw_fun29", {index8, data}, {},
+     [](Model &m, MethodCall &c) { m.ec(0, c[0]) = c[1]; return true; }},
+    {L"tova_hw_fun42", {wPort}, {wData},
+     [](Model &m, MethodCall &c) { c.answer(0, m.readIo(c[0], 2)); return true; }},
+    {L"tova_hw_fun43", {wPort, wData}, {},
+     [](Model &m, MethodCall &c) { m.writeIo(c[0], 2, c[1]); return true; }},
+    {L"tova_hw_fun44", {wPort}, {dwData},
+     [](Model &m, MethodCall &c) { c.answer(0, m.readIo(c[0], 4)); return true; }},
+    {L"tova_hw_fun45", {wPort, dwData}, {},
+     [](Model &m, MethodCall &c) { m.writeIo(c[0], 4, c[1]); return true; }},
+    {L"tova_hw_fun46", {ldnIndexArray}, {dataArray},
+     [](Model &m, MethodCall &c) {
+         return burstRead(c, kSioDevices, [&](uint8_t d, uint8_t i) -> uint8_t & { return m.sio(d, i); });
+     }},
+    {L"tova_hw_fun47", {ldnIndexDataArray}, {},
+     [](Model &m, MethodCall &c) {
+         return burstWrite(c, kSioDevices, [&](uint8_t d, uint8_t i) -> uint8_t & { return m.sio(d, i); });
+     }},
+};
+
+} // namespace
+
+const FirmwareMethod *findMethod(std::wstring_view name) {
+    static const auto byName = [] {
+        std::map<std::wstring_view, const FirmwareMethod *, NoCaseLess> index;
+        for (const FirmwareMethod &method : kMethods)
+            index.emplace(method.name, &method);
+        return index;
+    }();
+    auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
+}
+
+} // namespace velmsim

@@ -1,0 +1,1 @@
+velm_add_test(burst_test SOURCES burst/burst_test.cpp)

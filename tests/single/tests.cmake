@@ -1,0 +1,1 @@
+velm_add_test(single_register_test SOURCES single/single_register_test.cpp)

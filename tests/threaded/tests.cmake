@@ -1,0 +1,1 @@
+velm_add_test(threaded_test SOURCES threaded/threaded_test.cpp)

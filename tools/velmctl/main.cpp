@@ -1,0 +1,10 @@
+#include "velmctl.h"
+
+#include <iostream>
+
+int wmain(int argc, wchar_t** argv)
+{
+    const int status = RunVelmctl(argc, argv, std::wcout, std::wcerr);
+    std::wcout.flush();
+    return status;
+}

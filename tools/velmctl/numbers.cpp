@@ -1,0 +1,51 @@
+#include "numbers.h"
+
+namespace {
+
+std::optional<unsigned> DigitValue(wchar_t c, unsigned base)
+{
+    unsigned value = base;
+    if (c >= L'0' && c <= L'9') value = c - L'0';
+    if (c >= L'a' && c <= L'f') value = c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') value = c - L'A' + 10;
+    if (value >= base) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<uint32_t> ParseNumber(std::wstring_view text, uint32_t max)
+{
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) return std::nullopt;
+    uint64_t value = 0;
+    for (wchar_t c : text) {
+        const auto digit = DigitValue(c, base);
+        if (!digit) return std::nullopt;
+        value = value * base + *digit;
+        if (value > max) return std::nullopt;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+std::wstring Hex(uint32_t value, unsigned digits)
+{
+    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+    std::wstring text;
+    do {
+        text.insert(text.begin(), kDigits[value & 0xF]);
+        value >>= 4;
+    } while (value || text.size() < digits);
+    return L"0x" + text;
+}
+
+unsigned HexDigits(uint32_t max)
+{
+    unsigned digits = 1;
+    while (max >>= 4) ++digits;
+    return digits;
+}

@@ -1,0 +1,16 @@
+// Command-line numbers: decimal or 0x-hex in, 0x-hex out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Nothing when text is not a number from 0 to max.
+std::optional<uint32_t> ParseNumber(std::wstring_view text, uint32_t max);
+
+// 0x followed by at least digits lowercase hex digits.
+std::wstring Hex(uint32_t value, unsigned digits);
+
+// The hex digits needed to show any value up to max.
+unsigned HexDigits(uint32_t max);

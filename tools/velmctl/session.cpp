@@ -1,0 +1,29 @@
+#include "session.h"
+
+#include "simulation.h"
+#include "velmctl.h"
+
+#include "velm_wmi.h"
+
+#include <ostream>
+
+Session::Session(const Options& options, std::wostream& out, std::wostream& err)
+    : options(options), out(out), err(err)
+{
+}
+
+int Session::Connect(bool collectDiagnostics)
+{
+    if (options.trace || collectDiagnostics) {
+        capture_.emplace([this, collectDiagnostics](const std::wstring& line) {
+            if (options.trace) err << L"trace: " << line << std::endl;
+            if (collectDiagnostics) diagnostics.push_back(line);
+        });
+    }
+    if (options.simulate && !ActivateSimulatedFirmware(err)) return kExitCallFailed;
+    if (IsSupportVELMWMI()) return kExitOk;
+    err << L"velmctl: the firmware interface is not usable: no VELMHW instance in root\\WMI";
+    if (!options.simulate) err << L" (--simulate uses the simulated firmware)";
+    err << L'\n';
+    return kExitNotSupported;
+}

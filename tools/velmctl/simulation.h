@@ -1,0 +1,9 @@
+// --simulate: the simulated firmware stands in for the system's WMI.
+#pragma once
+
+#include <iosfwd>
+
+// Loads velmsim.dll from this executable's folder and activates it; must run
+// before the first call of the library, which connects once per process.
+// Looked up at run time, so velmctl runs on a real board without the DLL.
+bool ActivateSimulatedFirmware(std::wostream& err);
