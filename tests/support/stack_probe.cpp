@@ -5,6 +5,7 @@ extern "C" uint32_t __cdecl velm_call_with_slots(const void* function, const uin
 
 // Pushes the slots right to left, calls, and compares the stack pointer
 // after the return with what it was at the call.
+#if defined(__GNUC__)
 asm(R"(
     .text
     .globl _velm_call_with_slots
@@ -35,6 +36,40 @@ _velm_call_with_slots:
     popl  %ebp
     ret
 )");
+#elif defined(_MSC_VER)
+extern "C" __declspec(naked) uint32_t __cdecl velm_call_with_slots(const void*, const uint32_t*, uint32_t, uint32_t*)
+{
+    __asm {
+        push ebp
+        mov  ebp, esp
+        push esi
+        push edi
+        push ebx
+        mov  edi, esp
+        mov  esi, [ebp + 12]
+        mov  ecx, [ebp + 16]
+    next_slot:
+        test ecx, ecx
+        jz   make_call
+        dec  ecx
+        push dword ptr [esi + ecx * 4]
+        jmp  next_slot
+    make_call:
+        mov  ebx, esp
+        call dword ptr [ebp + 8]
+        mov  ecx, esp
+        sub  ecx, ebx
+        mov  edx, [ebp + 20]
+        mov  [edx], ecx
+        mov  esp, edi
+        pop  ebx
+        pop  edi
+        pop  esi
+        pop  ebp
+        ret
+    }
+}
+#endif
 
 ProbeResult CallWithSlots(const void* function, const uint32_t* slots, uint32_t count)
 {
