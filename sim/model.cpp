@@ -32,7 +32,9 @@ constexpr RegisterValue kCmos[] = {
 
 // Reset vector jmp far F000:E05B, BIOS date and model byte at the top of the
 // legacy BIOS area.
-constexpr std::string_view kBiosTop = "\xEA\x5B\xE0\x00\xF0" "01/15/24" "\x00\xFC";
+// The length is given: the text holds NUL bytes.
+constexpr char kBiosTopBytes[] = "\xEA\x5B\xE0\x00\xF0" "01/15/24" "\x00\xFC";
+constexpr std::string_view kBiosTop(kBiosTopBytes, sizeof(kBiosTopBytes) - 1);
 constexpr uint32_t kBiosTopAddress = 0xFFFF0;
 
 constexpr RegisterValue kSioGlobals[] = {

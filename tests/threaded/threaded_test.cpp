@@ -192,7 +192,9 @@ TEST_F(Threaded, ConcurrentHostThreadsEachGetExactlyTheirOwnValues)
                 const bool ok = write_hwm_thread(bank, index, value) && read_hwm_thread(bank, index, &single) &&
                                 burst_write_hwm_thread(banks.data(), indexes.data(), 4, values.data()) &&
                                 burst_read_hwm_thread(banks.data(), indexes.data(), 4, back.data()) &&
-                                write_sio_thread(bank, index, value) && read_sio(bank, index, &single);
+                                // Super I/O registers from 0x30 up belong to one logical device.
+                                write_sio_thread(bank, uint8_t(0x40 + index), value) &&
+                                read_sio(bank, uint8_t(0x40 + index), &single);
                 if (!ok || single != value || back != values) ++mismatches[t];
             }
         });

@@ -357,7 +357,10 @@ void PrintTextReport(Session& session, const ReportData& report)
     }
     for (const BlockResult& result : report.blocks) {
         out << L'\n' << result.block.name << L' ' << SelectorName(result) << L' ' << Hex(result.selector, 2) << L":";
-        out << (result.ok ? L'\n' + RegisterTable(result.data) : L" " + BurstExportName(result.block, false) + L" failed\n");
+        if (result.ok)
+            out << L'\n' << RegisterTable(result.data);
+        else
+            out << L' ' << BurstExportName(result.block, UsesThreadedBurst(session, result.block)) << L" failed\n";
     }
     out << L"\ndiagnostic lines:\n";
     for (const std::wstring& line : session.diagnostics) out << line << L'\n';
@@ -455,6 +458,7 @@ std::wstring ReportDetails()
 {
     return L"Reads the probe, CPUID leaves 0 and 1, hardware-monitor banks 0-15, embedded-controller\n"
            L"bank 0 and Super I/O logical devices 0x00-0x1f, then lists the library's diagnostic lines.\n"
+           L"--threaded uses the _thread bursts of hwm and ec.\n"
            L"Exit status 1 when any read failed, 3 when the interface is not usable.\n";
 }
 

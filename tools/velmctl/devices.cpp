@@ -2,18 +2,20 @@
 
 #include "velm_wmi.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr uint32_t k8 = 0xFF;
 constexpr uint32_t k16 = 0xFFFF;
 constexpr uint32_t k32 = 0xFFFFFFFF;
 
+using At = const Numbers&;
+using In = const Numbers&;
+using Out = Numbers&;
+
 // A byte register behind a selector (sio, hwm, index-io), or a register at
 // one address (io, ec): the exports differ only in their argument types.
 template <class Selector, class Read>
-bool ReadPair(Read read, const Numbers& at, Numbers& values)
+bool ReadPair(Read read, At at, Out values)
 {
     uint8_t data = 0;
     const bool ok = read(static_cast<Selector>(at[0]), static_cast<uint8_t>(at[1]), &data);
@@ -22,13 +24,13 @@ bool ReadPair(Read read, const Numbers& at, Numbers& values)
 }
 
 template <class Selector, class Write>
-bool WritePair(Write write, const Numbers& at, const Numbers& values)
+bool WritePair(Write write, At at, In values)
 {
     return write(static_cast<Selector>(at[0]), static_cast<uint8_t>(at[1]), static_cast<uint8_t>(values[0]));
 }
 
 template <class Address, class Data, class Read>
-bool ReadSingle(Read read, const Numbers& at, Numbers& values)
+bool ReadSingle(Read read, At at, Out values)
 {
     Data data = 0;
     const bool ok = read(static_cast<Address>(at[0]), &data);
@@ -37,47 +39,43 @@ bool ReadSingle(Read read, const Numbers& at, Numbers& values)
 }
 
 template <class Address, class Data, class Write>
-bool WriteSingle(Write write, const Numbers& at, const Numbers& values)
+bool WriteSingle(Write write, At at, In values)
 {
     return write(static_cast<Address>(at[0]), static_cast<Data>(values[0]));
 }
-
-using At = const Numbers&;
-using In = const Numbers&;
-using Out = Numbers&;
 
 bool ReadMem(At at, Out values)
 {
     return read_mem(at[0], static_cast<uint8_t>(at[1]), &values[0]);
 }
 
-bool WriteMem(const Numbers& at, const Numbers& values)
+bool WriteMem(At at, In values)
 {
     return write_mem(at[0], static_cast<uint8_t>(at[1]), values[0]);
 }
 
-bool ReadPci(const Numbers& at, Numbers& values)
+bool ReadPci(At at, Out values)
 {
     return read_pci(static_cast<uint8_t>(at[0]), static_cast<uint8_t>(at[1]), static_cast<uint8_t>(at[2]),
                     static_cast<uint16_t>(at[3]), static_cast<uint8_t>(at[4]), &values[0]);
 }
 
-bool WritePci(const Numbers& at, const Numbers& values)
+bool WritePci(At at, In values)
 {
     return write_pci(static_cast<uint8_t>(at[0]), static_cast<uint8_t>(at[1]), static_cast<uint8_t>(at[2]),
                      static_cast<uint16_t>(at[3]), static_cast<uint8_t>(at[4]), values[0]);
 }
 
-bool ReadMsr(const Numbers& at, Numbers& values) { return read_msr(at[0], &values[0], &values[1]); }
-bool WriteMsr(const Numbers& at, const Numbers& values) { return write_msr(at[0], values[0], values[1]); }
+bool ReadMsr(At at, Out values) { return read_msr(at[0], &values[0], &values[1]); }
+bool WriteMsr(At at, In values) { return write_msr(at[0], values[0], values[1]); }
 
-bool ReadCpuid(const Numbers& at, Numbers& values)
+bool ReadCpuid(At at, Out values)
 {
     return read_cpuid(at[0], &values[0], &values[1], &values[2], &values[3]);
 }
 
 // Leaf 0 spells the vendor in EBX, EDX, ECX.
-std::wstring CpuVendor(const Numbers& at, const Numbers& values)
+std::wstring CpuVendor(At at, In values)
 {
     if (at[0] != 0) return {};
     std::wstring vendor;

@@ -22,8 +22,7 @@ int Session::Connect(bool collectDiagnostics)
     }
     if (options.simulate && !ActivateSimulatedFirmware(err)) return kExitCallFailed;
     if (IsSupportVELMWMI()) return kExitOk;
-    err << L"velmctl: the firmware interface is not usable: no VELMHW instance in root\\WMI";
-    if (!options.simulate) err << L" (--simulate uses the simulated firmware)";
-    err << L'\n';
+    err << L"velmctl: the firmware interface is not usable (no VELMHW in root\\WMI, or no connection;"
+        << L" --trace shows why" << (options.simulate ? L")\n" : L"; --simulate uses the simulated firmware)\n");
     return kExitNotSupported;
 }

@@ -5,7 +5,6 @@
 #include "debug_output.h"
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 

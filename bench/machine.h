@@ -1,0 +1,6 @@
+// What the figures were taken on.
+#pragma once
+
+unsigned LogicalProcessors();
+bool UnderWine();
+void PrintMachine();

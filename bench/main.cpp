@@ -1,0 +1,67 @@
+// velm_bench: figures of VELM_WMI.dll against the simulated firmware, in one
+// process under Wine (or Windows). Prints tables; it passes or fails nothing.
+//   velm_bench [--quick]     --quick: fewer repetitions, no million-element bursts
+#include "bench/bursts.h"
+#include "bench/machine.h"
+#include "bench/memory_probe.h"
+#include "bench/scenarios.h"
+
+#include "velm_wmi.h"
+#include "velmsim.h"
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const Settings kFull{15, 2000, 5000000, 200, {16, 256, 4096, 65536, kMillionElements}, true};
+const Settings kQuick{3, 400, 1000000, 40, {16, 256, 4096, 65536}, false};
+
+// The simulated firmware in place of WMI, call recording off, then the
+// library's one connection, made here in the multithreaded apartment.
+bool ConnectToSimulatedFirmware()
+{
+    if (!VelmSim_Activate()) {
+        std::fprintf(stderr, "velm_bench: the simulated firmware could not be activated\n");
+        return false;
+    }
+    VelmSim_SetRecording(FALSE);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (!IsSupportVELMWMI()) {
+        std::fprintf(stderr, "velm_bench: the library did not connect to the simulated firmware\n");
+        return false;
+    }
+    return true;
+}
+
+int RunAll(const Settings& settings, bool quick)
+{
+    std::printf("velm_bench: VELM_WMI.dll against velmsim.dll%s\n", quick ? " (--quick)" : "");
+    PrintMachine();
+    std::printf("figures:   median of %u timed runs after one untimed run\n", settings.repetitions);
+    for (const Scenario& scenario : Scenarios()) {
+        std::printf("\n== %s\n", scenario.title);
+        scenario.run(settings);
+        std::fflush(stdout);
+    }
+    const unsigned failed = FailedCalls();
+    if (failed) std::printf("\n%u calls failed: the figures above are void\n", failed);
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool probe = argc == 3 && std::strcmp(argv[1], "--memory-probe") == 0;
+    const bool quick = argc == 2 && std::strcmp(argv[1], "--quick") == 0;
+    if (argc > 1 && !probe && !quick) {
+        std::fprintf(stderr, "usage: velm_bench [--quick]\n");
+        return 2;
+    }
+    if (!ConnectToSimulatedFirmware()) return 1;
+    return probe ? RunMemoryProbe(argv[2]) : RunAll(quick ? kQuick : kFull, quick);
+}

@@ -1,0 +1,76 @@
+#include "bench/raw_client.h"
+
+#include "velmsim.h"
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+// VELMHW.InstanceName="..." with the key escaped, as the firmware names it.
+std::wstring InstancePath()
+{
+    std::wstring path(VelmSim_InstancePath(nullptr, 0), L'\0');
+    VelmSim_InstancePath(path.data(), path.size() + 1);
+    return path;
+}
+
+}  // namespace
+
+RawClient::RawClient()
+    : path_(InstancePath().c_str()), readMethod_(L"tova_hw_fun28"), writeMethod_(L"tova_hw_fun29")
+{
+}
+
+bool RawClient::Connect()
+{
+    ComRef<IWbemLocator> locator;
+    if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+                                locator.PutVoid())))
+        return false;
+    const Bstr resource(L"root\\WMI");
+    if (FAILED(locator->ConnectServer(resource.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                                      services_.Put())))
+        return false;
+    if (FAILED(CoSetProxyBlanket(services_.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
+                                 RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE)))
+        return false;
+    const Bstr className(L"VELMHW");
+    return SUCCEEDED(services_->GetObject(className.Get(), 0, nullptr, class_.Put(), nullptr)) && class_.Get();
+}
+
+bool RawClient::Execute(BSTR method, std::initializer_list<Input> inputs, IWbemClassObject** outParams)
+{
+    ComRef<IWbemClassObject> signature;
+    ComRef<IWbemClassObject> inParams;
+    if (FAILED(class_->GetMethod(method, 0, signature.Put(), nullptr))) return false;
+    if (FAILED(signature->SpawnInstance(0, inParams.Put()))) return false;
+    for (const Input& input : inputs) {
+        wchar_t text[4];
+        swprintf_s(text, 4, L"%u", unsigned(input.value));
+        VARIANT value;
+        V_VT(&value) = VT_BSTR;
+        V_BSTR(&value) = SysAllocString(text);
+        const HRESULT hr = inParams->Put(input.name, 0, &value, CIM_UINT8);
+        VariantClear(&value);
+        if (FAILED(hr)) return false;
+    }
+    return SUCCEEDED(services_->ExecMethod(path_.Get(), method, 0, nullptr, inParams.Get(), outParams, nullptr));
+}
+
+bool RawClient::ReadEc(uint8_t index, uint8_t& data)
+{
+    ComRef<IWbemClassObject> outParams;
+    if (!Execute(readMethod_.Get(), {{L"Index", index}}, outParams.Put()) || !outParams.Get()) return false;
+    VARIANT value;
+    VariantInit(&value);
+    const bool read = SUCCEEDED(outParams->Get(L"Data", 0, &value, nullptr, nullptr)) && V_VT(&value) == VT_UI1;
+    if (read) data = V_UI1(&value);
+    VariantClear(&value);
+    return read;
+}
+
+bool RawClient::WriteEc(uint8_t index, uint8_t data)
+{
+    return Execute(writeMethod_.Get(), {{L"Index", index}, {L"Data", data}}, nullptr);
+}

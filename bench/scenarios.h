@@ -1,0 +1,25 @@
+// The measurements, one table row each, run in order on a connected library.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct Settings {
+    unsigned repetitions;           // timed runs of every batch; the median is kept
+    unsigned callsPerBatch;         // single-register calls in one batch
+    unsigned gateCalls;             // IsSupportVELMWMI calls in one batch
+    unsigned callsPerThread;        // in the scaling runs
+    std::vector<uint32_t> burstCounts;
+    bool measureMemory;             // the million-element probes
+};
+
+struct Scenario {
+    const char* title;
+    void (*run)(const Settings&);
+};
+
+std::span<const Scenario> Scenarios();
+
+// Library calls that returned false during the run: any makes the figures void.
+unsigned FailedCalls();

@@ -1,0 +1,49 @@
+// velmctl against Wine's own WMI, which has no VELMHW: every command that
+// needs the firmware says it is not usable, with exit status 3.
+#include "velmctl/run_velmctl.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VelmctlNotSupported, EveryFirmwareCommandExitsWithThree)
+{
+    const struct {
+        std::vector<std::wstring> args;
+        const char* out;
+    } cases[] = {
+        {{L"probe"}, "not supported\n"},
+        {{L"--json", L"probe"}, "{\"supported\":false}\n"},
+        {{L"read", L"hwm", L"0", L"0x20"}, ""},
+        {{L"--json", L"read", L"ec", L"1"},
+         "{\"device\":\"ec\",\"export\":\"read_ec\",\"at\":{\"INDEX\":1},\"supported\":false,\"ok\":false}\n"},
+        {{L"write", L"ec", L"0x60", L"1"}, ""},
+        {{L"--threaded", L"dump", L"hwm", L"0"}, ""},
+    };
+    for (const auto& c : cases) {
+        const VelmctlRun run = Velmctl(c.args);
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_TRUE(Contains(run.err, "velmctl: the firmware interface is not usable")) << run.err;
+    }
+}
+
+TEST(VelmctlNotSupported, AReportStillCarriesTheDiagnosticLines)
+{
+    const VelmctlRun run = Velmctl({L"report"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(Contains(run.out, "firmware interface: not supported\n"));
+    EXPECT_TRUE(Contains(run.out, "diagnostic lines:\n"));
+    EXPECT_TRUE(Contains(run.out, "[VELMWMIManager] [CheckACPIInterface] no instance found.\n")) << run.out;
+    EXPECT_FALSE(Contains(run.out, "cpuid"));
+}
+
+TEST(VelmctlSimulate, ActivatesTheSimulatedFirmwareBeforeTheFirstCall)
+{
+    const VelmctlRun run = Velmctl({L"--simulate", L"--trace", L"probe"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "supported\n");
+    EXPECT_TRUE(Contains(run.err, "trace: [VELMWMIManager]"));
+}
+
+}  // namespace
