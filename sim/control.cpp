@@ -36,7 +36,8 @@ struct Control {
 };
 
 SRWLOCK controlLock = SRWLOCK_INIT;
-Control control;
+// Never destroyed: COM objects that outlive static destruction still report here.
+Control &control = *new Control;
 std::atomic<bool> recordingOn{true};
 std::atomic<unsigned> delayMicroseconds{0};
 

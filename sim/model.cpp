@@ -294,7 +294,8 @@ LockedModel::LockedModel() { AcquireSRWLockExclusive(&modelLock); }
 LockedModel::~LockedModel() { ReleaseSRWLockExclusive(&modelLock); }
 
 Model &LockedModel::operator*() const {
-    static Model model;
+    // Never destroyed: objects the library holds until the process ends use it.
+    static Model &model = *new Model;
     return model;
 }
 

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -12,12 +11,18 @@ namespace {
 constexpr DWORD kDebugPrintNarrow = 0x40010006;
 constexpr DWORD kDebugPrintWide = 0x4001000A;
 
-std::mutex linesLock;
-std::vector<std::string> lines;
+// Never destroyed: the handler stays installed until the process is gone.
+SRWLOCK linesLock = SRWLOCK_INIT;
+std::vector<std::string>& lines = *new std::vector<std::string>;
+
+struct LinesGuard {
+    LinesGuard() { AcquireSRWLockExclusive(&linesLock); }
+    ~LinesGuard() { ReleaseSRWLockExclusive(&linesLock); }
+};
 
 void Append(std::string line)
 {
-    std::lock_guard lock(linesLock);
+    LinesGuard guard;
     lines.push_back(std::move(line));
 }
 
@@ -48,7 +53,7 @@ void Install() { AddVectoredExceptionHandler(1, OnException); }
 
 std::vector<std::string> Take()
 {
-    std::lock_guard lock(linesLock);
+    LinesGuard guard;
     return std::exchange(lines, {});
 }
 
