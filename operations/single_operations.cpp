@@ -70,7 +70,8 @@ constexpr SingleOperation kWriteEC{L"tova_hw_fun29", {{L"Index", u8}, {L"Data", 
 
 #undef VELM_LINES
 
-constexpr size_t kTextBuffer = 260;
+// Room for the longest text, "4294967295", and its terminator.
+constexpr size_t kTextBuffer = 12;
 using ValueText = std::array<wchar_t, kTextBuffer>;
 
 CIMTYPE CimType(ParamClass kind)
@@ -147,7 +148,7 @@ bool VELMWMIManager::Execute(const SingleOperation& operation, std::initializer_
 {
     BstrHolder method(operation.method);
 
-    std::array<ValueText, kMaxInParams> texts{};
+    std::array<ValueText, kMaxInParams> texts;
     size_t count = 0;
     for (uint32_t input : inputs) {
         FormatValue(operation.in[count].kind, input, texts[count]);
