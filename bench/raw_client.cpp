@@ -24,25 +24,25 @@ RawClient::RawClient()
 
 bool RawClient::Connect()
 {
-    ComRef<IWbemLocator> locator;
+    Core::ComPtr<IWbemLocator> locator;
     if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
                                 locator.PutVoid())))
         return false;
-    const Bstr resource(L"root\\WMI");
+    const BstrHolder resource(L"root\\WMI");
     if (FAILED(locator->ConnectServer(resource.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
                                       services_.Put())))
         return false;
     if (FAILED(CoSetProxyBlanket(services_.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
                                  RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE)))
         return false;
-    const Bstr className(L"VELMHW");
+    const BstrHolder className(L"VELMHW");
     return SUCCEEDED(services_->GetObject(className.Get(), 0, nullptr, class_.Put(), nullptr)) && class_.Get();
 }
 
 bool RawClient::Execute(BSTR method, std::initializer_list<Input> inputs, IWbemClassObject** outParams)
 {
-    ComRef<IWbemClassObject> signature;
-    ComRef<IWbemClassObject> inParams;
+    Core::ComPtr<IWbemClassObject> signature;
+    Core::ComPtr<IWbemClassObject> inParams;
     if (FAILED(class_->GetMethod(method, 0, signature.Put(), nullptr))) return false;
     if (FAILED(signature->SpawnInstance(0, inParams.Put()))) return false;
     for (const Input& input : inputs) {
@@ -60,7 +60,7 @@ bool RawClient::Execute(BSTR method, std::initializer_list<Input> inputs, IWbemC
 
 bool RawClient::ReadEc(uint8_t index, uint8_t& data)
 {
-    ComRef<IWbemClassObject> outParams;
+    Core::ComPtr<IWbemClassObject> outParams;
     if (!Execute(readMethod_.Get(), {{L"Index", index}}, outParams.Put()) || !outParams.Get()) return false;
     VARIANT value;
     VariantInit(&value);

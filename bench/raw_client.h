@@ -5,46 +5,11 @@
 #include <windows.h>
 #include <wbemidl.h>
 
+#include "wmi/core.h"
+#include "wmi/holders.h"
+
 #include <cstdint>
 #include <initializer_list>
-#include <utility>
-
-template <class Interface>
-class ComRef {
-public:
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() { Reset(); }
-
-    Interface* operator->() const { return pointer_; }
-    Interface* Get() const { return pointer_; }
-    Interface** Put()
-    {
-        Reset();
-        return &pointer_;
-    }
-    void** PutVoid() { return reinterpret_cast<void**>(Put()); }
-    void Reset()
-    {
-        if (Interface* held = std::exchange(pointer_, nullptr)) held->Release();
-    }
-
-private:
-    Interface* pointer_ = nullptr;
-};
-
-class Bstr {
-public:
-    explicit Bstr(const wchar_t* text) : bstr_(SysAllocString(text)) {}
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    ~Bstr() { SysFreeString(bstr_); }
-    BSTR Get() const { return bstr_; }
-
-private:
-    BSTR bstr_;
-};
 
 class RawClient {
 public:
@@ -61,9 +26,9 @@ private:
     };
     bool Execute(BSTR method, std::initializer_list<Input> inputs, IWbemClassObject** outParams);
 
-    ComRef<IWbemServices> services_;
-    ComRef<IWbemClassObject> class_;
-    Bstr path_;
-    Bstr readMethod_;
-    Bstr writeMethod_;
+    Core::ComPtr<IWbemServices> services_;
+    Core::ComPtr<IWbemClassObject> class_;
+    BstrHolder path_;
+    BstrHolder readMethod_;
+    BstrHolder writeMethod_;
 };
