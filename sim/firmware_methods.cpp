@@ -106,7 +106,9 @@ bool burstWrite(MethodCall &c, unsigned firstLimit, Register registerAt) {
     return true;
 }
 
-const std::vector<FirmwareMethod> kMethods = {
+// Never destroyed: class objects the library keeps until the process ends
+// point into it.
+const std::vector<FirmwareMethod> &kMethods = *new std::vector<FirmwareMethod>{
     {L"tova_hw_fun07", {wPort}, {bData},
      [](Model &m, MethodCall &c) { c.answer(0, m.readIo(c[0], 1)); return true; }},
     {L"tova_hw_fun08", {wPort, bData}, {},
@@ -227,10 +229,11 @@ const std::vector<FirmwareMethod> kMethods = {
 } // namespace
 
 const FirmwareMethod *findMethod(std::wstring_view name) {
-    static const auto byName = [] {
-        std::map<std::wstring_view, const FirmwareMethod *, NoCaseLess> index;
+    using Index = std::map<std::wstring_view, const FirmwareMethod *, NoCaseLess>;
+    static const Index &byName = *[] {
+        auto *index = new Index;
         for (const FirmwareMethod &method : kMethods)
-            index.emplace(method.name, &method);
+            index->emplace(method.name, &method);
         return index;
     }();
     auto found = byName.find(name);

@@ -89,40 +89,40 @@ TEST_F(Burst, RequestTextsAndLinesOfEachDevice)
 {
     const Bytes written{0xFF, 0x00};
     for (const Device& device : Devices()) {
-        SCOPED_TRACE(device.name);
+        const std::string trace = std::string(device.name);
         VelmSim_Reset();
-        EXPECT_TRUE(device.write(kFirst.data(), kIndexes.data(), 2, written.data()));
-        EXPECT_EQ(VelmSim_Peek(device.space, 0x01, 0x30), 0xFFu);
-        EXPECT_EQ(VelmSim_Peek(device.space, 0x02, 0xA5), 0x00u);
+        EXPECT_TRUE(device.write(kFirst.data(), kIndexes.data(), 2, written.data())) << trace;
+        EXPECT_EQ(VelmSim_Peek(device.space, 0x01, 0x30), 0xFFu) << trace;
+        EXPECT_EQ(VelmSim_Peek(device.space, 0x02, 0xA5), 0x00u) << trace;
         VelmSim_Poke(device.space, 0x01, 0x30, 0x5C);
         Bytes data(2, 0xEE);
-        EXPECT_TRUE(device.read(kFirst.data(), kIndexes.data(), 2, data.data()));
-        EXPECT_EQ(data, (Bytes{0x5C, 0x00}));
+        EXPECT_TRUE(device.read(kFirst.data(), kIndexes.data(), 2, data.data())) << trace;
+        EXPECT_EQ(data, (Bytes{0x5C, 0x00})) << trace;
 
-        EXPECT_EQ(ExecTexts(), (std::vector<std::string>{device.writeRequest + "0130ff02a500", device.readRequest + "013002a5"}));
-        EXPECT_EQ(ExecPath(1), InstancePath());
+        EXPECT_EQ(ExecTexts(), (std::vector<std::string>{device.writeRequest + "0130ff02a500", device.readRequest + "013002a5"})) << trace;
+        EXPECT_EQ(ExecPath(1), InstancePath()) << trace;
         const Lines expected = device.logsTexts ? Lines{kWriteParams + "0130ff02a500", device.writeSuccess,
                                                         kParams + "013002a5", device.readSuccess, kResults + "5c00"}
                                                   : Lines{device.writeSuccess, device.readSuccess};
-        EXPECT_EQ(DebugLines::Take(), expected);
-        EXPECT_EQ(VelmSim_LiveObjects(), 2);
+        EXPECT_EQ(DebugLines::Take(), expected) << trace;
+        EXPECT_EQ(VelmSim_LiveObjects(), 2) << trace;
     }
 }
 
 TEST_F(Burst, CountZeroStillCallsTheFirmwareWithAnEmptyText)
 {
     for (const Device& device : Devices()) {
-        SCOPED_TRACE(device.name);
+        const std::string trace = std::string(device.name);
         VelmSim_Reset();
         uint8_t untouched = 0x77;
-        EXPECT_TRUE(device.read(&untouched, &untouched, 0, &untouched));
-        EXPECT_TRUE(device.write(&untouched, &untouched, 0, &untouched));
-        EXPECT_EQ(untouched, 0x77);
-        EXPECT_EQ(ExecTexts(), (std::vector<std::string>{device.readRequest, device.writeRequest}));
+        EXPECT_TRUE(device.read(&untouched, &untouched, 0, &untouched)) << trace;
+        EXPECT_TRUE(device.write(&untouched, &untouched, 0, &untouched)) << trace;
+        EXPECT_EQ(untouched, 0x77) << trace;
+        EXPECT_EQ(ExecTexts(), (std::vector<std::string>{device.readRequest, device.writeRequest})) << trace;
         const Lines expected = device.logsTexts
                                    ? Lines{kParams, device.readSuccess, kResults, kWriteParams, device.writeSuccess}
                                    : Lines{device.readSuccess, device.writeSuccess};
-        EXPECT_EQ(DebugLines::Take(), expected);
+        EXPECT_EQ(DebugLines::Take(), expected) << trace;
     }
 }
 
@@ -142,11 +142,11 @@ TEST_F(Burst, DataArrayIsDecodedPieceByPiece)
     };
     for (const Device& device : Devices()) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(device.name) + " " + Narrow(c.text));
+            const std::string trace = std::string(device.name) + " " + Narrow(c.text);
             VelmSim_SetDataArray(c.text);
             Bytes data(2, 0xEE);
-            EXPECT_TRUE(device.read(kFirst.data(), kIndexes.data(), 2, data.data()));
-            EXPECT_EQ(data, c.expected);
+            EXPECT_TRUE(device.read(kFirst.data(), kIndexes.data(), 2, data.data())) << trace;
+            EXPECT_EQ(data, c.expected) << trace;
         }
     }
 }
@@ -154,7 +154,7 @@ TEST_F(Burst, DataArrayIsDecodedPieceByPiece)
 TEST_F(Burst, AReadWithoutEveryValueFailsAndLeavesTheArray)
 {
     for (const Device& device : Devices()) {
-        SCOPED_TRACE(device.name);
+        const std::string trace = std::string(device.name);
         auto lines = [&](std::vector<std::string> middle, const char* result) {
             if (!device.logsTexts) return middle;
             middle.insert(middle.begin(), kParams + "013002a5");
@@ -179,7 +179,7 @@ TEST_F(Burst, AReadWithoutEveryValueFailsAndLeavesTheArray)
 TEST_F(Burst, EveryFailedStepLeavesTheArrayAndReleasesEverything)
 {
     for (const Device& device : Devices()) {
-        SCOPED_TRACE(device.name);
+        const std::string trace = std::string(device.name);
         const Lines params = device.logsTexts ? Lines{kParams + "013002a5"} : Lines{};
         VelmSim_Inject(VELMSIM_GET_METHOD, device.readMethod, VELMSIM_FAIL, 0, 0);
         ExpectReadFails(device, params);
@@ -198,17 +198,17 @@ TEST_F(Burst, FailedWritesReportFalseWithTheirLines)
 {
     const Bytes data{0x01, 0x02};
     for (const Device& device : Devices()) {
-        SCOPED_TRACE(device.name);
+        const std::string trace = std::string(device.name);
         VelmSim_Inject(VELMSIM_EXEC_METHOD, nullptr, VELMSIM_FAIL, 0, 1);
-        EXPECT_FALSE(device.write(kFirst.data(), kIndexes.data(), 2, data.data()));
+        EXPECT_FALSE(device.write(kFirst.data(), kIndexes.data(), 2, data.data())) << trace;
         VelmSim_Inject(VELMSIM_PUT, nullptr, VELMSIM_FAIL, 0, 1);
-        EXPECT_FALSE(device.write(kFirst.data(), kIndexes.data(), 2, data.data()));
+        EXPECT_FALSE(device.write(kFirst.data(), kIndexes.data(), 2, data.data())) << trace;
         const Lines params = device.logsTexts ? Lines{kWriteParams + "01300102a502"} : Lines{};
         Lines expected = params;
         expected.push_back(device.writeFailure);
         expected.insert(expected.end(), params.begin(), params.end());
-        EXPECT_EQ(DebugLines::Take(), expected);
-        EXPECT_EQ(VelmSim_LiveObjects(), 2);
+        EXPECT_EQ(DebugLines::Take(), expected) << trace;
+        EXPECT_EQ(VelmSim_LiveObjects(), 2) << trace;
     }
 }
 
@@ -240,16 +240,16 @@ TEST_F(Burst, AMillionElementsRoundTrip)
     constexpr uint32_t kCount = 1u << 20;
     Bytes banks(kCount), indexes(kCount), values(kCount), back(kCount);
     for (const Device& device : Devices()) {
-        SCOPED_TRACE(device.name);
+        const std::string trace = std::string(device.name);
         // Registers repeat every 64 Ki elements at most; the values with them.
         for (uint32_t i = 0; i < kCount; ++i) {
             banks[i] = static_cast<uint8_t>(i >> 8) & device.firstMask;
             indexes[i] = static_cast<uint8_t>(i);
             values[i] = static_cast<uint8_t>(i * 37 + 11);
         }
-        ASSERT_TRUE(device.write(banks.data(), indexes.data(), kCount, values.data()));
-        ASSERT_TRUE(device.read(banks.data(), indexes.data(), kCount, back.data()));
-        EXPECT_EQ(back, values);
+        ASSERT_TRUE(device.write(banks.data(), indexes.data(), kCount, values.data())) << trace;
+        ASSERT_TRUE(device.read(banks.data(), indexes.data(), kCount, back.data())) << trace;
+        EXPECT_EQ(back, values) << trace;
     }
     DebugLines::Clear();
 }

@@ -176,15 +176,15 @@ protected:
     void ExpectFailure(const Operation& operation, VelmSimCall call, const wchar_t* name, VelmSimMode mode,
                        const Lines& lines)
     {
-        SCOPED_TRACE(operation.name);
+        const std::string trace = std::string(operation.name);
         VelmSim_Inject(call, name, mode, 0, 0);
         Values outputs;
-        EXPECT_FALSE(operation.call(outputs));
+        EXPECT_FALSE(operation.call(outputs)) << trace;
         if (operation.IsRead()) {
-            EXPECT_EQ(outputs, Zeros(operation));
+            EXPECT_EQ(outputs, Zeros(operation)) << trace;
         }
-        EXPECT_EQ(DebugLines::Take(), lines);
-        EXPECT_EQ(VelmSim_LiveObjects(), 2);
+        EXPECT_EQ(DebugLines::Take(), lines) << trace;
+        EXPECT_EQ(VelmSim_LiveObjects(), 2) << trace;
         VelmSim_ClearFaults();
     }
 };
@@ -194,20 +194,20 @@ protected:
 TEST_F(SingleRegister, EachOperationSendsItsRequestAndReturnsItsValues)
 {
     for (const Operation& operation : Operations()) {
-        SCOPED_TRACE(operation.name);
+        const std::string trace = std::string(operation.name);
         VelmSim_Reset();
         if (operation.prepare) operation.prepare();
         Values outputs;
-        EXPECT_TRUE(operation.call(outputs));
+        EXPECT_TRUE(operation.call(outputs)) << trace;
         if (operation.IsRead()) {
-            EXPECT_EQ(outputs, operation.expected);
+            EXPECT_EQ(outputs, operation.expected) << trace;
         } else {
-            EXPECT_EQ(operation.observe(), operation.expected);
+            EXPECT_EQ(operation.observe(), operation.expected) << trace;
         }
-        EXPECT_EQ(ExecTexts(), std::vector<std::string>{operation.request});
-        EXPECT_EQ(ExecPath(0), InstancePath());
-        EXPECT_EQ(DebugLines::Take(), Lines{operation.success});
-        EXPECT_EQ(VelmSim_LiveObjects(), 2);
+        EXPECT_EQ(ExecTexts(), std::vector<std::string>{operation.request}) << trace;
+        EXPECT_EQ(ExecPath(0), InstancePath()) << trace;
+        EXPECT_EQ(DebugLines::Take(), Lines{operation.success}) << trace;
+        EXPECT_EQ(VelmSim_LiveObjects(), 2) << trace;
     }
 }
 
@@ -295,10 +295,10 @@ TEST(SingleRegisterUnconnected, EveryExportReturnsFalseAtOnceAndTouchesNothing)
     DebugLines::Clear();
     const unsigned calls = VelmSim_Calls(VELMSIM_GET_METHOD, nullptr) + VelmSim_Calls(VELMSIM_EXEC_METHOD, nullptr);
     for (const Operation& operation : Operations()) {
-        SCOPED_TRACE(operation.name);
+        const std::string trace = std::string(operation.name);
         Values outputs;
-        EXPECT_FALSE(operation.call(outputs));
-        EXPECT_TRUE(Untouched(outputs));
+        EXPECT_FALSE(operation.call(outputs)) << trace;
+        EXPECT_TRUE(Untouched(outputs)) << trace;
     }
     EXPECT_EQ(DebugLines::Take(), Lines{});
     EXPECT_EQ(VelmSim_Calls(VELMSIM_GET_METHOD, nullptr) + VelmSim_Calls(VELMSIM_EXEC_METHOD, nullptr), calls);

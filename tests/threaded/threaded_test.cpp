@@ -103,18 +103,18 @@ protected:
     void ExpectTwinsAgree(DWORD callerThread)
     {
         for (const Twins& twins : AllTwins()) {
-            SCOPED_TRACE(twins.name);
+            const std::string trace = std::string(twins.name);
             Bytes viaWorker, direct;
-            EXPECT_TRUE(twins.threaded(viaWorker));
+            EXPECT_TRUE(twins.threaded(viaWorker)) << trace;
             const Call worker = LastCall();
             const Lines workerLines = DebugLines::Take();
-            EXPECT_TRUE(twins.plain(direct));
+            EXPECT_TRUE(twins.plain(direct)) << trace;
             const Call plain = LastCall();
-            EXPECT_EQ(viaWorker, direct);
-            EXPECT_EQ(worker.request, plain.request);
-            EXPECT_EQ(workerLines, DebugLines::Take());
-            EXPECT_NE(worker.thread, callerThread);
-            EXPECT_EQ(worker.apartment, APTTYPE_MTA);
+            EXPECT_EQ(viaWorker, direct) << trace;
+            EXPECT_EQ(worker.request, plain.request) << trace;
+            EXPECT_EQ(workerLines, DebugLines::Take()) << trace;
+            EXPECT_NE(worker.thread, callerThread) << trace;
+            EXPECT_EQ(worker.apartment, APTTYPE_MTA) << trace;
         }
         EXPECT_EQ(VelmSim_LiveObjects(), 2);
     }
