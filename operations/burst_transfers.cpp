@@ -88,8 +88,12 @@ bool VELMWMIManager::ExecuteBurst(const BurstOperation& operation, const std::ws
     if (FAILED(inParams->Put(operation.inParam, 0, value.Get(), CIM_STRING))) return false;
 
     Core::ComPtr<IWbemClassObject> outParams;
-    if (FAILED(services->ExecMethod(objectPath, method.Get(), 0, nullptr, inParams.Get(), outParams.Put(),
-                                    nullptr))) {
+    const HRESULT executed =
+        services->ExecMethod(objectPath, method.Get(), 0, nullptr, inParams.Get(), outParams.Put(), nullptr);
+    // The request text is done with: a large burst need not hold it beside its result.
+    value.Clear();
+    inParams.Release();
+    if (FAILED(executed)) {
         Log(operation.failureLine);
         return false;
     }
