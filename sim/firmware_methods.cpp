@@ -106,6 +106,23 @@ bool burstWrite(MethodCall &c, unsigned firstLimit, Register registerAt) {
     return true;
 }
 
+// A byte register behind a bank or logical device that the board may lack.
+template <class Register>
+bool readBanked(MethodCall &c, uint32_t banks, Register reg) {
+    if (c[0] >= banks)
+        return false;
+    c.answer(0, reg(uint8_t(c[0]), uint8_t(c[1])));
+    return true;
+}
+
+template <class Register>
+bool writeBanked(MethodCall &c, uint32_t banks, Register reg) {
+    if (c[0] >= banks)
+        return false;
+    reg(uint8_t(c[0]), uint8_t(c[1])) = uint8_t(c[2]);
+    return true;
+}
+
 // Never destroyed: class objects the library keeps until the process ends
 // point into it.
 const std::vector<FirmwareMethod> &kMethods = *new std::vector<FirmwareMethod>{
@@ -161,33 +178,13 @@ const std::vector<FirmwareMethod> &kMethods = *new std::vector<FirmwareMethod>{
          return true;
      }},
     {L"tova_hw_fun19", {ldn, index8}, {data},
-     [](Model &m, MethodCall &c) {
-         if (c[0] >= kSioDevices)
-             return false;
-         c.answer(0, m.sio(c[0], c[1]));
-         return true;
-     }},
+     [](Model &m, MethodCall &c) { return readBanked(c, kSioDevices, [&](uint8_t d, uint8_t i) -> uint8_t & { return m.sio(d, i); }); }},
     {L"tova_hw_fun20", {ldn, index8, data}, {},
-     [](Model &m, MethodCall &c) {
-         if (c[0] >= kSioDevices)
-             return false;
-         m.sio(c[0], c[1]) = c[2];
-         return true;
-     }},
+     [](Model &m, MethodCall &c) { return writeBanked(c, kSioDevices, [&](uint8_t d, uint8_t i) -> uint8_t & { return m.sio(d, i); }); }},
     {L"tova_hw_fun21", {bank, index8}, {data},
-     [](Model &m, MethodCall &c) {
-         if (c[0] >= kHwmBanks)
-             return false;
-         c.answer(0, m.hwm(c[0], c[1]));
-         return true;
-     }},
+     [](Model &m, MethodCall &c) { return readBanked(c, kHwmBanks, [&](uint8_t b, uint8_t i) -> uint8_t & { return m.hwm(b, i); }); }},
     {L"tova_hw_fun22", {bank, index8, data}, {},
-     [](Model &m, MethodCall &c) {
-         if (c[0] >= kHwmBanks)
-             return false;
-         m.hwm(c[0], c[1]) = c[2];
-         return true;
-     }},
+     [](Model &m, MethodCall &c) { return writeBanked(c, kHwmBanks, [&](uint8_t b, uint8_t i) -> uint8_t & { return m.hwm(b, i); }); }},
     {L"tova_hw_fun23", {bankIndexArray}, {dataArray},
      [](Model &m, MethodCall &c) {
          return burstRead(c, kHwmBanks, [&](uint8_t b, uint8_t i) -> uint8_t & { return m.hwm(b, i); });
