@@ -30,6 +30,15 @@ bool ReadInto(Read read, Output*... outputs)
     return ok;
 }
 
+// A read export: the gate, then the operation into zeroed locals.
+template <class Read, class... Output>
+bool ReadExport(Read read, Output*... outputs) noexcept
+{
+    return Connected([&](VELMWMIManager& manager) {
+        return ReadInto([&](Output*... locals) { return read(manager, locals...); }, outputs...);
+    });
+}
+
 bool SmbusAnswer(const wchar_t* line) noexcept
 {
     return Connected([&](VELMWMIManager&) {
@@ -53,7 +62,7 @@ bool __stdcall write_smbus_block(uint32_t, uint32_t, uint32_t, uint32_t, uint32_
 
 bool __stdcall read_io_byte(uint16_t wPort, uint8_t* bData)
 {
-    return Connected([&](VELMWMIManager& m) { return ReadInto([&](auto... out) { return m.ReadIO_BYTE(wPort, out...); }, bData); });
+    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadIO_BYTE(wPort, out...); }, bData);
 }
 bool __stdcall write_io_byte(uint16_t wPort, uint8_t bData)
 {
@@ -61,7 +70,7 @@ bool __stdcall write_io_byte(uint16_t wPort, uint8_t bData)
 }
 bool __stdcall read_io_word(uint16_t wPort, uint16_t* wData)
 {
-    return Connected([&](VELMWMIManager& m) { return ReadInto([&](auto... out) { return m.ReadIO_WORD(wPort, out...); }, wData); });
+    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadIO_WORD(wPort, out...); }, wData);
 }
 bool __stdcall write_io_word(uint16_t wPort, uint16_t wData)
 {
@@ -69,7 +78,7 @@ bool __stdcall write_io_word(uint16_t wPort, uint16_t wData)
 }
 bool __stdcall read_io_dword(uint16_t wPort, uint32_t* dwData)
 {
-    return Connected([&](VELMWMIManager& m) { return ReadInto([&](auto... out) { return m.ReadIO_DWORD(wPort, out...); }, dwData); });
+    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadIO_DWORD(wPort, out...); }, dwData);
 }
 bool __stdcall write_io_dword(uint16_t wPort, uint32_t dwData)
 {
@@ -77,9 +86,8 @@ bool __stdcall write_io_dword(uint16_t wPort, uint32_t dwData)
 }
 bool __stdcall read_index_io(uint16_t wIndexPort, uint8_t Index, uint8_t* Data)
 {
-    return Connected([&](VELMWMIManager& m) {
-        return ReadInto([&](auto... out) { return m.ReadIndexIO(wIndexPort, Index, out...); }, Data);
-    });
+    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadIndexIO(wIndexPort, Index, out...); },
+                      Data);
 }
 bool __stdcall write_index_io(uint16_t wIndexPort, uint8_t Index, uint8_t Data)
 {
@@ -87,9 +95,7 @@ bool __stdcall write_index_io(uint16_t wIndexPort, uint8_t Index, uint8_t Data)
 }
 bool __stdcall read_mem(uint32_t dwAddr, uint8_t Width, uint32_t* dwData)
 {
-    return Connected([&](VELMWMIManager& m) {
-        return ReadInto([&](auto... out) { return m.ReadMem(dwAddr, Width, out...); }, dwData);
-    });
+    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadMem(dwAddr, Width, out...); }, dwData);
 }
 bool __stdcall write_mem(uint32_t dwAddr, uint8_t Width, uint32_t dwData)
 {
@@ -97,9 +103,8 @@ bool __stdcall write_mem(uint32_t dwAddr, uint8_t Width, uint32_t dwData)
 }
 bool __stdcall read_pci(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t* dwData)
 {
-    return Connected([&](VELMWMIManager& m) {
-        return ReadInto([&](auto... out) { return m.ReadPCI(Bus, Dev, Func, Reg, Width, out...); }, dwData);
-    });
+    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadPCI(Bus, Dev, Func, Reg, Width, out...); },
+                      dwData);
 }
 bool __stdcall write_pci(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t dwData)
 {
@@ -107,9 +112,7 @@ bool __stdcall write_pci(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, u
 }
 bool __stdcall read_msr(uint32_t Index, uint32_t* DataHi, uint32_t* DataLo)
 {
-    return Connected([&](VELMWMIManager& m) {
-        return ReadInto([&](auto... out) { return m.ReadMSR(Index, out...); }, DataHi, DataLo);
-    });
+    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadMSR(Index, out...); }, DataHi, DataLo);
 }
 bool __stdcall write_msr(uint32_t Index, uint32_t DataHi, uint32_t DataLo)
 {
@@ -117,15 +120,12 @@ bool __stdcall write_msr(uint32_t Index, uint32_t DataHi, uint32_t DataLo)
 }
 bool __stdcall read_cpuid(uint32_t Index, uint32_t* Eax, uint32_t* Ebx, uint32_t* Ecx, uint32_t* Edx)
 {
-    return Connected([&](VELMWMIManager& m) {
-        return ReadInto([&](auto... out) { return m.ReadCPUID(Index, out...); }, Eax, Ebx, Ecx, Edx);
-    });
+    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadCPUID(Index, out...); },
+                      Eax, Ebx, Ecx, Edx);
 }
 bool __stdcall read_sio(uint8_t LDN, uint8_t Index, uint8_t* Data)
 {
-    return Connected([&](VELMWMIManager& m) {
-        return ReadInto([&](auto... out) { return m.ReadSIO(LDN, Index, out...); }, Data);
-    });
+    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadSIO(LDN, Index, out...); }, Data);
 }
 bool __stdcall write_sio(uint8_t LDN, uint8_t Index, uint8_t Data)
 {
@@ -133,9 +133,7 @@ bool __stdcall write_sio(uint8_t LDN, uint8_t Index, uint8_t Data)
 }
 bool __stdcall read_hwm(uint8_t Bank, uint8_t Index, uint8_t* Data)
 {
-    return Connected([&](VELMWMIManager& m) {
-        return ReadInto([&](auto... out) { return m.read_hwm(Bank, Index, out...); }, Data);
-    });
+    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.read_hwm(Bank, Index, out...); }, Data);
 }
 bool __stdcall write_hwm(uint8_t Bank, uint8_t Index, uint8_t Data)
 {
@@ -143,7 +141,7 @@ bool __stdcall write_hwm(uint8_t Bank, uint8_t Index, uint8_t Data)
 }
 bool __stdcall read_ec(uint8_t Index, uint8_t* Data)
 {
-    return Connected([&](VELMWMIManager& m) { return ReadInto([&](auto... out) { return m.ReadEC(Index, out...); }, Data); });
+    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadEC(Index, out...); }, Data);
 }
 bool __stdcall write_ec(uint8_t Index, uint8_t Data)
 {
