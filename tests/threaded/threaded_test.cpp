@@ -255,3 +255,58 @@ TEST(ThreadedFirstCall, FromASingleThreadedApartmentTheConnectionFailsForGood)
     std::thread([&] { EXPECT_FALSE(read_ec_thread(0x20, &data)); }).join();
     EXPECT_EQ(VelmSim_Calls(VELMSIM_CREATE_LOCATOR, nullptr), 0u);
 }
+
+namespace {
+
+HANDLE WINAPI NoThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+// Points the library's import of CreateThread elsewhere; returns the old target.
+void* ReplaceCreateThread(void* replacement)
+{
+    const auto* base = reinterpret_cast<const BYTE*>(GetModuleHandleW(L"VELM_WMI.dll"));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const auto& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* module = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); module->Name;
+         ++module) {
+        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + module->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(const_cast<BYTE*>(base) + module->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL32(names->u1.Ordinal)) continue;
+            const auto* name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::string(reinterpret_cast<const char*>(name->Name)) != "CreateThread") continue;
+            DWORD protection = 0;
+            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &protection);
+            void* previous = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<DWORD>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), protection, &protection);
+            return previous;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ThreadedWithoutWorker, ReportsFalseAndHandsBackTheCallersInput)
+{
+    ASSERT_TRUE(IsSupportVELMWMI());
+    void* createThread = ReplaceCreateThread(reinterpret_cast<void*>(NoThread));
+    ASSERT_NE(createThread, nullptr);
+    uint8_t data = 0x77;
+    EXPECT_FALSE(read_hwm_thread(1, 0x20, &data));
+    EXPECT_EQ(data, 0x77);
+    Bytes array{0x11, 0x22, 0x33};
+    EXPECT_FALSE(burst_read_ec_thread(kBanks.data(), kIndexes.data(), 3, array.data()));
+    EXPECT_EQ(array, (Bytes{0x11, 0x22, 0x33}));
+    EXPECT_FALSE(write_ec_thread(0x20, 0x01));
+    EXPECT_EQ(VelmSim_Calls(VELMSIM_EXEC_METHOD, nullptr), 0u);
+
+    // The request lock was released on the way out.
+    ReplaceCreateThread(createThread);
+    EXPECT_TRUE(read_hwm_thread(1, 0x20, &data));
+}
