@@ -203,6 +203,21 @@ TEST(Connection, RetriesAfterAnAbandonedConstruction)
     EXPECT_TRUE(read_ec(0x00, &data));
 }
 
+TEST(Connection, RetryAfterTheConnectionWasMadeUsesThatConnection)
+{
+    // An enumerator that comes back null raises after ConnectServer
+    // succeeded; the new manager of the retry works on that connection.
+    VelmSim_Inject(VELMSIM_CREATE_INSTANCE_ENUM, nullptr, VELMSIM_EMPTY, 0, 1);
+    EXPECT_FALSE(IsSupportVELMWMI());
+    EXPECT_EQ(DebugLines::Take(), Lines{kConnected});
+
+    EXPECT_TRUE(IsSupportVELMWMI());
+    EXPECT_EQ(DebugLines::Take(), (Lines{kInstanceFound, kSupported, kOpened}));
+    EXPECT_EQ(VelmSim_Calls(VELMSIM_CONNECT_SERVER, nullptr), 1u);
+    uint8_t data = 0;
+    EXPECT_TRUE(read_ec(0x00, &data));
+}
+
 // The object path of every request names the one instance, escaped.
 void ExpectObjectPath(const wchar_t* instanceName, const std::string& path)
 {
