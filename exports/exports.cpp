@@ -19,23 +19,16 @@ bool Connected(Body body) noexcept
     });
 }
 
-// Runs a read with zeroed locals and copies them out whatever it returned,
-// so an output that was not read becomes 0.
-template <class Read, class... Output>
-bool ReadInto(Read read, Output*... outputs)
-{
-    std::tuple<Output...> locals{};
-    const bool ok = std::apply([&](Output&... local) { return read(&local...); }, locals);
-    std::apply([&](Output&... local) { ((*outputs = local), ...); }, locals);
-    return ok;
-}
-
-// A read export: the gate, then the operation into zeroed locals.
+// A read export: the gate, then the operation into zeroed locals, which are
+// copied out whatever it returned, so an output that was not read becomes 0.
 template <class Read, class... Output>
 bool ReadExport(Read read, Output*... outputs) noexcept
 {
     return Connected([&](VELMWMIManager& manager) {
-        return ReadInto([&](Output*... locals) { return read(manager, locals...); }, outputs...);
+        std::tuple<Output...> locals{};
+        const bool ok = std::apply([&](Output&... local) { return read(manager, &local...); }, locals);
+        std::apply([&](Output&... local) { ((*outputs = local), ...); }, locals);
+        return ok;
     });
 }
 

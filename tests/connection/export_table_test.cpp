@@ -1,5 +1,6 @@
 // The binary contract of VELM_WMI.dll: names, ordinals, stdcall stack
 // clean-up and a dependency on system DLLs only.
+#include "support/pe_image.h"
 #include "support/stack_probe.h"
 #include "velm_wmi.h"
 #include "velmsim.h"
@@ -48,18 +49,6 @@ HMODULE Library()
     return library;
 }
 
-template <class T>
-const T* At(HMODULE module, DWORD rva)
-{
-    return reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(module) + rva);
-}
-
-const IMAGE_DATA_DIRECTORY& Directory(HMODULE module, int entry)
-{
-    const auto* dos = At<IMAGE_DOS_HEADER>(module, 0);
-    return At<IMAGE_NT_HEADERS32>(module, dos->e_lfanew)->OptionalHeader.DataDirectory[entry];
-}
-
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -72,13 +61,13 @@ TEST(ExportTable, ExactlyTheNamedExportsAtTheirOrdinals)
 {
     const HMODULE module = Library();
     ASSERT_NE(module, nullptr);
-    const auto* exports = At<IMAGE_EXPORT_DIRECTORY>(module, Directory(module, IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
-    const auto* names = At<DWORD>(module, exports->AddressOfNames);
-    const auto* nameOrdinals = At<WORD>(module, exports->AddressOfNameOrdinals);
+    const auto* exports = At<const IMAGE_EXPORT_DIRECTORY>(module, Directory(module, IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
+    const auto* names = At<const DWORD>(module, exports->AddressOfNames);
+    const auto* nameOrdinals = At<const WORD>(module, exports->AddressOfNameOrdinals);
 
     std::map<std::string, unsigned> actual;
     for (DWORD i = 0; i < exports->NumberOfNames; ++i)
-        actual[At<char>(module, names[i])] = exports->Base + nameOrdinals[i];
+        actual[At<const char>(module, names[i])] = exports->Base + nameOrdinals[i];
     std::map<std::string, unsigned> expected;
     for (const ExportRow& row : kExports) expected[row.name] = row.ordinal;
     EXPECT_EQ(actual, expected);
@@ -111,9 +100,9 @@ TEST(ExportTable, ImportsOnlySystemLibraries)
     const std::set<std::string> system{"kernel32.dll", "user32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll",
                                        "advapi32.dll"};
     const HMODULE module = Library();
-    const auto* descriptor = At<IMAGE_IMPORT_DESCRIPTOR>(module, Directory(module, IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
+    const IMAGE_IMPORT_DESCRIPTOR* descriptor = Imports(module);
     std::set<std::string> imported;
-    for (; descriptor->Name; ++descriptor) imported.insert(Lower(At<char>(module, descriptor->Name)));
+    for (; descriptor->Name; ++descriptor) imported.insert(Lower(At<const char>(module, descriptor->Name)));
     EXPECT_FALSE(imported.empty());
     for (const std::string& name : imported) EXPECT_TRUE(system.count(name)) << name << " is not a system library";
 }

@@ -1,55 +1,37 @@
 #include "support/debug_lines.h"
 
+#include "debug_output.h"
+#include "support/sim_records.h"
+
 #include <windows.h>
 
 #include <utility>
 
 namespace {
 
-// OutputDebugStringW raises the wide form on current Windows, the narrow one
-// on older systems and on Wine.
-constexpr DWORD kDebugPrintNarrow = 0x40010006;
-constexpr DWORD kDebugPrintWide = 0x4001000A;
-
-// Never destroyed: the handler stays installed until the process is gone.
+// Never destroyed: the capture stays installed until the process is gone.
 SRWLOCK linesLock = SRWLOCK_INIT;
 std::vector<std::string>& lines = *new std::vector<std::string>;
 
 struct LinesGuard {
     LinesGuard() { AcquireSRWLockExclusive(&linesLock); }
     ~LinesGuard() { ReleaseSRWLockExclusive(&linesLock); }
+    LinesGuard(const LinesGuard&) = delete;
+    LinesGuard& operator=(const LinesGuard&) = delete;
 };
 
-void Append(std::string line)
+void Append(const std::wstring& line)
 {
+    std::string narrow = Narrow(line);
     LinesGuard guard;
-    lines.push_back(std::move(line));
-}
-
-LONG WINAPI OnException(EXCEPTION_POINTERS* pointers)
-{
-    const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-    if (record.ExceptionCode == kDebugPrintNarrow && record.NumberParameters >= 2) {
-        const auto* text = reinterpret_cast<const char*>(record.ExceptionInformation[1]);
-        const size_t length = record.ExceptionInformation[0];
-        Append(std::string(text, length && text[length - 1] == '\0' ? length - 1 : length));
-        return EXCEPTION_CONTINUE_EXECUTION;
-    }
-    if (record.ExceptionCode == kDebugPrintWide && record.NumberParameters >= 2) {
-        const auto* text = reinterpret_cast<const wchar_t*>(record.ExceptionInformation[1]);
-        std::string narrow;
-        for (const wchar_t* c = text; *c; ++c) narrow.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
-        Append(std::move(narrow));
-        return EXCEPTION_CONTINUE_EXECUTION;
-    }
-    return EXCEPTION_CONTINUE_SEARCH;
+    lines.push_back(std::move(narrow));
 }
 
 }  // namespace
 
 namespace DebugLines {
 
-void Install() { AddVectoredExceptionHandler(1, OnException); }
+void Install() { new DebugOutputCapture(Append); }
 
 std::vector<std::string> Take()
 {

@@ -1,6 +1,7 @@
 // The twelve threaded exports: the same firmware call as the plain twin, on
 // a worker in the multithreaded apartment, one request at a time.
 #include "support/debug_lines.h"
+#include "support/pe_image.h"
 #include "support/sim_records.h"
 #include "velm_wmi.h"
 #include "velmsim.h"
@@ -267,17 +268,13 @@ HANDLE WINAPI NoThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LP
 // Points the library's import of CreateThread elsewhere; returns the old target.
 void* ReplaceCreateThread(void* replacement)
 {
-    const auto* base = reinterpret_cast<const BYTE*>(GetModuleHandleW(L"VELM_WMI.dll"));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    const auto& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* module = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); module->Name;
-         ++module) {
-        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + module->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(const_cast<BYTE*>(base) + module->FirstThunk);
+    const HMODULE library = GetModuleHandleW(L"VELM_WMI.dll");
+    for (const IMAGE_IMPORT_DESCRIPTOR* module = Imports(library); module->Name; ++module) {
+        const auto* names = At<const IMAGE_THUNK_DATA32>(library, module->OriginalFirstThunk);
+        auto* slots = At<IMAGE_THUNK_DATA32>(library, module->FirstThunk);
         for (; names->u1.AddressOfData; ++names, ++slots) {
             if (IMAGE_SNAP_BY_ORDINAL32(names->u1.Ordinal)) continue;
-            const auto* name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            const auto* name = At<const IMAGE_IMPORT_BY_NAME>(library, names->u1.AddressOfData);
             if (std::string(reinterpret_cast<const char*>(name->Name)) != "CreateThread") continue;
             DWORD protection = 0;
             VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &protection);

@@ -6,7 +6,8 @@
 #include <string>
 
 // While alive, every line the process writes to the debugger output goes to
-// sink (on the writing thread) instead.  One capture at a time.
+// sink (on the writing thread) instead; a capture made meanwhile takes over
+// until it ends.
 class DebugOutputCapture {
 public:
     using Sink = std::function<void(const std::wstring& line)>;
@@ -16,5 +17,7 @@ public:
     DebugOutputCapture& operator=(const DebugOutputCapture&) = delete;
 
 private:
+    Sink sink_;
+    const Sink* previous_ = nullptr;
     void* handler_;
 };

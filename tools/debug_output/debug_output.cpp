@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -11,8 +11,16 @@ namespace {
 constexpr DWORD kDebugPrintNarrow = 0x40010006;
 constexpr DWORD kDebugPrintWide = 0x4001000A;
 
-std::mutex sinkLock;
-DebugOutputCapture::Sink activeSink;
+// Plain data only: a capture may outlive the process's static destruction.
+SRWLOCK sinkLock = SRWLOCK_INIT;
+const DebugOutputCapture::Sink* activeSink = nullptr;
+
+struct SinkGuard {
+    SinkGuard() { AcquireSRWLockExclusive(&sinkLock); }
+    ~SinkGuard() { ReleaseSRWLockExclusive(&sinkLock); }
+    SinkGuard(const SinkGuard&) = delete;
+    SinkGuard& operator=(const SinkGuard&) = delete;
+};
 
 // The length counts the terminating NUL, when there is one.
 template <class Char>
@@ -29,8 +37,8 @@ std::wstring LineOf(const EXCEPTION_RECORD& record)
 
 void Deliver(const std::wstring& line)
 {
-    std::lock_guard lock(sinkLock);
-    if (activeSink) activeSink(line);
+    SinkGuard guard;
+    if (activeSink) (*activeSink)(line);
 }
 
 LONG WINAPI OnException(EXCEPTION_POINTERS* pointers)
@@ -51,11 +59,11 @@ LONG WINAPI OnException(EXCEPTION_POINTERS* pointers)
 
 }  // namespace
 
-DebugOutputCapture::DebugOutputCapture(Sink sink)
+DebugOutputCapture::DebugOutputCapture(Sink sink) : sink_(std::move(sink))
 {
     {
-        std::lock_guard lock(sinkLock);
-        activeSink = std::move(sink);
+        SinkGuard guard;
+        previous_ = std::exchange(activeSink, &sink_);
     }
     handler_ = AddVectoredExceptionHandler(1, OnException);
 }
@@ -63,6 +71,6 @@ DebugOutputCapture::DebugOutputCapture(Sink sink)
 DebugOutputCapture::~DebugOutputCapture()
 {
     RemoveVectoredExceptionHandler(handler_);
-    std::lock_guard lock(sinkLock);
-    activeSink = nullptr;
+    SinkGuard guard;
+    activeSink = previous_;
 }
