@@ -32,5 +32,5 @@ step "Super I/O chip identification: global registers 0x20 (chip ID) and 0x21 (r
 run read sio 0 0x20
 run read sio 0 0x21
 step "Write fan duty 0x50 to embedded-controller register 0x60 and read it back"
-run write --read-back ec 0x60 0x50
+run write --yes --read-back ec 0x60 0x50
 printf '\nDone. velmctl help lists every command; velmctl help read, every device.\n'

@@ -21,6 +21,20 @@ std::wstring ExecutableFolder()
     return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
+// The system's words for an error code, without the trailing line break.
+std::wstring ErrorText(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = length ? std::wstring(text, length) : L"unknown error";
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    return message + L" (error " + std::to_wstring(error) + L")";
+}
+
 }  // namespace
 
 bool ActivateSimulatedFirmware(std::wostream& err)
@@ -29,19 +43,22 @@ bool ActivateSimulatedFirmware(std::wostream& err)
     // Never unloaded: the activation context keeps pointing into it.
     HMODULE simulator = LoadLibraryW(path.c_str());
     if (!simulator) {
-        err << L"velmctl: --simulate: cannot load " << path << L" (error " << GetLastError() << L")\n";
+        // Read before anything else can overwrite it.
+        const DWORD error = GetLastError();
+        err << L"velmctl: --simulate needs " << path << L", which cannot be loaded: " << ErrorText(error) << L'\n';
         return false;
     }
     using Activate = BOOL (*)();
     const auto activate = reinterpret_cast<Activate>(
         reinterpret_cast<void (*)()>(GetProcAddress(simulator, "VelmSim_Activate")));
     if (!activate) {
-        err << L"velmctl: --simulate: " << path << L" has no VelmSim_Activate\n";
+        err << L"velmctl: --simulate: " << path << L" has no VelmSim_Activate: not the simulated firmware?\n";
         return false;
     }
     if (!activate()) {
-        err << L"velmctl: --simulate: the simulated firmware could not be activated"
-            << L" (is velmsim.manifest beside velmsim.dll?)\n";
+        const DWORD error = GetLastError();
+        err << L"velmctl: --simulate: the simulated firmware could not be activated: " << ErrorText(error)
+            << L"; velmsim.manifest must stand beside " << path << L'\n';
         return false;
     }
     return true;
