@@ -1,19 +1,7 @@
-# VELM_WMI.dll: the exports, the connection and the operations.
-add_library(VELM_WMI SHARED)
-set_target_properties(VELM_WMI PROPERTIES PREFIX "" OUTPUT_NAME VELM_WMI)
-target_include_directories(VELM_WMI
-  PUBLIC  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:include>
-  PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_definitions(VELM_WMI PRIVATE VELM_WMI_BUILDING)
-file(GLOB VELM_SOURCES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/exports/*.cpp
-  ${PROJECT_SOURCE_DIR}/wmi/*.cpp
-  ${PROJECT_SOURCE_DIR}/operations/*.cpp)
-target_sources(VELM_WMI PRIVATE ${VELM_SOURCES})
-target_link_libraries(VELM_WMI PRIVATE ole32 oleaut32 uuid wbemuuid user32)
-
+# The export table of VELM_WMI.dll and its import libraries, included by the
+# root beside the target (post-build steps must live in its directory).
 include(${PROJECT_SOURCE_DIR}/cmake/ModuleDefinition.cmake)
-velm_module_definition(VELM_WMI ${CMAKE_CURRENT_SOURCE_DIR}/VELM_WMI.def)
+velm_module_definition(VELM_WMI ${PROJECT_SOURCE_DIR}/exports/VELM_WMI.def)
 if(NOT MSVC)
   # The linker's own import library loses the decorations with --kill-at;
   # dlltool -k keeps them on the symbols and imports the plain names. MSVC's
@@ -22,7 +10,7 @@ if(NOT MSVC)
     find_program(CMAKE_DLLTOOL NAMES ${CMAKE_C_COMPILER_TARGET}-dlltool i686-w64-mingw32-dlltool dlltool REQUIRED)
   endif()
   add_custom_command(TARGET VELM_WMI POST_BUILD
-    COMMAND ${CMAKE_DLLTOOL} -k -d ${CMAKE_CURRENT_SOURCE_DIR}/VELM_WMI.def -D VELM_WMI.dll
+    COMMAND ${CMAKE_DLLTOOL} -k -d ${PROJECT_SOURCE_DIR}/exports/VELM_WMI.def -D VELM_WMI.dll
             -l $<TARGET_LINKER_FILE:VELM_WMI>
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_LINKER_FILE:VELM_WMI> $<TARGET_LINKER_FILE_DIR:VELM_WMI>/VELM_WMI.lib
     VERBATIM)
