@@ -118,7 +118,13 @@ double Board::wander(double seconds, size_t voltage) const {
 }
 
 void Board::advanceTo(uint64_t ms, const uint8_t *ecBank0) {
-    while (state_.ticks < ms / kBoardTickMs)
+    // Ten times the longest lag: what came before is forgotten, so a long
+    // jump costs no more than that.
+    constexpr uint64_t kMemoryTicks = 600000 / kBoardTickMs;
+    const uint64_t target = ms / kBoardTickMs;
+    if (target > state_.ticks + kMemoryTicks)
+        state_.ticks = target - kMemoryTicks;
+    while (state_.ticks < target)
         step(ecBank0);
 }
 

@@ -50,6 +50,13 @@ private:
     HANDLE handle_;
 };
 
+// Milliseconds since 1601, UTC.
+uint64_t wallClockMs() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000;
+}
+
 std::wstring errorText(const wchar_t *what, const std::wstring &path) {
     return std::wstring(L"VELMSIM_STATE: ") + what + L" " + path + L" (error " + std::to_wstring(GetLastError()) + L")";
 }
@@ -78,6 +85,7 @@ std::string textOf(const Model &model, uint64_t generation) {
     w.line("generation %llu", (unsigned long long)generation);
     w.line("seed %lu", (unsigned long)board.seed);
     w.line("clock-ms %llu", (unsigned long long)model.clock().nowMs());
+    w.line("saved-at %llu", (unsigned long long)wallClockMs());
     w.line("ticks %llu", (unsigned long long)board.ticks);
     for (size_t row = 0; row < board.fanRpm.size(); ++row)
         w.line("fan %u %.17g", unsigned(row), board.fanRpm[row]);
@@ -128,6 +136,7 @@ struct Loaded {
     Model model;
     uint64_t generation = 0;
     uint64_t clockMs = 0;
+    uint64_t savedAtMs = 0;
 };
 
 // One line of the file into loaded; false: it is malformed.
@@ -147,6 +156,8 @@ bool takeLine(const std::vector<std::string_view> &w, Loaded &loaded, BoardState
         board.seed = uint32_t(*number(1, UINT32_MAX));
     else if (key == "clock-ms" && w.size() == 2 && number(1, UINT64_MAX))
         loaded.clockMs = *number(1, UINT64_MAX);
+    else if (key == "saved-at" && w.size() == 2 && number(1, UINT64_MAX))
+        loaded.savedAtMs = *number(1, UINT64_MAX);
     else if (key == "ticks" && w.size() == 2 && number(1, UINT64_MAX))
         board.ticks = *number(1, UINT64_MAX);
     else if ((key == "fan" || key == "temperature") && w.size() == 3 && decimalOf(w[2])) {
@@ -292,10 +303,11 @@ void SharedState::load(Model &model) {
     if (std::optional<std::wstring> wrong = parse(text, loaded))
         return give(L"VELMSIM_STATE: " + path_ + L": " + *wrong +
                     L"; the file is left as it is and this process keeps a board of its own");
-    // Board time never runs back: a board saved earlier catches up with ours.
+    // The board lived on since it was saved; and board time never runs back.
+    const uint64_t sinceSaved = std::max(wallClockMs(), loaded.savedAtMs) - loaded.savedAtMs;
     loaded.model.clock() = model.clock();
-    if (loaded.clockMs > model.clock().nowMs())
-        loaded.model.clock().setTo(loaded.clockMs);
+    if (loaded.clockMs + sinceSaved > model.clock().nowMs())
+        loaded.model.clock().setTo(loaded.clockMs + sinceSaved);
     model = std::move(loaded.model);
     generation_ = loaded.generation;
 }

@@ -9,6 +9,8 @@
 //   generation N                     decimal, one more at every save
 //   seed N                           decimal, the board's seed
 //   clock-ms N                       decimal, board time
+//   saved-at N                       decimal, when: ms since 1601 (UTC); the
+//                                    board lives on in real time from then
 //   ticks N                          decimal, board ticks done
 //   fan ROW RPM                      decimal; the fan's speed, by board row
 //   temperature ROW CELSIUS          decimal; the sensor's temperature, by row

@@ -51,8 +51,9 @@
  * seed) in FILE, shared by every process that names it: loaded at
  * activation, taken in again whenever another process saved since, saved
  * after every write (to a temporary file that then replaces FILE), all under
- * a lock on FILE.lock.  Board time continues from the file and never runs
- * back.  A missing FILE starts the initial board; a FILE that cannot be read
+ * a lock on FILE.lock.  Board time goes on from the file's, plus the real
+ * time since it was saved (the board lives on between processes), and never
+ * runs back.  A missing FILE starts the initial board; a FILE that cannot be read
  * or parsed is left as it is, and the process keeps a board of its own (see
  * VelmSim_StateProblem).  Without the variable every process starts afresh.
  * The format is described in shared_state.h of the sources.
