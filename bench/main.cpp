@@ -1,6 +1,8 @@
 // velm_bench: figures of VELM_WMI.dll against the simulated firmware, in one
 // process under Wine (or Windows). Prints tables; it passes or fails nothing.
-//   velm_bench [--quick]     --quick: fewer repetitions, no million-element bursts
+//   velm_bench [--quick] [--csv DIRECTORY]
+//     --quick: fewer repetitions, no million-element bursts
+//     --csv:   also write the burst figures as CSV files into DIRECTORY
 #include "bench/bursts.h"
 #include "bench/machine.h"
 #include "bench/memory_probe.h"
@@ -13,12 +15,15 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
-const Settings kFull{15, 2000, 5000000, 200, {16, 256, 4096, 65536, kMillionElements}, true};
-const Settings kQuick{3, 400, 1000000, 40, {16, 256, 4096, 65536}, false};
+const Settings kFull{15,   2000, 5000000, 200, {16, 256, 4096, 65536, kMillionElements}, {1000, 1000000},
+                     {1u << 16, 1u << 18, kMillionElements}, {}};
+const Settings kQuick{3, 400, 1000000, 40, {16, 256, 4096, 65536}, {1000, 100000}, {}, {}};
 
 // The simulated firmware in place of WMI, call recording off, then the
 // library's one connection, made here in the multithreaded apartment.
@@ -56,12 +61,22 @@ int RunAll(const Settings& settings, bool quick)
 
 int main(int argc, char** argv)
 {
-    const bool probe = argc == 3 && std::strcmp(argv[1], "--memory-probe") == 0;
-    const bool quick = argc == 2 && std::strcmp(argv[1], "--quick") == 0;
-    if (argc > 1 && !probe && !quick) {
-        std::fprintf(stderr, "usage: velm_bench [--quick]\n");
-        return 2;
+    if (argc == 4 && std::strcmp(argv[1], "--memory-probe") == 0)
+        return ConnectToSimulatedFirmware() ? RunMemoryProbe(argv[2], uint32_t(std::strtoul(argv[3], nullptr, 10))) : 1;
+    bool quick = false;
+    std::string csvDirectory;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc) {
+            csvDirectory = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: velm_bench [--quick] [--csv DIRECTORY]\n");
+            return 2;
+        }
     }
     if (!ConnectToSimulatedFirmware()) return 1;
-    return probe ? RunMemoryProbe(argv[2]) : RunAll(quick ? kQuick : kFull, quick);
+    Settings settings = quick ? kQuick : kFull;
+    settings.csvDirectory = csvDirectory;
+    return RunAll(settings, quick);
 }

@@ -26,13 +26,13 @@ const Burst* FindBurst(const char* name)
     return nullptr;
 }
 
-std::wstring ProbeCommandLine(const char* burstName)
+std::wstring ProbeCommandLine(const char* burstName, uint32_t count)
 {
     wchar_t exe[MAX_PATH];
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring line = L"\"" + std::wstring(exe) + L"\" --memory-probe ";
     for (const char* c = burstName; *c; ++c) line += wchar_t(*c);
-    return line;
+    return line + L" " + std::to_wstring(count);
 }
 
 // Starts the command with stdout into a pipe and returns all it wrote.
@@ -65,22 +65,22 @@ bool RunCapturingOutput(std::wstring commandLine, std::string& output)
 
 }  // namespace
 
-bool ProbeInChild(const char* burstName, MemoryPeak& added)
+bool ProbeInChild(const char* burstName, uint32_t count, MemoryPeak& added)
 {
     std::string output;
-    return RunCapturingOutput(ProbeCommandLine(burstName), output) &&
+    return RunCapturingOutput(ProbeCommandLine(burstName, count), output) &&
            std::sscanf(output.c_str(), "%ld %ld", &added.workingSet, &added.commit) == 2;
 }
 
-int RunMemoryProbe(const char* burstName)
+int RunMemoryProbe(const char* burstName, uint32_t count)
 {
     const Burst* burst = FindBurst(burstName);
     if (!burst) return 2;
-    BurstArrays arrays(kMillionElements);
+    BurstArrays arrays(count);
     // A small burst first, so that only the large one's own memory is counted.
     if (!burst->run(arrays, 16)) return 1;
     const PROCESS_MEMORY_COUNTERS before = Counters();
-    if (!burst->run(arrays, kMillionElements)) return 1;
+    if (!burst->run(arrays, count)) return 1;
     const PROCESS_MEMORY_COUNTERS after = Counters();
     std::printf("%ld %ld\n", long(after.PeakWorkingSetSize) - long(before.WorkingSetSize),
                 long(after.PeakPagefileUsage) - long(before.PagefileUsage));

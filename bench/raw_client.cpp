@@ -3,6 +3,7 @@
 #include "velmsim.h"
 
 #include <cwchar>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -18,7 +19,8 @@ std::wstring InstancePath()
 }  // namespace
 
 RawClient::RawClient()
-    : path_(InstancePath().c_str()), readMethod_(L"tova_hw_fun28"), writeMethod_(L"tova_hw_fun29")
+    : path_(InstancePath().c_str()), readMethod_(L"tova_hw_fun28"), writeMethod_(L"tova_hw_fun29"),
+      burstReadMethod_(L"tova_hw_fun25"), burstWriteMethod_(L"tova_hw_fun26")
 {
 }
 
@@ -73,4 +75,63 @@ bool RawClient::ReadEc(uint8_t index, uint8_t& data)
 bool RawClient::WriteEc(uint8_t index, uint8_t data)
 {
     return Execute(writeMethod_.Get(), {{L"Index", index}, {L"Data", data}}, nullptr);
+}
+
+namespace {
+
+constexpr wchar_t kDigits[] = L"0123456789abcdef";
+
+BSTR Encode(uint32_t count, std::initializer_list<const uint8_t*> columns)
+{
+    BSTR text = SysAllocStringLen(nullptr, UINT(count * 2 * columns.size()));
+    wchar_t* out = text;
+    for (uint32_t i = 0; text && i < count; ++i) {
+        for (const uint8_t* column : columns) {
+            *out++ = kDigits[column[i] >> 4];
+            *out++ = kDigits[column[i] & 15];
+        }
+    }
+    return text;
+}
+
+int Digit(wchar_t c) { return c <= L'9' ? c - L'0' : (c | 0x20) - L'a' + 10; }
+
+}  // namespace
+
+bool RawClient::ExecuteText(BSTR method, const wchar_t* name, BSTR text, IWbemClassObject** outParams)
+{
+    Core::ComPtr<IWbemClassObject> signature;
+    Core::ComPtr<IWbemClassObject> inParams;
+    VARIANT value;
+    V_VT(&value) = VT_BSTR;
+    V_BSTR(&value) = text;
+    const bool put = SUCCEEDED(class_->GetMethod(method, 0, signature.Put(), nullptr)) &&
+                     SUCCEEDED(signature->SpawnInstance(0, inParams.Put())) &&
+                     SUCCEEDED(inParams->Put(name, 0, &value, CIM_STRING));
+    VariantClear(&value);
+    return put &&
+           SUCCEEDED(services_->ExecMethod(path_.Get(), method, 0, nullptr, inParams.Get(), outParams, nullptr));
+}
+
+bool RawClient::ReadEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
+{
+    Core::ComPtr<IWbemClassObject> outParams;
+    if (!ExecuteText(burstReadMethod_.Get(), L"BankIndexArray", Encode(count, {banks, indexes}), outParams.Put()) ||
+        !outParams.Get())
+        return false;
+    VARIANT value;
+    VariantInit(&value);
+    const bool read = SUCCEEDED(outParams->Get(L"DataArray", 0, &value, nullptr, nullptr)) &&
+                      V_VT(&value) == VT_BSTR && SysStringLen(V_BSTR(&value)) >= 2 * count;
+    for (uint32_t i = 0; read && i < count; ++i)
+        data[i] = uint8_t(Digit(V_BSTR(&value)[2 * i]) << 4 | Digit(V_BSTR(&value)[2 * i + 1]));
+    VariantClear(&value);
+    return read;
+}
+
+bool RawClient::WriteEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
+{
+    Core::ComPtr<IWbemClassObject> outParams;
+    return ExecuteText(burstWriteMethod_.Get(), L"BankIndexDataArray", Encode(count, {banks, indexes, data}),
+                       outParams.Put());
 }

@@ -18,6 +18,10 @@ public:
     bool Connect();
     bool ReadEc(uint8_t index, uint8_t& data);
     bool WriteEc(uint8_t index, uint8_t data);
+    // The EC bursts as the firmware takes them: the text encoded into the
+    // in-parameter's BSTR, the result decoded from the DataArray BSTR.
+    bool ReadEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data);
+    bool WriteEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data);
 
 private:
     struct Input {
@@ -25,10 +29,13 @@ private:
         uint8_t value;
     };
     bool Execute(BSTR method, std::initializer_list<Input> inputs, IWbemClassObject** outParams);
+    bool ExecuteText(BSTR method, const wchar_t* name, BSTR text, IWbemClassObject** outParams);
 
     Core::ComPtr<IWbemServices> services_;
     Core::ComPtr<IWbemClassObject> class_;
     BstrHolder path_;
     BstrHolder readMethod_;
     BstrHolder writeMethod_;
+    BstrHolder burstReadMethod_;
+    BstrHolder burstWriteMethod_;
 };

@@ -1,7 +1,9 @@
 #include "bench/scenarios.h"
 
 #include "bench/bursts.h"
+#include "bench/csv_file.h"
 #include "bench/debug_lines.h"
+#include "bench/empty_export.h"
 #include "bench/host_threads.h"
 #include "bench/machine.h"
 #include "bench/memory_probe.h"
@@ -17,7 +19,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -114,7 +118,7 @@ void LibraryOverhead(const Settings& s)
         std::fflush(stdout);
     }
     VelmSim_SetDelay(0);
-    std::printf("goal: library / raw <= 1.05 (first ratio column)\n");
+    std::printf("goal: library / raw+line <= 1.02 (second ratio column), with the lines to the system\n");
 }
 
 // ---- 2. the gate ----
@@ -122,11 +126,13 @@ void LibraryOverhead(const Settings& s)
 void Gate(const Settings& s)
 {
     const unsigned n = s.gateCalls;
-    const double t = MedianSeconds(s.repetitions, {[&] {
-                                       for (unsigned i = 0; i < n; ++i) Expect(IsSupportVELMWMI());
-                                   }})[0] / n;
-    std::printf("IsSupportVELMWMI on a connected library: %.1f ns a call, %.1f million calls/s (%u a batch)\n",
-                Nano(t), 1e-6 / t, n);
+    const std::vector<double> t = MedianSeconds(
+        s.repetitions, {[&] { for (unsigned i = 0; i < n; ++i) Expect(IsSupportVELMWMI()); },
+                        [&] { for (unsigned i = 0; i < n; ++i) Expect(EmptyExport()); }});
+    std::printf("IsSupportVELMWMI on a connected library: %.2f ns a call, %.1f million calls/s (%u a batch)\n",
+                Nano(t[0] / n), 1e-6 * n / t[0], n);
+    std::printf("an empty export of another DLL:          %.2f ns a call; ratio %.2f\n", Nano(t[1] / n), t[0] / t[1]);
+    std::printf("goal: ratio <= 1.3 (the gate every request passes)\n");
 }
 
 // ---- 3. burst scaling ----
@@ -167,12 +173,20 @@ Flatness FlatnessOf(const std::vector<uint32_t>& counts, const std::vector<doubl
     return {counts[first], *high / *low};
 }
 
+std::vector<std::string> BurstColumns(const char* first)
+{
+    std::vector<std::string> columns{first};
+    for (const Burst& burst : kBursts) columns.push_back(burst.name);
+    return columns;
+}
+
 void BurstScaling(const Settings& s)
 {
     BurstArrays arrays(s.burstCounts.back());
+    std::vector<std::vector<double>> perElementOf;  // [burst][count], ns
     std::printf("ns per element; \"1 element\": us of a whole burst of one; \"flat from\": the first count "
                 "whose burst costs two of one element;\n\"spread\": slowest / fastest per element from there on\n");
-    std::printf("%-16s %10s", "", "1 element");
+    std::printf("%-19s %10s", "", "1 element");
     for (uint32_t count : s.burstCounts) std::printf(" %9u", count);
     std::printf(" %10s %7s\n", "flat from", "spread");
     for (const Burst& burst : kBursts) {
@@ -180,12 +194,50 @@ void BurstScaling(const Settings& s)
         std::vector<double> perElement;
         for (uint32_t count : s.burstCounts) perElement.push_back(SecondsPerBurst(burst, arrays, count, s) / count);
         const Flatness flatness = FlatnessOf(s.burstCounts, perElement, oneElement);
-        std::printf("%-16s %7.2f us", burst.name, Micro(oneElement));
+        std::printf("%-19s %7.2f us", burst.name, Micro(oneElement));
         for (double t : perElement) std::printf(" %9.1f", Nano(t));
         std::printf(" %10u %6.2fx\n", flatness.from, flatness.spread);
         std::fflush(stdout);
+        perElementOf.push_back(perElement);
     }
     std::printf("goal: spread <= 2x (building and decoding the texts are linear)\n");
+    CsvFile csv(s.csvDirectory, "burst_cost.csv", BurstColumns("count"));
+    for (size_t c = 0; c < s.burstCounts.size(); ++c) {
+        std::vector<double> row;
+        for (const auto& perElement : perElementOf) row.push_back(Nano(perElement[c]));
+        csv.Row(s.burstCounts[c], row);
+    }
+}
+
+// ---- 3b. bursts against the raw client ----
+
+const Burst& BurstNamed(const char* name)
+{
+    return *std::find_if(std::begin(kBursts), std::end(kBursts),
+                         [&](const Burst& burst) { return std::strcmp(burst.name, name) == 0; });
+}
+
+void BurstsAgainstRaw(const Settings& s)
+{
+    BurstArrays arrays(s.rawComparisonCounts.back());
+    std::printf("the same EC bursts from the raw client, which writes the library's line after each call;\n"
+                "the two take turns within each repetition\n");
+    std::printf("%-16s %10s %14s %14s %7s\n", "", "elements", "library", "raw+line", "ratio");
+    for (const char* name : {"burst_read_ec", "burst_write_ec"}) {
+        const Burst& library = BurstNamed(name);
+        const Burst& raw = BurstNamed((std::string("raw_") + name).c_str());
+        for (uint32_t count : s.rawComparisonCounts) {
+            const unsigned repetitions = count >= kMillionElements / 2 ? std::max(s.repetitions / 3, 3u) : s.repetitions;
+            const uint32_t bursts = std::max<uint32_t>(1, kElementsPerBatch / count);
+            const std::vector<double> t = MedianSeconds(
+                repetitions, {[&] { for (uint32_t b = 0; b < bursts; ++b) Expect(library.run(arrays, count)); },
+                              [&] { for (uint32_t b = 0; b < bursts; ++b) Expect(raw.run(arrays, count)); }});
+            std::printf("%-16s %10u %11.1f us %11.1f us %7.3f\n", name, count, Micro(t[0] / bursts),
+                        Micro(t[1] / bursts), t[0] / t[1]);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("goal: ratio <= 1.10 at 10^3 and 10^6 elements\n");
 }
 
 // ---- 4. burst against singles ----
@@ -300,40 +352,51 @@ void ThreadScaling(const Settings& s)
 
 void Memory(const Settings& s)
 {
-    if (!s.measureMemory) {
+    if (s.memoryCounts.empty()) {
         std::printf("skipped (--quick)\n");
         return;
     }
-    std::printf("%u elements, each burst in a process of its own; MB = 2^20 bytes\n", kMillionElements);
-    std::printf("%-16s %12s %12s %14s %16s %11s\n", "", "request MB", "result MB", "peak WS + MB",
-                "peak commit + MB", "WS / texts");
+    std::printf("each burst in a process of its own; peak working set added by the burst, MB = 2^20 bytes;\n"
+                "\"texts\": the request and result texts of the largest\n");
+    std::printf("%-19s", "");
+    for (uint32_t count : s.memoryCounts) std::printf(" %10u", count);
+    std::printf(" %9s %11s\n", "texts MB", "WS / texts");
+    std::vector<std::vector<double>> megabytesOf;  // [burst][count]
     for (const Burst& burst : kBursts) {
-        MemoryPeak added{};
-        if (!ProbeInChild(burst.name, added)) {
-            std::printf("%-16s probe failed\n", burst.name);
-            ++failedCalls;
-            continue;
+        std::printf("%-19s", burst.name);
+        std::vector<double> megabytes;
+        for (uint32_t count : s.memoryCounts) {
+            MemoryPeak added{};
+            if (!ProbeInChild(burst.name, count, added)) {
+                ++failedCalls;
+                added.workingSet = 0;
+            }
+            megabytes.push_back(Mega(double(added.workingSet)));
+            std::printf(" %10.1f", megabytes.back());
+            std::fflush(stdout);
         }
-        const double request = double(kMillionElements) * burst.requestChars * sizeof(wchar_t);
-        const double result = double(kMillionElements) * burst.resultChars * sizeof(wchar_t);
-        std::printf("%-16s %12.1f %12.1f %14.1f %16.1f %11.1fx\n", burst.name, Mega(request), Mega(result),
-                    Mega(double(added.workingSet)), Mega(double(added.commit)),
-                    double(added.workingSet) / (request + result));
-        std::fflush(stdout);
+        const double texts = double(s.memoryCounts.back()) * (burst.requestChars + burst.resultChars) * sizeof(wchar_t);
+        std::printf(" %9.1f %10.2fx\n", Mega(texts), megabytes.back() / Mega(texts));
+        megabytesOf.push_back(megabytes);
     }
-    if (UnderWine())
-        std::printf("Wine keeps no commit peak (its PeakPagefileUsage is the current commit): that column shows "
-                    "what a burst leaves behind\n");
+    std::printf("goal: a read's peak <= 1.4x its texts, a write's <= 2.0x (the library's rows)\n");
+    CsvFile csv(s.csvDirectory, "burst_memory.csv", BurstColumns("count"));
+    for (size_t c = 0; c < s.memoryCounts.size(); ++c) {
+        std::vector<double> row;
+        for (const auto& megabytes : megabytesOf) row.push_back(megabytes[c]);
+        csv.Row(s.memoryCounts[c], row);
+    }
 }
 
 constexpr Scenario kScenarios[] = {
     {"1. Library overhead per call, against a raw WMI client in the same process", LibraryOverhead},
     {"2. The gate on a connected library", Gate},
     {"3. Burst scaling", BurstScaling},
+    {"3b. Bursts against a raw WMI client in the same process", BurstsAgainstRaw},
     {"4. 256 hardware-monitor registers: one burst against 256 single reads", BurstAgainstSingles},
     {"5. Threaded against plain requests", ThreadedAgainstPlain},
     {"6. Scaling across host threads", ThreadScaling},
-    {"7. Peak memory of a burst of a million elements", Memory},
+    {"7. Peak memory of large bursts", Memory},
 };
 
 }  // namespace

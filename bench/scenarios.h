@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 struct Settings {
@@ -11,7 +12,9 @@ struct Settings {
     unsigned gateCalls;             // IsSupportVELMWMI calls in one batch
     unsigned callsPerThread;        // in the scaling runs
     std::vector<uint32_t> burstCounts;
-    bool measureMemory;             // the million-element probes
+    std::vector<uint32_t> rawComparisonCounts;  // bursts set against the raw client
+    std::vector<uint32_t> memoryCounts;         // burst sizes probed for peak memory; none: skipped
+    std::string csvDirectory;                   // where the CSV files go; empty: none
 };
 
 struct Scenario {

@@ -1,36 +1,59 @@
 #include "exports/accessor.h"
 
+#include "operations/hex_text.h"
+
+#include <utility>
+
 WMIAccessor::WMIAccessor() : request{}, manager(nullptr), supported(false) { EnsureConnected(); }
 
-bool WMIAccessor::EnsureConnected()
+bool WMIAccessor::Connect()
 {
-    if (manager) return supported;
     manager = new VELMWMIManager();  // zero-filled: every field null
     supported = manager->CheckSupport() && manager->OpenWMI();
     return supported;
 }
 
-WMIAccessor& GetAccessor()
+// A text too long for one call (or too short for every element) leaves the
+// caller's array as it was, and a request too long is never sent.
+bool WMIAccessor::ReadBurst(BurstRead operation, const uint8_t* first, const uint8_t* second, uint32_t count,
+                            uint8_t* data)
 {
-    // Never destroyed: the COM objects it holds live as long as the process.
-    // A construction that raises leaves the static unset, so the next call
-    // tries again.
-    static WMIAccessor* const accessor = new WMIAccessor();
-    return *accessor;
+    if (!EnsureConnected()) return false;
+    BstrHolder request;
+    if (!EncodeRequest(count, {first, second}, request)) return false;
+    BstrHolder result;
+    return (manager->*operation)(std::move(request), result) && DecodeResult(result.View(), count, data);
 }
 
-void WMIAccessor::SetSingleRequest(uint32_t selector, uint32_t index, const uint32_t& value)
+bool WMIAccessor::WriteBurst(BurstWrite operation, const uint8_t* first, const uint8_t* second, uint32_t count,
+                             const uint8_t* data)
 {
-    request.selectors.assign(1, selector);
-    request.indexes.assign(1, index);
-    request.values.assign(1, value);
-    request.count = 1;
+    if (!EnsureConnected()) return false;
+    BstrHolder request;
+    return EncodeRequest(count, {first, second, data}, request) && (manager->*operation)(std::move(request));
 }
 
-void WMIAccessor::SetBurstRequest(const uint8_t* first, const uint8_t* second, uint32_t n, const uint8_t* third)
+bool WMIAccessor::ReadHwmBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
 {
-    request.selectors.assign(first, first + n);
-    request.indexes.assign(second, second + n);
-    request.values.assign(third, third + n);
-    request.count = n;
+    return ReadBurst(&VELMWMIManager::burst_read_hwm, banks, indexes, count, data);
+}
+bool WMIAccessor::WriteHwmBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
+{
+    return WriteBurst(&VELMWMIManager::burst_write_hwm, banks, indexes, count, data);
+}
+bool WMIAccessor::ReadEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
+{
+    return ReadBurst(&VELMWMIManager::BurstReadEC, banks, indexes, count, data);
+}
+bool WMIAccessor::WriteEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
+{
+    return WriteBurst(&VELMWMIManager::BurstWriteEC, banks, indexes, count, data);
+}
+bool WMIAccessor::ReadSioBurst(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, uint8_t* data)
+{
+    return ReadBurst(&VELMWMIManager::BurstReadSIO, ldns, indexes, count, data);
+}
+bool WMIAccessor::WriteSioBurst(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, const uint8_t* data)
+{
+    return WriteBurst(&VELMWMIManager::BurstWriteSIO, ldns, indexes, count, data);
 }

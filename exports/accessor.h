@@ -2,30 +2,19 @@
 // remembered connection outcome and the threaded-request record.
 #pragma once
 
+#include "exports/thread_request.h"
+#include "wmi/holders.h"
 #include "wmi/manager.h"
 
-#include <windows.h>
-
 #include <cstdint>
-#include <string>
-#include <vector>
-
-// One threaded request: filled by the calling thread, read by its worker.
-struct ThreadRequest {
-    uint32_t requestType;
-    HANDLE workerThread;
-    std::vector<uint32_t> selectors;  // bank, logical device, index port or 0
-    std::vector<uint32_t> indexes;
-    std::vector<uint32_t> values;     // data in; values read out
-    uint32_t count;
-};
 
 class WMIAccessor {
 public:
     WMIAccessor();
 
     // Connects on the first call of the process; afterwards only reports.
-    bool EnsureConnected();
+    // Every request passes here, so the connected case stays inline.
+    bool EnsureConnected() { return manager ? supported : Connect(); }
 
     bool ReadHwmBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data);
     bool WriteHwmBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data);
@@ -34,6 +23,7 @@ public:
     bool ReadSioBurst(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, uint8_t* data);
     bool WriteSioBurst(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, const uint8_t* data);
 
+    // Fill the record; the threaded exports call them under the record's lock.
     void SetSingleRequest(uint32_t selector, uint32_t index, const uint32_t& value);
     void SetBurstRequest(const uint8_t* first, const uint8_t* second, uint32_t n, const uint8_t* third);
 
@@ -42,16 +32,26 @@ public:
     bool supported;
 
 private:
-    using BurstRead = bool (VELMWMIManager::*)(const std::wstring&, std::wstring&);
-    using BurstWrite = bool (VELMWMIManager::*)(const std::wstring&);
+    bool Connect();
+
+    using BurstRead = bool (VELMWMIManager::*)(BstrHolder request, BstrHolder& result);
+    using BurstWrite = bool (VELMWMIManager::*)(BstrHolder request);
     bool ReadBurst(BurstRead operation, const uint8_t* first, const uint8_t* second, uint32_t count,
                    uint8_t* data);
     bool WriteBurst(BurstWrite operation, const uint8_t* first, const uint8_t* second, uint32_t count,
                     const uint8_t* data);
 };
 
-// The process's accessor, built (and connected) by the first caller.
-WMIAccessor& GetAccessor();
+// The process's accessor, built (and connected) by the first caller; later
+// calls pay one test of the first-use guard, inline.
+inline WMIAccessor& GetAccessor()
+{
+    // Never destroyed: the COM objects it holds live as long as the process.
+    // A construction that raises leaves the static unset, so the next call
+    // tries again.
+    static WMIAccessor* const accessor = new WMIAccessor();
+    return *accessor;
+}
 
 // No exception may cross into the host: mingw's unwinder cannot pass one
 // through frames of another compiler, so it would end the process.

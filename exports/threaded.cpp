@@ -1,56 +1,17 @@
 // The threaded exports: the request travels through the accessor's record to
 // a worker thread of its own in the multithreaded apartment.
 #include "exports/accessor.h"
+#include "exports/thread_request.h"
 #include "wmi/log.h"
 
 #include "velm_wmi.h"
 
 #include <objbase.h>
 
+#include <iterator>
 #include <vector>
 
 namespace {
-
-enum class Kind { SingleRead, SingleWrite, BurstRead, BurstWrite };
-
-using SingleRead = bool (*)(VELMWMIManager&, uint32_t selector, uint8_t index, uint8_t* data);
-using SingleWrite = bool (*)(VELMWMIManager&, uint32_t selector, uint8_t index, uint8_t data);
-using BurstRead = bool (WMIAccessor::*)(const uint8_t*, const uint8_t*, uint32_t, uint8_t*);
-using BurstWrite = bool (WMIAccessor::*)(const uint8_t*, const uint8_t*, uint32_t, const uint8_t*);
-
-struct RequestKind {
-    Kind kind = Kind::SingleRead;
-    SingleRead singleRead = nullptr;
-    SingleWrite singleWrite = nullptr;
-    BurstRead burstRead = nullptr;
-    BurstWrite burstWrite = nullptr;
-};
-
-// Indexed by request type code; code 0 is not a request.
-const RequestKind kRequests[] = {
-    {},
-    {.kind = Kind::SingleRead,
-     .singleRead = [](VELMWMIManager& m, uint32_t s, uint8_t i, uint8_t* d) { return m.read_hwm(uint8_t(s), i, d); }},
-    {.kind = Kind::SingleWrite,
-     .singleWrite = [](VELMWMIManager& m, uint32_t s, uint8_t i, uint8_t d) { return m.write_hwm(uint8_t(s), i, d); }},
-    {.kind = Kind::BurstRead, .burstRead = &WMIAccessor::ReadHwmBurst},
-    {.kind = Kind::BurstWrite, .burstWrite = &WMIAccessor::WriteHwmBurst},
-    {.kind = Kind::SingleRead,
-     .singleRead = [](VELMWMIManager& m, uint32_t, uint8_t i, uint8_t* d) { return m.ReadEC(i, d); }},
-    {.kind = Kind::SingleWrite,
-     .singleWrite = [](VELMWMIManager& m, uint32_t, uint8_t i, uint8_t d) { return m.WriteEC(i, d); }},
-    {.kind = Kind::BurstRead, .burstRead = &WMIAccessor::ReadEcBurst},
-    {.kind = Kind::BurstWrite, .burstWrite = &WMIAccessor::WriteEcBurst},
-    {.kind = Kind::SingleRead,
-     .singleRead = [](VELMWMIManager& m, uint32_t s, uint8_t i, uint8_t* d) { return m.ReadSIO(uint8_t(s), i, d); }},
-    {.kind = Kind::SingleWrite,
-     .singleWrite = [](VELMWMIManager& m, uint32_t s, uint8_t i, uint8_t d) { return m.WriteSIO(uint8_t(s), i, d); }},
-    {.kind = Kind::SingleRead,
-     .singleRead = [](VELMWMIManager& m, uint32_t s, uint8_t i, uint8_t* d) { return m.ReadIndexIO(uint16_t(s), i, d); }},
-    {.kind = Kind::SingleWrite,
-     .singleWrite = [](VELMWMIManager& m, uint32_t s, uint8_t i, uint8_t d) { return m.WriteIndexIO(uint16_t(s), i, d); }},
-};
-constexpr uint32_t kRequestCount = sizeof(kRequests) / sizeof(kRequests[0]);
 
 // The worker's private copies of the record.
 struct WorkingCopies {
@@ -65,45 +26,126 @@ struct WorkingCopies {
             selectors[i] = request.selectors[i];
         }
     }
+    uint32_t Count() const { return static_cast<uint32_t>(valueBytes.size()); }
+
     std::vector<uint8_t> selectorBytes, indexBytes, valueBytes;
     std::vector<uint32_t> selectors;  // whole, for the 16-bit index port
 };
 
+// One threaded request: run on the worker's copies; whether the value
+// copies go back into the record for the caller.
+struct RequestRow {
+    RequestCode code;
+    bool (*run)(WMIAccessor& accessor, WorkingCopies& copies);
+    bool valuesComeBack;
+};
+
+// A single read, once connected: a received byte that starts at 0 replaces
+// the caller's whatever the read returned.
+template <class Read>
+bool SingleRead(WMIAccessor& accessor, WorkingCopies& copies, Read read)
+{
+    if (!accessor.EnsureConnected()) return false;
+    uint8_t received = 0;
+    const bool ok = read(*accessor.manager, &received);
+    copies.valueBytes[0] = received;
+    return ok;
+}
+
+template <class Write>
+bool SingleWrite(WMIAccessor& accessor, Write write)
+{
+    return accessor.EnsureConnected() && write(*accessor.manager);
+}
+
+using BurstRead = bool (WMIAccessor::*)(const uint8_t*, const uint8_t*, uint32_t, uint8_t*);
+using BurstWrite = bool (WMIAccessor::*)(const uint8_t*, const uint8_t*, uint32_t, const uint8_t*);
+
+// The burst operations make their own connection test.
+template <BurstRead read>
+bool Burst(WMIAccessor& accessor, WorkingCopies& c)
+{
+    return (accessor.*read)(c.selectorBytes.data(), c.indexBytes.data(), c.Count(), c.valueBytes.data());
+}
+template <BurstWrite write>
+bool Burst(WMIAccessor& accessor, WorkingCopies& c)
+{
+    return (accessor.*write)(c.selectorBytes.data(), c.indexBytes.data(), c.Count(), c.valueBytes.data());
+}
+
+using Code = RequestCode;
+using Copies = WorkingCopies;
+
+// In the order of the codes.
+constexpr RequestRow kRequests[] = {
+    {Code::ReadHwm, [](WMIAccessor& a, Copies& c) {
+         return SingleRead(a, c, [&](VELMWMIManager& m, uint8_t* d) {
+             return m.read_hwm(c.selectorBytes[0], c.indexBytes[0], d);
+         });
+     }, true},
+    {Code::WriteHwm, [](WMIAccessor& a, Copies& c) {
+         return SingleWrite(a, [&](VELMWMIManager& m) {
+             return m.write_hwm(c.selectorBytes[0], c.indexBytes[0], c.valueBytes[0]);
+         });
+     }, false},
+    {Code::BurstReadHwm, Burst<&WMIAccessor::ReadHwmBurst>, true},
+    {Code::BurstWriteHwm, Burst<&WMIAccessor::WriteHwmBurst>, false},
+    {Code::ReadEc, [](WMIAccessor& a, Copies& c) {
+         return SingleRead(a, c, [&](VELMWMIManager& m, uint8_t* d) { return m.ReadEC(c.indexBytes[0], d); });
+     }, true},
+    {Code::WriteEc, [](WMIAccessor& a, Copies& c) {
+         return SingleWrite(a, [&](VELMWMIManager& m) { return m.WriteEC(c.indexBytes[0], c.valueBytes[0]); });
+     }, false},
+    {Code::BurstReadEc, Burst<&WMIAccessor::ReadEcBurst>, true},
+    {Code::BurstWriteEc, Burst<&WMIAccessor::WriteEcBurst>, false},
+    {Code::ReadSio, [](WMIAccessor& a, Copies& c) {
+         return SingleRead(a, c, [&](VELMWMIManager& m, uint8_t* d) {
+             return m.ReadSIO(c.selectorBytes[0], c.indexBytes[0], d);
+         });
+     }, true},
+    {Code::WriteSio, [](WMIAccessor& a, Copies& c) {
+         return SingleWrite(a, [&](VELMWMIManager& m) {
+             return m.WriteSIO(c.selectorBytes[0], c.indexBytes[0], c.valueBytes[0]);
+         });
+     }, false},
+    {Code::ReadIndexIo, [](WMIAccessor& a, Copies& c) {
+         return SingleRead(a, c, [&](VELMWMIManager& m, uint8_t* d) {
+             return m.ReadIndexIO(static_cast<uint16_t>(c.selectors[0]), c.indexBytes[0], d);
+         });
+     }, true},
+    {Code::WriteIndexIo, [](WMIAccessor& a, Copies& c) {
+         return SingleWrite(a, [&](VELMWMIManager& m) {
+             return m.WriteIndexIO(static_cast<uint16_t>(c.selectors[0]), c.indexBytes[0], c.valueBytes[0]);
+         });
+     }, false},
+};
+
+constexpr bool InCodeOrder()
+{
+    for (size_t i = 0; i < std::size(kRequests); ++i)
+        if (static_cast<size_t>(kRequests[i].code) != i + 1) return false;
+    return true;
+}
+static_assert(InCodeOrder(), "the request table is indexed by code");
+
+// Null when the record's code is not a request.
+const RequestRow* FindRequest(uint32_t code)
+{
+    return code >= 1 && code <= std::size(kRequests) ? &kRequests[code - 1] : nullptr;
+}
+
 bool RunRequest(WMIAccessor& accessor)
 {
     ThreadRequest& request = accessor.request;
-    if (request.requestType == 0 || request.requestType >= kRequestCount) {
+    const RequestRow* row = FindRequest(request.requestType);
+    if (!row) {
         Log(L"[VELMWMIManager] [threadDealCom] function not defined.");
         return false;
     }
-    const RequestKind& kind = kRequests[request.requestType];
     WorkingCopies copies(request);
-    const uint32_t n = request.count;
-    switch (kind.kind) {
-    case Kind::SingleRead: {
-        bool ok = false;
-        if (accessor.EnsureConnected()) {
-            uint8_t received = 0;
-            ok = kind.singleRead(*accessor.manager, copies.selectors[0], copies.indexBytes[0], &received);
-            copies.valueBytes[0] = received;
-        }
-        request.values.assign(1, copies.valueBytes[0]);
-        return ok;
-    }
-    case Kind::SingleWrite:
-        return accessor.EnsureConnected() &&
-               kind.singleWrite(*accessor.manager, copies.selectors[0], copies.indexBytes[0], copies.valueBytes[0]);
-    case Kind::BurstRead: {
-        const bool ok = (accessor.*kind.burstRead)(copies.selectorBytes.data(), copies.indexBytes.data(), n,
-                                                   copies.valueBytes.data());
-        request.values.assign(copies.valueBytes.begin(), copies.valueBytes.end());
-        return ok;
-    }
-    case Kind::BurstWrite:
-        return (accessor.*kind.burstWrite)(copies.selectorBytes.data(), copies.indexBytes.data(), n,
-                                           copies.valueBytes.data());
-    }
-    return false;
+    const bool ok = row->run(accessor, copies);
+    if (row->valuesComeBack) request.values.assign(copies.valueBytes.begin(), copies.valueBytes.end());
+    return ok;
 }
 
 DWORD WINAPI threadDealCom(LPVOID parameter)
@@ -113,7 +155,8 @@ DWORD WINAPI threadDealCom(LPVOID parameter)
     return Guarded([&] { return RunRequest(*static_cast<WMIAccessor*>(parameter)); }) ? 0 : 1;
 }
 
-// One threaded request at a time in the process: the record is shared.
+// One threaded request at a time in the process: the record is shared, and
+// only its setters below write it, under this lock.
 SRWLOCK requestLock = SRWLOCK_INIT;
 
 struct RequestGuard {
@@ -123,12 +166,32 @@ struct RequestGuard {
     RequestGuard& operator=(const RequestGuard&) = delete;
 };
 
+}  // namespace
+
+void WMIAccessor::SetSingleRequest(uint32_t selector, uint32_t index, const uint32_t& value)
+{
+    request.selectors.assign(1, selector);
+    request.indexes.assign(1, index);
+    request.values.assign(1, value);
+    request.count = 1;
+}
+
+void WMIAccessor::SetBurstRequest(const uint8_t* first, const uint8_t* second, uint32_t n, const uint8_t* third)
+{
+    request.selectors.assign(first, first + n);
+    request.indexes.assign(second, second + n);
+    request.values.assign(third, third + n);
+    request.count = n;
+}
+
+namespace {
+
 // Runs the filled record on a worker and waits for it. Without a worker
 // the request did not run: false, and the record keeps the caller's values.
-bool RunWorker(WMIAccessor& accessor, uint32_t code)
+bool RunWorker(WMIAccessor& accessor, RequestCode code)
 {
     ThreadRequest& request = accessor.request;
-    request.requestType = code;
+    request.requestType = static_cast<uint32_t>(code);
     request.workerThread = CreateThread(nullptr, 0, threadDealCom, &accessor, 0, nullptr);
     if (!request.workerThread) return false;
     DWORD exitCode = 0;
@@ -138,7 +201,7 @@ bool RunWorker(WMIAccessor& accessor, uint32_t code)
     return exitCode == 0;
 }
 
-bool ThreadedSingle(uint32_t code, uint32_t selector, uint8_t index, uint8_t value, uint8_t* readBack) noexcept
+bool ThreadedSingle(RequestCode code, uint32_t selector, uint8_t index, uint8_t value, uint8_t* readBack) noexcept
 {
     return Guarded([&] {
         RequestGuard guard;
@@ -150,8 +213,8 @@ bool ThreadedSingle(uint32_t code, uint32_t selector, uint8_t index, uint8_t val
     });
 }
 
-bool ThreadedBurst(uint32_t code, const uint8_t* first, const uint8_t* second, uint32_t count, const uint8_t* data,
-                   uint8_t* readBack) noexcept
+bool ThreadedBurst(RequestCode code, const uint8_t* first, const uint8_t* second, uint32_t count,
+                   const uint8_t* data, uint8_t* readBack) noexcept
 {
     return Guarded([&] {
         RequestGuard guard;
@@ -172,47 +235,53 @@ extern "C" {
 
 bool __stdcall read_hwm_thread(uint8_t Bank, uint8_t Index, uint8_t* Data)
 {
-    return ThreadedSingle(1, Bank, Index, *Data, Data);
+    return ThreadedSingle(RequestCode::ReadHwm, Bank, Index, *Data, Data);
 }
 bool __stdcall write_hwm_thread(uint8_t Bank, uint8_t Index, uint8_t Data)
 {
-    return ThreadedSingle(2, Bank, Index, Data, nullptr);
+    return ThreadedSingle(RequestCode::WriteHwm, Bank, Index, Data, nullptr);
 }
 bool __stdcall burst_read_hwm_thread(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
 {
-    return ThreadedBurst(3, banks, indexes, count, data, data);
+    return ThreadedBurst(RequestCode::BurstReadHwm, banks, indexes, count, data, data);
 }
 bool __stdcall burst_write_hwm_thread(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
                                       const uint8_t* data)
 {
-    return ThreadedBurst(4, banks, indexes, count, data, nullptr);
+    return ThreadedBurst(RequestCode::BurstWriteHwm, banks, indexes, count, data, nullptr);
 }
-bool __stdcall read_ec_thread(uint8_t Index, uint8_t* Data) { return ThreadedSingle(5, 0, Index, *Data, Data); }
-bool __stdcall write_ec_thread(uint8_t Index, uint8_t Data) { return ThreadedSingle(6, 0, Index, Data, nullptr); }
+bool __stdcall read_ec_thread(uint8_t Index, uint8_t* Data)
+{
+    return ThreadedSingle(RequestCode::ReadEc, 0, Index, *Data, Data);
+}
+bool __stdcall write_ec_thread(uint8_t Index, uint8_t Data)
+{
+    return ThreadedSingle(RequestCode::WriteEc, 0, Index, Data, nullptr);
+}
 bool __stdcall burst_read_ec_thread(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
 {
-    return ThreadedBurst(7, banks, indexes, count, data, data);
+    return ThreadedBurst(RequestCode::BurstReadEc, banks, indexes, count, data, data);
 }
 bool __stdcall burst_write_ec_thread(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
                                      const uint8_t* data)
 {
-    return ThreadedBurst(8, banks, indexes, count, data, nullptr);
+    return ThreadedBurst(RequestCode::BurstWriteEc, banks, indexes, count, data, nullptr);
 }
 bool __stdcall read_sio_thread(uint8_t LDN, uint8_t Index, uint8_t* Data)
 {
-    return ThreadedSingle(9, LDN, Index, *Data, Data);
+    return ThreadedSingle(RequestCode::ReadSio, LDN, Index, *Data, Data);
 }
 bool __stdcall write_sio_thread(uint8_t LDN, uint8_t Index, uint8_t Data)
 {
-    return ThreadedSingle(10, LDN, Index, Data, nullptr);
+    return ThreadedSingle(RequestCode::WriteSio, LDN, Index, Data, nullptr);
 }
 bool __stdcall read_index_io_thread(uint16_t wIndexPort, uint8_t Index, uint8_t* Data)
 {
-    return ThreadedSingle(11, wIndexPort, Index, *Data, Data);
+    return ThreadedSingle(RequestCode::ReadIndexIo, wIndexPort, Index, *Data, Data);
 }
 bool __stdcall write_index_io_thread(uint16_t wIndexPort, uint8_t Index, uint8_t Data)
 {
-    return ThreadedSingle(12, wIndexPort, Index, Data, nullptr);
+    return ThreadedSingle(RequestCode::WriteIndexIo, wIndexPort, Index, Data, nullptr);
 }
 
 }  // extern "C"

@@ -1,15 +1,15 @@
-// Bursts: many registers of one device in one firmware call, the elements
-// packed into a hexadecimal text.
-#include "exports/accessor.h"
+// Bursts: many registers of one device in one firmware call, the request
+// and the result each one hexadecimal text.
+#include "operations/method_call.h"
 #include "operations/operation_tables.h"
 #include "wmi/core.h"
 #include "wmi/holders.h"
 #include "wmi/log.h"
 #include "wmi/manager.h"
 
-#include <cwchar>
-#include <initializer_list>
-#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -34,65 +34,43 @@ constexpr BurstOperation kBurstWriteSIO{L"tova_hw_fun47", L"LdnIndexDataArray",
                                         L"[VELMWMIManager] [BurstWriteSIO] ExecMethod Successful.",
                                         L"[VELMWMIManager] [BurstWriteSIO] ExecMethod failed.", nullptr, nullptr};
 
-constexpr wchar_t kHexDigits[] = L"0123456789abcdef";
-
-// Element i is the i-th byte of each column, two lower-case digits a byte.
-std::wstring EncodeElements(uint32_t count, std::initializer_list<const uint8_t*> columns)
+// A line of a prefix and a whole burst text: the one copy of a text a burst
+// makes, and only for the hardware monitor's lines.
+void LogText(const wchar_t* prefix, std::wstring_view text)
 {
-    const size_t digitsPerElement = 2 * columns.size();
-    std::wstring text;
-    if (count > text.max_size() / digitsPerElement) throw std::length_error("burst request too long");
-    text.resize(count * digitsPerElement);
-    wchar_t* out = text.data();
-    for (uint32_t i = 0; i < count; ++i) {
-        for (const uint8_t* column : columns) {
-            *out++ = kHexDigits[column[i] >> 4];
-            *out++ = kHexDigits[column[i] & 0xF];
-        }
+    std::wstring line(prefix);
+    line += text;
+    Log(line);
+}
+
+// The DataArray text of the out-parameters, handed over without a copy.
+bool TakeDataArray(IWbemClassObject* outParams, BstrHolder& result)
+{
+    if (!outParams) return false;
+    VariantHolder data;
+    if (outParams->Get(L"DataArray", 0, data.Out(), nullptr, nullptr) != S_OK || V_VT(&*data) != VT_BSTR) return false;
+    result = data.TakeText();
+    return true;
+}
+
+// The one call sequence of every burst; result null for a write.
+bool ExecuteBurst(const VELMWMIManager& manager, const BurstOperation& operation, BstrHolder request,
+                  BstrHolder* result)
+{
+    MethodCall call(manager, operation.method);
+    if (operation.paramsLine) LogText(operation.paramsLine, request.View());
+    if (!call.Open()) return false;
+    {
+        VariantHolder value;
+        value.SetText(std::move(request));
+        // The call's in-parameter object keeps a copy; ours goes at once.
+        if (!call.Put(operation.inParam, value, CIM_STRING)) return false;
     }
-    return text;
-}
-
-int HexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
-}
-
-// One two-character piece, converted on its own as wcstol with base 16 does.
-uint8_t DecodePiece(wchar_t first, wchar_t second)
-{
-    const int high = HexDigit(first);
-    const int low = HexDigit(second);
-    if (high >= 0 && low >= 0) return static_cast<uint8_t>(high << 4 | low);
-    const wchar_t piece[3] = {first, second, L'\0'};
-    return static_cast<uint8_t>(wcstol(piece, nullptr, 16));
-}
-
-}  // namespace
-
-bool VELMWMIManager::ExecuteBurst(const BurstOperation& operation, const std::wstring& request,
-                                  std::wstring* result)
-{
-    BstrHolder method(operation.method);
-    if (operation.paramsLine) Log(operation.paramsLine + request);
-
-    Core::ComPtr<IWbemClassObject> inSignature;
-    if (FAILED(hwClass->GetMethod(method.Get(), 0, inSignature.Put(), nullptr))) return false;
-    Core::ComPtr<IWbemClassObject> inParams;
-    if (FAILED(inSignature->SpawnInstance(0, inParams.Put()))) return false;
-    VariantHolder value;
-    value.SetText(request);
-    if (FAILED(inParams->Put(operation.inParam, 0, value.Get(), CIM_STRING))) return false;
 
     Core::ComPtr<IWbemClassObject> outParams;
-    const HRESULT executed =
-        services->ExecMethod(objectPath, method.Get(), 0, nullptr, inParams.Get(), outParams.Put(), nullptr);
-    // The request text is done with: a large burst need not hold it beside its result.
-    value.Clear();
-    inParams.Release();
+    const HRESULT executed = call.Execute(outParams.Put());
+    // A large burst need not hold its request beside its result.
+    call.ReleaseInParameters();
     if (FAILED(executed)) {
         Log(operation.failureLine);
         return false;
@@ -101,74 +79,35 @@ bool VELMWMIManager::ExecuteBurst(const BurstOperation& operation, const std::ws
     if (!result) return true;
 
     // A read succeeds only with a DataArray text in hand.
-    bool read = false;
-    if (outParams) {
-        VariantHolder data;
-        if (outParams->Get(L"DataArray", 0, data.Get(), nullptr, nullptr) == S_OK && V_VT(&*data) == VT_BSTR) {
-            result->assign(V_BSTR(&*data), SysStringLen(V_BSTR(&*data)));
-            read = true;
-        }
-    }
-    if (operation.resultsLine) Log(operation.resultsLine + *result);
+    const bool read = TakeDataArray(outParams.Get(), *result);
+    outParams.Release();
+    if (operation.resultsLine) LogText(operation.resultsLine, read ? result->View() : std::wstring_view());
     return read;
 }
 
-bool VELMWMIManager::burst_read_hwm(const std::wstring& request, std::wstring& result)
-{
-    return ExecuteBurst(kBurstReadHwm, request, &result);
-}
-bool VELMWMIManager::burst_write_hwm(const std::wstring& request) { return ExecuteBurst(kBurstWriteHwm, request, nullptr); }
-bool VELMWMIManager::BurstReadEC(const std::wstring& request, std::wstring& result)
-{
-    return ExecuteBurst(kBurstReadEC, request, &result);
-}
-bool VELMWMIManager::BurstWriteEC(const std::wstring& request) { return ExecuteBurst(kBurstWriteEC, request, nullptr); }
-bool VELMWMIManager::BurstReadSIO(const std::wstring& request, std::wstring& result)
-{
-    return ExecuteBurst(kBurstReadSIO, request, &result);
-}
-bool VELMWMIManager::BurstWriteSIO(const std::wstring& request) { return ExecuteBurst(kBurstWriteSIO, request, nullptr); }
+}  // namespace
 
-bool WMIAccessor::ReadBurst(BurstRead operation, const uint8_t* first, const uint8_t* second, uint32_t count,
-                            uint8_t* data)
+bool VELMWMIManager::burst_read_hwm(BstrHolder request, BstrHolder& result)
 {
-    if (!EnsureConnected()) return false;
-    const std::wstring request = EncodeElements(count, {first, second});
-    std::wstring result;
-    // A text too short for every element leaves the caller's array as it was.
-    if (!(manager->*operation)(request, result) || result.size() / 2 < count) return false;
-    for (uint32_t i = 0; i < count; ++i) data[i] = DecodePiece(result[2 * size_t(i)], result[2 * size_t(i) + 1]);
-    return true;
+    return ExecuteBurst(*this, kBurstReadHwm, std::move(request), &result);
 }
-
-bool WMIAccessor::WriteBurst(BurstWrite operation, const uint8_t* first, const uint8_t* second, uint32_t count,
-                             const uint8_t* data)
+bool VELMWMIManager::burst_write_hwm(BstrHolder request)
 {
-    if (!EnsureConnected()) return false;
-    return (manager->*operation)(EncodeElements(count, {first, second, data}));
+    return ExecuteBurst(*this, kBurstWriteHwm, std::move(request), nullptr);
 }
-
-bool WMIAccessor::ReadHwmBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
+bool VELMWMIManager::BurstReadEC(BstrHolder request, BstrHolder& result)
 {
-    return ReadBurst(&VELMWMIManager::burst_read_hwm, banks, indexes, count, data);
+    return ExecuteBurst(*this, kBurstReadEC, std::move(request), &result);
 }
-bool WMIAccessor::WriteHwmBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
+bool VELMWMIManager::BurstWriteEC(BstrHolder request)
 {
-    return WriteBurst(&VELMWMIManager::burst_write_hwm, banks, indexes, count, data);
+    return ExecuteBurst(*this, kBurstWriteEC, std::move(request), nullptr);
 }
-bool WMIAccessor::ReadEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
+bool VELMWMIManager::BurstReadSIO(BstrHolder request, BstrHolder& result)
 {
-    return ReadBurst(&VELMWMIManager::BurstReadEC, banks, indexes, count, data);
+    return ExecuteBurst(*this, kBurstReadSIO, std::move(request), &result);
 }
-bool WMIAccessor::WriteEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
+bool VELMWMIManager::BurstWriteSIO(BstrHolder request)
 {
-    return WriteBurst(&VELMWMIManager::BurstWriteEC, banks, indexes, count, data);
-}
-bool WMIAccessor::ReadSioBurst(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, uint8_t* data)
-{
-    return ReadBurst(&VELMWMIManager::BurstReadSIO, ldns, indexes, count, data);
-}
-bool WMIAccessor::WriteSioBurst(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, const uint8_t* data)
-{
-    return WriteBurst(&VELMWMIManager::BurstWriteSIO, ldns, indexes, count, data);
+    return ExecuteBurst(*this, kBurstWriteSIO, std::move(request), nullptr);
 }

@@ -1,4 +1,6 @@
 // The single-register operations: one table row each, one call sequence.
+#include "operations/decimal_text.h"
+#include "operations/method_call.h"
 #include "operations/operation_tables.h"
 #include "wmi/core.h"
 #include "wmi/holders.h"
@@ -6,7 +8,7 @@
 #include "wmi/manager.h"
 
 #include <array>
-#include <cstdio>
+#include <span>
 
 namespace {
 
@@ -70,10 +72,6 @@ constexpr SingleOperation kWriteEC{L"tova_hw_fun29", {{L"Index", u8}, {L"Data", 
 
 #undef VELM_LINES
 
-// Room for the longest text, "4294967295", and its terminator.
-constexpr size_t kTextBuffer = 12;
-using ValueText = std::array<wchar_t, kTextBuffer>;
-
 CIMTYPE CimType(ParamClass kind)
 {
     switch (kind) {
@@ -83,13 +81,13 @@ CIMTYPE CimType(ParamClass kind)
     }
 }
 
-// Unsigned decimal of the bits the class keeps.
-void FormatValue(ParamClass kind, uint32_t value, ValueText& text)
+// The bits of a value the class keeps.
+uint32_t Kept(ParamClass kind, uint32_t value)
 {
     switch (kind) {
-    case ParamClass::u8: swprintf_s(text.data(), text.size(), L"%u", value & 0xFFu); break;
-    case ParamClass::u16: swprintf_s(text.data(), text.size(), L"%u", value & 0xFFFFu); break;
-    case ParamClass::u32: swprintf_s(text.data(), text.size(), L"%lu", static_cast<unsigned long>(value)); break;
+    case ParamClass::u8: return value & 0xFFu;
+    case ParamClass::u16: return value & 0xFFFFu;
+    default: return value;
     }
 }
 
@@ -121,58 +119,44 @@ void Store(void* output, uint8_t bytes, uint64_t value)
     }
 }
 
-// Gets every out-parameter in order; true only when each came back.
-bool TakeOutputs(const SingleOperation& operation, IWbemClassObject* outParams,
-                 std::initializer_list<void*> outputs)
+// Gets every out-parameter in order through one VARIANT; true only when
+// each came back.
+bool TakeOutputs(const SingleOperation& operation, IWbemClassObject* outParams, std::span<void* const> outputs)
 {
     if (!outParams) return false;
     bool allRead = true;
-    auto output = outputs.begin();
-    for (const OutParam& out : operation.out) {
-        if (!out.name || output == outputs.end()) break;
-        VariantHolder value;
+    VariantHolder value;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const OutParam& out = operation.out[i];
         uint64_t integer = 0;
-        if (outParams->Get(out.name, 0, value.Get(), nullptr, nullptr) == S_OK && IntegerValue(*value, integer))
-            Store(*output, out.bytes, integer);
+        if (outParams->Get(out.name, 0, value.Out(), nullptr, nullptr) == S_OK && IntegerValue(*value, integer))
+            Store(outputs[i], out.bytes, integer);
         else
             allRead = false;
-        ++output;
     }
     return allRead;
 }
 
-}  // namespace
-
-bool VELMWMIManager::Execute(const SingleOperation& operation, std::initializer_list<uint32_t> inputs,
-                             std::initializer_list<void*> outputs)
+// The one call sequence of every row: In in-parameters, as many VARIANTs,
+// and for a read its outputs.
+template <size_t In>
+bool Run(const VELMWMIManager& manager, const SingleOperation& operation, const uint32_t (&inputs)[In],
+         std::span<void* const> outputs)
 {
-    BstrHolder method(operation.method);
+    MethodCall call(manager, operation.method);
+    std::array<DecimalText, In> texts;
+    for (size_t i = 0; i < In; ++i) texts[i].Format(Kept(operation.in[i].kind, inputs[i]));
+    if (!call.Open()) return false;
 
-    std::array<ValueText, kMaxInParams> texts;
-    size_t count = 0;
-    for (uint32_t input : inputs) {
-        FormatValue(operation.in[count].kind, input, texts[count]);
-        ++count;
-    }
-
-    Core::ComPtr<IWbemClassObject> inSignature;
-    if (FAILED(hwClass->GetMethod(method.Get(), 0, inSignature.Put(), nullptr))) return false;
-    Core::ComPtr<IWbemClassObject> inParams;
-    if (FAILED(inSignature->SpawnInstance(0, inParams.Put()))) return false;
-
-    std::array<VariantHolder, kMaxInParams> values;
-    for (size_t i = 0; i < count; ++i) values[i].SetText(texts[i].data());
+    std::array<VariantHolder, In> values;
+    for (size_t i = 0; i < In; ++i) values[i].SetText(BstrHolder(texts[i].View()));
     bool allPut = true;  // every Put is made, as the firmware tools do
-    for (size_t i = 0; i < count; ++i) {
-        const InParam& in = operation.in[i];
-        if (FAILED(inParams->Put(in.name, 0, values[i].Get(), CimType(in.kind)))) allPut = false;
-    }
+    for (size_t i = 0; i < In; ++i) allPut &= call.Put(operation.in[i].name, values[i], CimType(operation.in[i].kind));
     if (!allPut) return false;
 
-    const bool read = outputs.size() > 0;
+    const bool read = !outputs.empty();
     Core::ComPtr<IWbemClassObject> outParams;
-    if (FAILED(services->ExecMethod(objectPath, method.Get(), 0, nullptr, inParams.Get(),
-                                    read ? outParams.Put() : nullptr, nullptr))) {
+    if (FAILED(call.Execute(read ? outParams.Put() : nullptr))) {
         Log(operation.failureLine);
         return false;
     }
@@ -180,66 +164,81 @@ bool VELMWMIManager::Execute(const SingleOperation& operation, std::initializer_
     return !read || TakeOutputs(operation, outParams.Get(), outputs);
 }
 
-bool VELMWMIManager::ReadIO_BYTE(uint16_t wPort, uint8_t* bData) { return Execute(kReadIO_BYTE, {wPort}, {bData}); }
-bool VELMWMIManager::WriteIO_BYTE(uint16_t wPort, uint8_t bData) { return Execute(kWriteIO_BYTE, {wPort, bData}, {}); }
-bool VELMWMIManager::ReadIO_WORD(uint16_t wPort, uint16_t* wData) { return Execute(kReadIO_WORD, {wPort}, {wData}); }
-bool VELMWMIManager::WriteIO_WORD(uint16_t wPort, uint16_t wData) { return Execute(kWriteIO_WORD, {wPort, wData}, {}); }
+template <size_t In, size_t Out>
+bool Read(const VELMWMIManager& manager, const SingleOperation& operation, const uint32_t (&inputs)[In],
+          void* const (&outputs)[Out])
+{
+    return Run(manager, operation, inputs, outputs);
+}
+
+template <size_t In>
+bool Write(const VELMWMIManager& manager, const SingleOperation& operation, const uint32_t (&inputs)[In])
+{
+    return Run(manager, operation, inputs, {});
+}
+
+}  // namespace
+
+bool VELMWMIManager::ReadIO_BYTE(uint16_t wPort, uint8_t* bData) { return Read(*this, kReadIO_BYTE, {wPort}, {bData}); }
+bool VELMWMIManager::WriteIO_BYTE(uint16_t wPort, uint8_t bData) { return Write(*this, kWriteIO_BYTE, {wPort, bData}); }
+bool VELMWMIManager::ReadIO_WORD(uint16_t wPort, uint16_t* wData) { return Read(*this, kReadIO_WORD, {wPort}, {wData}); }
+bool VELMWMIManager::WriteIO_WORD(uint16_t wPort, uint16_t wData) { return Write(*this, kWriteIO_WORD, {wPort, wData}); }
 bool VELMWMIManager::ReadIO_DWORD(uint16_t wPort, uint32_t* dwData)
 {
-    return Execute(kReadIO_DWORD, {wPort}, {dwData});
+    return Read(*this, kReadIO_DWORD, {wPort}, {dwData});
 }
 bool VELMWMIManager::WriteIO_DWORD(uint16_t wPort, uint32_t dwData)
 {
-    return Execute(kWriteIO_DWORD, {wPort, dwData}, {});
+    return Write(*this, kWriteIO_DWORD, {wPort, dwData});
 }
 bool VELMWMIManager::ReadIndexIO(uint16_t wIndexPort, uint8_t Index, uint8_t* Data)
 {
-    return Execute(kReadIndexIO, {wIndexPort, Index}, {Data});
+    return Read(*this, kReadIndexIO, {wIndexPort, Index}, {Data});
 }
 bool VELMWMIManager::WriteIndexIO(uint16_t wIndexPort, uint8_t Index, uint8_t Data)
 {
-    return Execute(kWriteIndexIO, {wIndexPort, Index, Data}, {});
+    return Write(*this, kWriteIndexIO, {wIndexPort, Index, Data});
 }
 bool VELMWMIManager::ReadMem(uint32_t dwAddr, uint8_t Width, uint32_t* dwData)
 {
-    return Execute(kReadMem, {dwAddr, Width}, {dwData});
+    return Read(*this, kReadMem, {dwAddr, Width}, {dwData});
 }
 bool VELMWMIManager::WriteMem(uint32_t dwAddr, uint8_t Width, uint32_t dwData)
 {
-    return Execute(kWriteMem, {dwAddr, Width, dwData}, {});
+    return Write(*this, kWriteMem, {dwAddr, Width, dwData});
 }
 bool VELMWMIManager::ReadPCI(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t* dwData)
 {
-    return Execute(kReadPCI, {Bus, Dev, Func, Reg, Width}, {dwData});
+    return Read(*this, kReadPCI, {Bus, Dev, Func, Reg, Width}, {dwData});
 }
 bool VELMWMIManager::WritePCI(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t dwData)
 {
-    return Execute(kWritePCI, {Bus, Dev, Func, Reg, Width, dwData}, {});
+    return Write(*this, kWritePCI, {Bus, Dev, Func, Reg, Width, dwData});
 }
 bool VELMWMIManager::ReadMSR(uint32_t Index, uint32_t* DataHi, uint32_t* DataLo)
 {
-    return Execute(kReadMSR, {Index}, {DataHi, DataLo});
+    return Read(*this, kReadMSR, {Index}, {DataHi, DataLo});
 }
 bool VELMWMIManager::WriteMSR(uint32_t Index, uint32_t DataHi, uint32_t DataLo)
 {
-    return Execute(kWriteMSR, {Index, DataHi, DataLo}, {});
+    return Write(*this, kWriteMSR, {Index, DataHi, DataLo});
 }
 bool VELMWMIManager::ReadCPUID(uint32_t Index, uint32_t* Eax, uint32_t* Ebx, uint32_t* Ecx, uint32_t* Edx)
 {
-    return Execute(kReadCPUID, {Index}, {Eax, Ebx, Ecx, Edx});
+    return Read(*this, kReadCPUID, {Index}, {Eax, Ebx, Ecx, Edx});
 }
-bool VELMWMIManager::ReadSIO(uint8_t LDN, uint8_t Index, uint8_t* Data) { return Execute(kReadSIO, {LDN, Index}, {Data}); }
+bool VELMWMIManager::ReadSIO(uint8_t LDN, uint8_t Index, uint8_t* Data) { return Read(*this, kReadSIO, {LDN, Index}, {Data}); }
 bool VELMWMIManager::WriteSIO(uint8_t LDN, uint8_t Index, uint8_t Data)
 {
-    return Execute(kWriteSIO, {LDN, Index, Data}, {});
+    return Write(*this, kWriteSIO, {LDN, Index, Data});
 }
 bool VELMWMIManager::read_hwm(uint8_t Bank, uint8_t Index, uint8_t* Data)
 {
-    return Execute(kReadHwm, {Bank, Index}, {Data});
+    return Read(*this, kReadHwm, {Bank, Index}, {Data});
 }
 bool VELMWMIManager::write_hwm(uint8_t Bank, uint8_t Index, uint8_t Data)
 {
-    return Execute(kWriteHwm, {Bank, Index, Data}, {});
+    return Write(*this, kWriteHwm, {Bank, Index, Data});
 }
-bool VELMWMIManager::ReadEC(uint8_t Index, uint8_t* Data) { return Execute(kReadEC, {Index}, {Data}); }
-bool VELMWMIManager::WriteEC(uint8_t Index, uint8_t Data) { return Execute(kWriteEC, {Index, Data}, {}); }
+bool VELMWMIManager::ReadEC(uint8_t Index, uint8_t* Data) { return Read(*this, kReadEC, {Index}, {Data}); }
+bool VELMWMIManager::WriteEC(uint8_t Index, uint8_t Data) { return Write(*this, kWriteEC, {Index, Data}); }

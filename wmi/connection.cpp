@@ -7,6 +7,7 @@
 
 #include <cwchar>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -154,7 +155,7 @@ bool VELMWMIManager::CheckACPIInterface()
         return false;
     }
     VariantHolder name;
-    if (FAILED(instance->Get(kKeyProperty, 0, name.Get(), nullptr, nullptr))) {
+    if (FAILED(instance->Get(kKeyProperty, 0, name.Out(), nullptr, nullptr))) {
         Log(L"[VELMWMIManager] [CheckACPIInterface] Get instance failed.");
         return false;
     }
@@ -174,7 +175,7 @@ bool VELMWMIManager::OpenWMI()
         if (FAILED(FirstInstance(services, enumerator, instance, nullptr, nullptr)) || !instance) return false;
 
         VariantHolder name;
-        if (FAILED(instance->Get(kKeyProperty, 0, name.Get(), nullptr, nullptr)) || V_VT(&*name) != VT_BSTR) {
+        if (FAILED(instance->Get(kKeyProperty, 0, name.Out(), nullptr, nullptr)) || V_VT(&*name) != VT_BSTR) {
             Log(L"[VELMWMIManager] [OpenWMI] Get instance failed.");
             return false;
         }
@@ -187,10 +188,8 @@ bool VELMWMIManager::OpenWMI()
         }
         swprintf_s(path, kPathBuffer, L"%ls.InstanceName=\"%ls\"", kClassName, escaped);
     }
-    BSTR newPath = SysAllocString(path);
-    if (!newPath) throw std::bad_alloc();
-    if (objectPath) SysFreeString(objectPath);
-    objectPath = newPath;
+    BstrHolder newPath(path);
+    BstrHolder::Adopt(std::exchange(objectPath, newPath.Detach()));  // frees a path of an earlier attempt
 
     BstrHolder className(kClassName);
     if (FAILED(services->GetObject(className.Get(), 0, nullptr, &hwClass, nullptr)) || !hwClass) return false;

@@ -1,16 +1,14 @@
 // VELMWMIManager: the connection to the firmware class VELMHW in root\WMI and
-// every hardware operation, each one firmware method call.
+// every hardware operation, each one firmware method call (the operations
+// are defined beside their tables, a layer above the connection).
 #pragma once
 
 #include <windows.h>
 #include <wbemidl.h>
 
-#include <cstdint>
-#include <initializer_list>
-#include <string>
+#include "wmi/holders.h"
 
-struct SingleOperation;
-struct BurstOperation;
+#include <cstdint>
 
 class VELMWMIManager {
 public:
@@ -42,13 +40,14 @@ public:
     bool ReadEC(uint8_t Index, uint8_t* Data);
     bool WriteEC(uint8_t Index, uint8_t Data);
 
-    // Bursts: the request text in, for a read the DataArray text out.
-    bool burst_read_hwm(const std::wstring& request, std::wstring& result);
-    bool burst_write_hwm(const std::wstring& request);
-    bool BurstReadEC(const std::wstring& request, std::wstring& result);
-    bool BurstWriteEC(const std::wstring& request);
-    bool BurstReadSIO(const std::wstring& request, std::wstring& result);
-    bool BurstWriteSIO(const std::wstring& request);
+    // Bursts: the request text in, handed to the call; for a read the
+    // DataArray text out, replaced only when it came back.
+    bool burst_read_hwm(BstrHolder request, BstrHolder& result);
+    bool burst_write_hwm(BstrHolder request);
+    bool BurstReadEC(BstrHolder request, BstrHolder& result);
+    bool BurstWriteEC(BstrHolder request);
+    bool BurstReadSIO(BstrHolder request, BstrHolder& result);
+    bool BurstWriteSIO(BstrHolder request);
 
     // Kept for the life of the process, never released.
     IWbemServices* services;
@@ -59,8 +58,4 @@ private:
     bool ConnectToServerOnce();
     bool ConnectToServer();
     bool CheckACPIInterface();
-
-    bool Execute(const SingleOperation& operation, std::initializer_list<uint32_t> inputs,
-                 std::initializer_list<void*> outputs);
-    bool ExecuteBurst(const BurstOperation& operation, const std::wstring& request, std::wstring* result);
 };

@@ -268,3 +268,22 @@ TEST(BurstUnconnected, EveryBurstReturnsFalseAndTouchesNothing)
     EXPECT_EQ(DebugLines::Take(), Lines{});
     EXPECT_EQ(VelmSim_Calls(VELMSIM_GET_METHOD, nullptr), 0u);
 }
+
+// A request longer than one BSTR can hold is never sent: no call, no line,
+// the array untouched. The arrays are far shorter than the count, which is
+// safe only because nothing is read before the length is checked.
+TEST_F(Burst, ARequestTooLongForOneCallIsNotSent)
+{
+    constexpr uint32_t kWriteTooLong = 715'827'883;  // 6 characters each: 2^32 + 2, 2 when cut to 32 bits
+    constexpr uint32_t kReadTooLong = 1u << 29;      // 4 characters each: 2^31
+    for (const Device& device : Devices()) {
+        const std::string trace = std::string(device.name);
+        VelmSim_Reset();
+        Bytes data{0x11, 0x22};
+        EXPECT_FALSE(device.write(kFirst.data(), kIndexes.data(), kWriteTooLong, data.data())) << trace;
+        EXPECT_FALSE(device.read(kFirst.data(), kIndexes.data(), kReadTooLong, data.data())) << trace;
+        EXPECT_EQ(data, (Bytes{0x11, 0x22})) << trace;
+        EXPECT_EQ(VelmSim_Calls(VELMSIM_GET_METHOD, nullptr), 0u) << trace;
+        EXPECT_TRUE(DebugLines::Take().empty()) << trace;
+    }
+}

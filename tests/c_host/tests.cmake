@@ -6,11 +6,20 @@ target_link_libraries(velm_c_host PRIVATE VELM_WMI velmsim)
 add_test(NAME c_host COMMAND velm_c_host)
 set_tests_properties(c_host PROPERTIES TIMEOUT 300)
 
-# The installed kit: its layout, find_package(VELM_WMI) from a host project
-# of its own, and the DLL loading beside that host.
+# The installed kit of this width, a host project of its own against it,
+# and a project of the other width turned away by the package.
+if(VELM_ARCH STREQUAL "x86")
+  set(other_toolchain ${PROJECT_SOURCE_DIR}/cmake/mingw-x86_64.cmake)
+else()
+  set(other_toolchain ${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake)
+endif()
+if(NOT CMAKE_TOOLCHAIN_FILE OR NOT EXISTS ${other_toolchain})
+  set(other_toolchain "")
+endif()
 add_test(NAME c_host.package
   COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/package_test
-          -DGENERATOR=${CMAKE_GENERATOR} -DPLATFORM=${CMAKE_GENERATOR_PLATFORM}
-          -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
+          -DARCH=${VELM_ARCH} -DGENERATOR=${CMAKE_GENERATOR} -DPLATFORM=${CMAKE_GENERATOR_PLATFORM}
+          -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DOTHER_TOOLCHAIN=${other_toolchain}
+          -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DOBJDUMP=${CMAKE_OBJDUMP}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/c_host/package_test.cmake)
 set_tests_properties(c_host.package PROPERTIES TIMEOUT 300)

@@ -1,5 +1,5 @@
-// The binary contract of VELM_WMI.dll: names, ordinals, stdcall stack
-// clean-up and a dependency on system DLLs only.
+// The binary contract of VELM_WMI.dll: names, ordinals, the image's width,
+// stdcall stack clean-up (x86) and a dependency on system DLLs only.
 #include "support/pe_image.h"
 #include "support/stack_probe.h"
 #include "velm_wmi.h"
@@ -77,8 +77,24 @@ TEST(ExportTable, ExactlyTheNamedExportsAtTheirOrdinals)
         EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(row.ordinal)), GetProcAddress(module, row.name)) << row.name;
 }
 
+TEST(ExportTable, ImageOfTheProcessWidth)
+{
+#if defined(_WIN64)
+    const WORD machine = IMAGE_FILE_MACHINE_AMD64;
+#else
+    const WORD machine = IMAGE_FILE_MACHINE_I386;
+#endif
+    const HMODULE module = Library();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(Headers(module).FileHeader.Machine, machine);
+    EXPECT_EQ(Headers(module).OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR_MAGIC);
+}
+
 TEST(ExportTable, EachExportRemovesItsSlotsFromTheStack)
 {
+#if !VELM_STACK_PROBE
+    GTEST_SKIP() << "stdcall stack clean-up exists on x86 only";
+#else
     // Without a connection every export returns false before using its
     // arguments, so any slot contents are safe: pointers to scratch space,
     // and a burst count of one.
@@ -93,6 +109,7 @@ TEST(ExportTable, EachExportRemovesItsSlotsFromTheStack)
         EXPECT_EQ(result.bytesRemoved, 4 * row.slots) << row.name;
         EXPECT_EQ(result.eax & 0xFF, 0u) << row.name;
     }
+#endif
 }
 
 TEST(ExportTable, ImportsOnlySystemLibraries)

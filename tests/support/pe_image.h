@@ -9,10 +9,15 @@ T* At(HMODULE module, DWORD rva)
     return reinterpret_cast<T*>(reinterpret_cast<BYTE*>(module) + rva);
 }
 
+// The headers of the process's own width (PE32 on x86, PE32+ on x64).
+inline const IMAGE_NT_HEADERS& Headers(HMODULE module)
+{
+    return *At<const IMAGE_NT_HEADERS>(module, At<const IMAGE_DOS_HEADER>(module, 0)->e_lfanew);
+}
+
 inline const IMAGE_DATA_DIRECTORY& Directory(HMODULE module, int entry)
 {
-    const auto* dos = At<IMAGE_DOS_HEADER>(module, 0);
-    return At<IMAGE_NT_HEADERS32>(module, dos->e_lfanew)->OptionalHeader.DataDirectory[entry];
+    return Headers(module).OptionalHeader.DataDirectory[entry];
 }
 
 // The first import descriptor; the list ends at one without a name.

@@ -1,5 +1,7 @@
 #include "support/stack_probe.h"
 
+#if VELM_STACK_PROBE
+
 extern "C" uint32_t __cdecl velm_call_with_slots(const void* function, const uint32_t* slots, uint32_t count,
                                                  uint32_t* bytesRemoved);
 
@@ -77,3 +79,5 @@ ProbeResult CallWithSlots(const void* function, const uint32_t* slots, uint32_t 
     result.eax = velm_call_with_slots(function, slots, count, &result.bytesRemoved);
     return result;
 }
+
+#endif  // VELM_STACK_PROBE

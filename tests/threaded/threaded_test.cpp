@@ -270,16 +270,16 @@ void* ReplaceCreateThread(void* replacement)
 {
     const HMODULE library = GetModuleHandleW(L"VELM_WMI.dll");
     for (const IMAGE_IMPORT_DESCRIPTOR* module = Imports(library); module->Name; ++module) {
-        const auto* names = At<const IMAGE_THUNK_DATA32>(library, module->OriginalFirstThunk);
-        auto* slots = At<IMAGE_THUNK_DATA32>(library, module->FirstThunk);
+        const auto* names = At<const IMAGE_THUNK_DATA>(library, module->OriginalFirstThunk);
+        auto* slots = At<IMAGE_THUNK_DATA>(library, module->FirstThunk);
         for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL32(names->u1.Ordinal)) continue;
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
             const auto* name = At<const IMAGE_IMPORT_BY_NAME>(library, names->u1.AddressOfData);
             if (std::string(reinterpret_cast<const char*>(name->Name)) != "CreateThread") continue;
             DWORD protection = 0;
             VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &protection);
             void* previous = reinterpret_cast<void*>(slots->u1.Function);
-            slots->u1.Function = reinterpret_cast<DWORD>(replacement);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
             VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), protection, &protection);
             return previous;
         }

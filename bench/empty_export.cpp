@@ -1,0 +1,3 @@
+#include "bench/empty_export.h"
+
+bool __stdcall EmptyExport() { return true; }

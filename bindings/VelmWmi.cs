@@ -1,0 +1,126 @@
+// VelmWmi.cs - the 46 exports of VELM_WMI.dll for C# hosts, argument for
+// argument as in velm_wmi.h (a test checks the two against each other).
+//
+// The same file serves x86 and x64 processes: load the VELM_WMI.dll of the
+// process's width (x86: the 32-bit one; x64, and AnyCPU on 64-bit Windows:
+// the 64-bit one). Every export returns a one-byte bool, true when the
+// firmware carried out the request; byte, ushort and uint are uint8_t,
+// uint16_t and uint32_t. StdCall is the x86 convention; x64 ignores it.
+//
+// The first call of the process connects on the calling thread and leaves it
+// in the multithreaded apartment: make it from a worker or an MTA thread, not
+// from a [STAThread] UI thread.
+using System.Runtime.InteropServices;
+
+public static class VelmWmi
+{
+    const string Dll = "VELM_WMI.dll";
+
+    // Probe: true when the firmware interface is usable (connects on first use).
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool IsSupportVELMWMI();
+
+    // SMBus entry points: no transfer is made and the arguments are not read;
+    // each returns true exactly when the firmware interface is usable.
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_smbus_byte(uint slot1, uint slot2, uint slot3, uint slot4);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_smbus_byte(uint slot1, uint slot2, uint slot3, uint slot4);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_smbus_word(uint slot1, uint slot2, uint slot3, uint slot4);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_smbus_word(uint slot1, uint slot2, uint slot3, uint slot4);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_smbus_block(uint slot1, uint slot2, uint slot3, uint slot4);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_smbus_block(uint slot1, uint slot2, uint slot3, uint slot4, uint slot5);
+
+    // Single-register requests on the caller's thread. A read's outputs mean
+    // something only when it returns true.
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_io_byte(ushort wPort, out byte bData);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_io_byte(ushort wPort, byte bData);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_io_word(ushort wPort, out ushort wData);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_io_word(ushort wPort, ushort wData);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_io_dword(ushort wPort, out uint dwData);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_io_dword(ushort wPort, uint dwData);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_index_io(ushort wIndexPort, byte Index, out byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_index_io(ushort wIndexPort, byte Index, byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_mem(uint dwAddr, byte Width, out uint dwData);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_mem(uint dwAddr, byte Width, uint dwData);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_pci(byte Bus, byte Dev, byte Func, ushort Reg, byte Width, out uint dwData);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_pci(byte Bus, byte Dev, byte Func, ushort Reg, byte Width, uint dwData);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_msr(uint Index, out uint DataHi, out uint DataLo);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_msr(uint Index, uint DataHi, uint DataLo);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_cpuid(uint Index, out uint Eax, out uint Ebx, out uint Ecx, out uint Edx);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_sio(byte LDN, byte Index, out byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_sio(byte LDN, byte Index, byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_hwm(byte Bank, byte Index, out byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_hwm(byte Bank, byte Index, byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_ec(byte Index, out byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_ec(byte Index, byte Data);
+
+    // Bursts: count elements in one firmware call; every array must hold at
+    // least count elements. A read fills data only when it returns true.
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool burst_read_hwm([In] byte[] banks, [In] byte[] indexes, uint count, [Out] byte[] data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool burst_write_hwm([In] byte[] banks, [In] byte[] indexes, uint count, [In] byte[] data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool burst_read_ec([In] byte[] banks, [In] byte[] indexes, uint count, [Out] byte[] data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool burst_write_ec([In] byte[] banks, [In] byte[] indexes, uint count, [In] byte[] data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool burst_read_sio([In] byte[] ldns, [In] byte[] indexes, uint count, [Out] byte[] data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool burst_write_sio([In] byte[] ldns, [In] byte[] indexes, uint count, [In] byte[] data);
+
+    // Threaded requests: the plain twin's request on a worker thread of its own
+    // in the multithreaded apartment, one at a time process-wide. A single
+    // read's Data is in and out (ref): without a connection it comes back as
+    // passed, after a failed firmware call it is 0.
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_index_io_thread(ushort wIndexPort, byte Index, ref byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_index_io_thread(ushort wIndexPort, byte Index, byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_ec_thread(byte Index, ref byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_ec_thread(byte Index, byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_sio_thread(byte LDN, byte Index, ref byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_sio_thread(byte LDN, byte Index, byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool read_hwm_thread(byte Bank, byte Index, ref byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool write_hwm_thread(byte Bank, byte Index, byte Data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool burst_read_hwm_thread([In] byte[] banks, [In] byte[] indexes, uint count, [Out] byte[] data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool burst_write_hwm_thread([In] byte[] banks, [In] byte[] indexes, uint count, [In] byte[] data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool burst_read_ec_thread([In] byte[] banks, [In] byte[] indexes, uint count, [Out] byte[] data);
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
+    public static extern bool burst_write_ec_thread([In] byte[] banks, [In] byte[] indexes, uint count, [In] byte[] data);
+}

@@ -1,0 +1,17 @@
+# The C# binding: compiles for this width's platform, and matches
+# velm_wmi.h export by export (BindingCheck.cs, run by Mono on the build
+# machine; a .NET host cannot run under Wine here).
+#   cmake -DMCS=program -DMONO=program -DSOURCE=dir -DWORK=dir -DARCH=x86|x64 -P binding_test.cmake
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN}\nexit status ${status}\n${out}")
+  endif()
+endfunction()
+
+set(binding ${SOURCE}/bindings/VelmWmi.cs)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+run(${MCS} -nologo -warnaserror -target:library -platform:${ARCH} -out:${WORK}/VelmWmi.${ARCH}.dll ${binding})
+run(${MCS} -nologo -warnaserror -out:${WORK}/BindingCheck.exe ${CMAKE_CURRENT_LIST_DIR}/BindingCheck.cs ${binding})
+run(${MONO} ${WORK}/BindingCheck.exe ${SOURCE}/include/velm_wmi.h)
