@@ -21,6 +21,19 @@ std::wstring ExecutableFolder()
     return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
+// A VELMSIM_STATE file the simulated board could not use: said, and the
+// command goes on against a board of its own.
+void ReportStateProblem(HMODULE simulator, std::wostream& err)
+{
+    using StateProblem = size_t (*)(wchar_t*, size_t);
+    const auto problem = reinterpret_cast<StateProblem>(
+        reinterpret_cast<void (*)()>(GetProcAddress(simulator, "VelmSim_StateProblem")));
+    if (!problem || problem(nullptr, 0) == 0) return;
+    std::wstring text(problem(nullptr, 0) + 1, L'\0');
+    text.resize(problem(text.data(), text.size()));
+    err << L"velmctl: --simulate: " << text << L"\n";
+}
+
 }  // namespace
 
 bool ActivateSimulatedFirmware(std::wostream& err)
@@ -44,5 +57,6 @@ bool ActivateSimulatedFirmware(std::wostream& err)
             << L" (is velmsim.manifest beside velmsim.dll?)\n";
         return false;
     }
+    ReportStateProblem(simulator, err);
     return true;
 }
