@@ -74,6 +74,15 @@ HRESULT checkExec(std::wstring_view path, const FirmwareMethod *method, WbemObje
     return S_OK;
 }
 
+bool runOnModel(const FirmwareMethod &method, MethodCall &call) {
+    LockedModel model;
+    if (!method.run(*model, call))
+        return false;
+    if (method.writes())
+        model.changed();
+    return true;
+}
+
 void applyDataArrayOverride(WbemObject &out) {
     Property *dataArray = out.property(L"DataArray");
     if (!dataArray)
@@ -246,7 +255,7 @@ public:
         spendFirmwareTime(execDelayMicroseconds());
         ComRef<WbemObject> out(new WbemObject(ObjectKind::OutParameters, method, method->out));
         MethodCall call(in->properties(), out->properties());
-        if (!method->run(*LockedModel(), call))
+        if (!runOnModel(*method, call))
             return WBEM_E_INVALID_PARAMETER;
         applyDataArrayOverride(*out.get());
         if (ppOutParams && !isMode(fault, VELMSIM_EMPTY))
@@ -416,6 +425,7 @@ BOOL VelmSim_Activate(void) {
         request.lpSource = manifest.c_str();
         return CreateActCtxW(&request);
     }();
+    velmsim::LockedModel(); // the state file, if any, is read at activation
     ULONG_PTR cookie;
     return context != INVALID_HANDLE_VALUE && ActivateActCtx(context, &cookie);
 }

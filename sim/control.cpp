@@ -138,7 +138,7 @@ using namespace velmsim;
 extern "C" {
 
 void VelmSim_Reset(void) {
-    LockedModel()->reset();
+    VelmSim_SetSeed(kDefaultSeed);
     *Locked() = Control{};
     delayMicroseconds = 0;
 }
@@ -231,36 +231,40 @@ BOOL VelmSim_ExecThread(unsigned i, DWORD *threadId, int *apartmentType) {
     return TRUE;
 }
 
-// Arguments beyond a space's range wrap to it, as the model's accessors do.
 uint64_t VelmSim_Peek(VelmSimSpace space, uint32_t a, uint32_t b) {
-    LockedModel m;
-    switch (space) {
-    case VELMSIM_IO: return m->io(uint16_t(a));
-    case VELMSIM_INDEX_IO: return m->indexed(uint16_t(a), uint8_t(b));
-    case VELMSIM_MEM: return m->mem(a);
-    case VELMSIM_PCI: return m->pci(a, b);
-    case VELMSIM_MSR: return m->msr(a);
-    case VELMSIM_CPUID: return m->cpuid(a, b);
-    case VELMSIM_SIO: return m->sio(uint8_t(a), uint8_t(b));
-    case VELMSIM_HWM: return m->hwm(a, uint8_t(b));
-    case VELMSIM_EC: return m->ec(uint8_t(a), uint8_t(b));
-    }
-    return 0;
+    return LockedModel()->peek(space, a, b);
 }
 
 void VelmSim_Poke(VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value) {
     LockedModel m;
-    switch (space) {
-    case VELMSIM_IO: m->io(uint16_t(a)) = uint8_t(value); break;
-    case VELMSIM_INDEX_IO: m->indexed(uint16_t(a), uint8_t(b)) = uint8_t(value); break;
-    case VELMSIM_MEM: m->setMem(a, uint8_t(value)); break;
-    case VELMSIM_PCI: m->setPci(a, b, uint8_t(value)); break;
-    case VELMSIM_MSR: m->setMsr(a, value); break;
-    case VELMSIM_CPUID: m->setCpuid(a, b, uint32_t(value)); break;
-    case VELMSIM_SIO: m->sio(uint8_t(a), uint8_t(b)) = uint8_t(value); break;
-    case VELMSIM_HWM: m->hwm(a, uint8_t(b)) = uint8_t(value); break;
-    case VELMSIM_EC: m->ec(uint8_t(a), uint8_t(b)) = uint8_t(value); break;
-    }
+    m->poke(space, a, b, value);
+    m.changed();
+}
+
+void VelmSim_SetSeed(uint32_t seed) {
+    LockedModel m;
+    m->reset(seed);
+    m.changed();
+}
+
+void VelmSim_FreezeClock(BOOL frozen) {
+    LockedModel()->clock().freeze(frozen != FALSE);
+}
+
+void VelmSim_AdvanceClock(uint32_t milliseconds) {
+    LockedModel m;
+    m->clock().advance(milliseconds);
+    m->advance();
+    m.changed();
+}
+
+uint64_t VelmSim_ClockMs(void) {
+    return LockedModel()->clock().nowMs();
+}
+
+size_t VelmSim_StateProblem(wchar_t *buffer, size_t capacity) {
+    LockedModel m;
+    return copyOut(m.stateProblem(), buffer, capacity);
 }
 
 } // extern "C"

@@ -77,18 +77,32 @@ bool validBurst(std::wstring_view request, size_t elementChars, unsigned firstLi
     return true;
 }
 
-template <class Register>
-bool burstRead(MethodCall &c, unsigned firstLimit, Register registerAt) {
+// A byte register space reached by (bank or logical device, index); banks
+// beyond banks are ones the board lacks.
+struct ByteSpace {
+    unsigned banks;
+    uint8_t (*read)(Model &, uint8_t bank, uint8_t index);
+    void (*write)(Model &, uint8_t bank, uint8_t index, uint8_t value);
+};
+
+const ByteSpace kSio{kSioDevices, [](Model &m, uint8_t d, uint8_t i) { return m.sio(d, i); },
+                     [](Model &m, uint8_t d, uint8_t i, uint8_t v) { m.sio(d, i) = v; }};
+const ByteSpace kHwm{kHwmBanks, [](Model &m, uint8_t b, uint8_t i) { return m.hwm(b, i); },
+                     [](Model &m, uint8_t b, uint8_t i, uint8_t v) { m.setHwm(b, i, v); }};
+const ByteSpace kEc{kEcBanks, [](Model &m, uint8_t b, uint8_t i) { return m.ec(b, i); },
+                    [](Model &m, uint8_t b, uint8_t i, uint8_t v) { m.setEc(b, i, v); }};
+
+bool burstRead(Model &m, MethodCall &c, const ByteSpace &space) {
     static constexpr wchar_t kDigits[] = L"0123456789abcdef";
     std::wstring_view request = c.text(0);
-    if (!validBurst(request, 4, firstLimit))
+    if (!validBurst(request, 4, space.banks))
         return false;
     Bstr answer = Bstr::withLength(request.size() / 2);
     if (!answer.get())
         return false;
     wchar_t *out = answer.data();
     for (size_t i = 0; i < request.size(); i += 4, out += 2) {
-        uint8_t value = registerAt(hexByte(&request[i]), hexByte(&request[i + 2]));
+        uint8_t value = space.read(m, hexByte(&request[i]), hexByte(&request[i + 2]));
         out[0] = kDigits[value >> 4];
         out[1] = kDigits[value & 15];
     }
@@ -96,30 +110,26 @@ bool burstRead(MethodCall &c, unsigned firstLimit, Register registerAt) {
     return true;
 }
 
-template <class Register>
-bool burstWrite(MethodCall &c, unsigned firstLimit, Register registerAt) {
+bool burstWrite(Model &m, MethodCall &c, const ByteSpace &space) {
     std::wstring_view request = c.text(0);
-    if (!validBurst(request, 6, firstLimit))
+    if (!validBurst(request, 6, space.banks))
         return false;
     for (size_t i = 0; i < request.size(); i += 6)
-        registerAt(hexByte(&request[i]), hexByte(&request[i + 2])) = hexByte(&request[i + 4]);
+        space.write(m, hexByte(&request[i]), hexByte(&request[i + 2]), hexByte(&request[i + 4]));
     return true;
 }
 
-// A byte register behind a bank or logical device that the board may lack.
-template <class Register>
-bool readBanked(MethodCall &c, uint32_t banks, Register reg) {
-    if (c[0] >= banks)
+bool readBanked(Model &m, MethodCall &c, const ByteSpace &space) {
+    if (c[0] >= space.banks)
         return false;
-    c.answer(0, reg(uint8_t(c[0]), uint8_t(c[1])));
+    c.answer(0, space.read(m, uint8_t(c[0]), uint8_t(c[1])));
     return true;
 }
 
-template <class Register>
-bool writeBanked(MethodCall &c, uint32_t banks, Register reg) {
-    if (c[0] >= banks)
+bool writeBanked(Model &m, MethodCall &c, const ByteSpace &space) {
+    if (c[0] >= space.banks)
         return false;
-    reg(uint8_t(c[0]), uint8_t(c[1])) = uint8_t(c[2]);
+    space.write(m, uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]));
     return true;
 }
 
@@ -178,33 +188,25 @@ const std::vector<FirmwareMethod> &kMethods = *new std::vector<FirmwareMethod>{
          return true;
      }},
     {L"tova_hw_fun19", {ldn, index8}, {data},
-     [](Model &m, MethodCall &c) { return readBanked(c, kSioDevices, [&](uint8_t d, uint8_t i) -> uint8_t & { return m.sio(d, i); }); }},
+     [](Model &m, MethodCall &c) { return readBanked(m, c, kSio); }},
     {L"tova_hw_fun20", {ldn, index8, data}, {},
-     [](Model &m, MethodCall &c) { return writeBanked(c, kSioDevices, [&](uint8_t d, uint8_t i) -> uint8_t & { return m.sio(d, i); }); }},
+     [](Model &m, MethodCall &c) { return writeBanked(m, c, kSio); }},
     {L"tova_hw_fun21", {bank, index8}, {data},
-     [](Model &m, MethodCall &c) { return readBanked(c, kHwmBanks, [&](uint8_t b, uint8_t i) -> uint8_t & { return m.hwm(b, i); }); }},
+     [](Model &m, MethodCall &c) { return readBanked(m, c, kHwm); }},
     {L"tova_hw_fun22", {bank, index8, data}, {},
-     [](Model &m, MethodCall &c) { return writeBanked(c, kHwmBanks, [&](uint8_t b, uint8_t i) -> uint8_t & { return m.hwm(b, i); }); }},
+     [](Model &m, MethodCall &c) { return writeBanked(m, c, kHwm); }},
     {L"tova_hw_fun23", {bankIndexArray}, {dataArray},
-     [](Model &m, MethodCall &c) {
-         return burstRead(c, kHwmBanks, [&](uint8_t b, uint8_t i) -> uint8_t & { return m.hwm(b, i); });
-     }},
+     [](Model &m, MethodCall &c) { return burstRead(m, c, kHwm); }},
     {L"tova_hw_fun24", {bankIndexDataArray}, {},
-     [](Model &m, MethodCall &c) {
-         return burstWrite(c, kHwmBanks, [&](uint8_t b, uint8_t i) -> uint8_t & { return m.hwm(b, i); });
-     }},
+     [](Model &m, MethodCall &c) { return burstWrite(m, c, kHwm); }},
     {L"tova_hw_fun25", {bankIndexArray}, {dataArray},
-     [](Model &m, MethodCall &c) {
-         return burstRead(c, kEcBanks, [&](uint8_t b, uint8_t i) -> uint8_t & { return m.ec(b, i); });
-     }},
+     [](Model &m, MethodCall &c) { return burstRead(m, c, kEc); }},
     {L"tova_hw_fun26", {bankIndexDataArray}, {},
-     [](Model &m, MethodCall &c) {
-         return burstWrite(c, kEcBanks, [&](uint8_t b, uint8_t i) -> uint8_t & { return m.ec(b, i); });
-     }},
+     [](Model &m, MethodCall &c) { return burstWrite(m, c, kEc); }},
     {L"tova_hw_fun28", {index8}, {data},
      [](Model &m, MethodCall &c) { c.answer(0, m.ec(0, c[0])); return true; }},
     {L"tova_hw_fun29", {index8, data}, {},
-     [](Model &m, MethodCall &c) { m.ec(0, c[0]) = c[1]; return true; }},
+     [](Model &m, MethodCall &c) { m.setEc(0, c[0], c[1]); return true; }},
     {L"tova_hw_fun42", {wPort}, {wData},
      [](Model &m, MethodCall &c) { c.answer(0, m.readIo(c[0], 2)); return true; }},
     {L"tova_hw_fun43", {wPort, wData}, {},
@@ -214,13 +216,9 @@ const std::vector<FirmwareMethod> &kMethods = *new std::vector<FirmwareMethod>{
     {L"tova_hw_fun45", {wPort, dwData}, {},
      [](Model &m, MethodCall &c) { m.writeIo(c[0], 4, c[1]); return true; }},
     {L"tova_hw_fun46", {ldnIndexArray}, {dataArray},
-     [](Model &m, MethodCall &c) {
-         return burstRead(c, kSioDevices, [&](uint8_t d, uint8_t i) -> uint8_t & { return m.sio(d, i); });
-     }},
+     [](Model &m, MethodCall &c) { return burstRead(m, c, kSio); }},
     {L"tova_hw_fun47", {ldnIndexDataArray}, {},
-     [](Model &m, MethodCall &c) {
-         return burstWrite(c, kSioDevices, [&](uint8_t d, uint8_t i) -> uint8_t & { return m.sio(d, i); });
-     }},
+     [](Model &m, MethodCall &c) { return burstWrite(m, c, kSio); }},
 };
 
 } // namespace

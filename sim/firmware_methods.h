@@ -34,6 +34,9 @@ struct FirmwareMethod {
     // Runs under the model's lock; false: the firmware refuses the
     // arguments (ExecMethod fails WBEM_E_INVALID_PARAMETER).
     bool (*run)(Model &model, MethodCall &call);
+
+    // The firmware's writes are the methods that answer nothing.
+    bool writes() const { return out.empty(); }
 };
 
 const FirmwareMethod *findMethod(std::wstring_view name);

@@ -5,13 +5,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "shared_state.h"
+
 namespace velmsim {
 namespace {
 
 constexpr uint16_t kCmosPort = 0x70;
 constexpr uint16_t kSioPorts[] = {0x2E, 0x4E};
 constexpr uint8_t kSioDeviceSelect = 0x07;
-constexpr uint8_t kSioFirstDeviceRegister = 0x30;
 
 struct RegisterValue {
     uint32_t index;
@@ -56,21 +57,22 @@ constexpr DeviceRegister kSioDeviceRegisters[] = {
     {0x0B, 0x30, 0x01}, {0x0B, 0x60, 0x02}, {0x0B, 0x61, 0x90},                     // HWM at 0x290
 };
 
+// The fixed part of bank 0; the board (board.cpp) gives the living
+// registers their values.
 constexpr RegisterValue kHwmBank0[] = {
     {0x00, 0x01},
     // temperatures, °C
-    {0x20, 38}, {0x21, 45}, {0x22, 52}, {0x23, 31}, {0x24, 29}, {0x25, 60}, {0x26, 41}, {0x27, 27},
+    {0x22, 52}, {0x23, 31}, {0x24, 29}, {0x25, 60}, {0x26, 41}, {0x27, 27},
     // fan counters; 0xFF: no fan
-    {0x28, 0x50}, {0x29, 0x62}, {0x2A, 0x7F}, {0x2B, 0xFF}, {0x2C, 0xFF}, {0x2D, 0xFF}, {0x2E, 0x44}, {0x2F, 0xFF},
+    {0x2A, 0x7F}, {0x2B, 0xFF}, {0x2C, 0xFF}, {0x2D, 0xFF}, {0x2E, 0x44}, {0x2F, 0xFF},
     // voltages, 8 mV steps behind their dividers
-    {0x40, 0x96}, {0x41, 0xCE}, {0x42, 0xD0}, {0x43, 0xBC}, {0x44, 0xC8}, {0x45, 0x9A},
+    {0x41, 0xCE}, {0x43, 0xBC}, {0x44, 0xC8}, {0x45, 0x9A},
     {0x4F, 0x56}, {0x58, 0x31}, // vendor and chip ID
 };
 
 constexpr RegisterValue kEcBank0[] = {
-    {0x00, 0x12}, {0x01, 0x05},                             // firmware version
-    {0x50, 48}, {0x51, 39}, {0x52, 27}, {0x53, 44},         // temperatures, °C
-    {0x60, 35}, {0x61, 40}, {0x62, 0x07}, {0x63, 0xD0},     // fan duty %, fan 1 at 2000 rpm
+    {0x00, 0x12}, {0x01, 0x05}, // firmware version
+    {0x52, 27},                 // ambient temperature, °C
 };
 
 struct PciDevice {
@@ -169,7 +171,7 @@ SRWLOCK modelLock = SRWLOCK_INIT;
 
 } // namespace
 
-void Model::reset() {
+void Model::reset(uint32_t seed) {
     io_.assign(0x10000, 0xFF);
     for (auto [port, value] : kIoPorts)
         io_[port] = value;
@@ -216,6 +218,60 @@ void Model::reset() {
             ec_[bank * 256 + index] = uint8_t(index * 7 + bank * 13);
     for (auto [index, value] : kEcBank0)
         ec_[index] = value;
+    for (const FanRow &fan : kFans)
+        ec_[fan.dutyEc] = fan.initialDuty;
+
+    clock_.setTo(0);
+    board_.reset(seed);
+    board_.publish(&hwm_[0], &ec_[0]);
+}
+
+void Model::advance() {
+    const uint64_t ticks = board_.state().ticks;
+    board_.advanceTo(clock_.nowMs(), &ec_[0]);
+    if (board_.state().ticks != ticks)
+        board_.publish(&hwm_[0], &ec_[0]);
+}
+
+void Model::setHwm(unsigned bank, uint8_t index, uint8_t value) {
+    hwm_[(bank % kHwmBanks) * 256 + index] = value;
+    if (bank % kHwmBanks == 0)
+        board_.hold(Bank0::Hwm, index);
+}
+
+void Model::setEc(uint8_t bank, uint8_t index, uint8_t value) {
+    ec_[bank * 256u + index] = value;
+    if (bank == 0)
+        board_.hold(Bank0::Ec, index);
+}
+
+uint64_t Model::peek(VelmSimSpace space, uint32_t a, uint32_t b) {
+    switch (space) {
+    case VELMSIM_IO: return io(uint16_t(a));
+    case VELMSIM_INDEX_IO: return indexed(uint16_t(a), uint8_t(b));
+    case VELMSIM_MEM: return mem(a);
+    case VELMSIM_PCI: return pci(a, b);
+    case VELMSIM_MSR: return msr(a);
+    case VELMSIM_CPUID: return cpuid(a, b);
+    case VELMSIM_SIO: return sio(uint8_t(a), uint8_t(b));
+    case VELMSIM_HWM: return hwm(a, uint8_t(b));
+    case VELMSIM_EC: return ec(uint8_t(a), uint8_t(b));
+    }
+    return 0;
+}
+
+void Model::poke(VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value) {
+    switch (space) {
+    case VELMSIM_IO: io(uint16_t(a)) = uint8_t(value); break;
+    case VELMSIM_INDEX_IO: indexed(uint16_t(a), uint8_t(b)) = uint8_t(value); break;
+    case VELMSIM_MEM: setMem(a, uint8_t(value)); break;
+    case VELMSIM_PCI: setPci(a, b, uint8_t(value)); break;
+    case VELMSIM_MSR: setMsr(a, value); break;
+    case VELMSIM_CPUID: setCpuid(a, b, uint32_t(value)); break;
+    case VELMSIM_SIO: sio(uint8_t(a), uint8_t(b)) = uint8_t(value); break;
+    case VELMSIM_HWM: setHwm(a, uint8_t(b), uint8_t(value)); break;
+    case VELMSIM_EC: setEc(uint8_t(a), uint8_t(b), uint8_t(value)); break;
+    }
 }
 
 uint32_t Model::readIo(uint16_t port, unsigned width) {
@@ -290,13 +346,40 @@ uint32_t Model::cpuid(uint32_t leaf, unsigned reg) const {
     return found == cpuid_.end() ? 0 : found->second[reg & 3];
 }
 
-LockedModel::LockedModel() { AcquireSRWLockExclusive(&modelLock); }
-LockedModel::~LockedModel() { ReleaseSRWLockExclusive(&modelLock); }
+namespace {
+
+struct Simulation {
+    Model model;
+    SharedState state;
+};
+
+Simulation &simulation() {
+    // Never destroyed: objects the library holds until the process ends use it.
+    static Simulation &simulation = *new Simulation;
+    return simulation;
+}
+
+} // namespace
+
+LockedModel::LockedModel() {
+    AcquireSRWLockExclusive(&modelLock);
+    Simulation &s = simulation();
+    s.state.enter(s.model);
+    s.model.advance();
+}
+
+LockedModel::~LockedModel() {
+    Simulation &s = simulation();
+    s.state.leave(s.model, changed_);
+    ReleaseSRWLockExclusive(&modelLock);
+}
 
 Model &LockedModel::operator*() const {
-    // Never destroyed: objects the library holds until the process ends use it.
-    static Model &model = *new Model;
-    return model;
+    return simulation().model;
+}
+
+const std::wstring &LockedModel::stateProblem() const {
+    return simulation().state.problem();
 }
 
 } // namespace velmsim

@@ -1,13 +1,19 @@
 // The board behind the firmware methods: every register space the methods
-// reach, starting from fixed contents.  Not thread-safe by itself; callers go
-// through withModel, which holds the model's lock.
+// reach, starting from fixed contents, with the living part (board.h) on the
+// board clock.  Not thread-safe by itself; callers go through LockedModel,
+// which holds the model's lock.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "board.h"
+#include "board_clock.h"
+#include "velmsim.h"
 
 namespace velmsim {
 
@@ -15,6 +21,7 @@ constexpr unsigned kSioDevices = 0x20;
 constexpr unsigned kHwmBanks = 16;
 constexpr unsigned kEcBanks = 256;
 constexpr unsigned kPciConfigSize = 0x1000;
+constexpr uint8_t kSioFirstDeviceRegister = 0x30;
 
 using RegisterFile = std::array<uint8_t, 256>;
 
@@ -24,8 +31,16 @@ constexpr uint32_t pciFunction(unsigned bus, unsigned dev, unsigned func) {
 
 class Model {
 public:
-    Model() { reset(); }
-    void reset();
+    Model() { reset(kDefaultSeed); }
+    // Initial contents, board time 0; the clock keeps its mode.
+    void reset(uint32_t seed);
+
+    BoardClock &clock() { return clock_; }
+    const BoardClock &clock() const { return clock_; }
+    Board &board() { return board_; }
+    const Board &board() const { return board_; }
+    // Brings the living registers up to the board clock.
+    void advance();
 
     uint8_t &io(uint16_t port) { return io_[port]; }
     uint32_t readIo(uint16_t port, unsigned width);
@@ -54,10 +69,21 @@ public:
     uint32_t cpuid(uint32_t leaf, unsigned reg) const;
     void setCpuid(uint32_t leaf, unsigned reg, uint32_t value) { cpuid_[leaf][reg & 3] = value; }
 
-    // Registers below 0x30 are the chip's global ones, shared by all devices.
+    // Registers below kSioFirstDeviceRegister are the chip's global ones, shared by all devices.
     uint8_t &sio(uint8_t device, uint8_t index);
-    uint8_t &hwm(unsigned bank, uint8_t index) { return hwm_[(bank % kHwmBanks) * 256 + index]; }
-    uint8_t &ec(uint8_t bank, uint8_t index) { return ec_[bank * 256u + index]; }
+    // Writes hold a modelled register at the written value.
+    uint8_t hwm(unsigned bank, uint8_t index) const { return hwm_[(bank % kHwmBanks) * 256 + index]; }
+    void setHwm(unsigned bank, uint8_t index, uint8_t value);
+    uint8_t ec(uint8_t bank, uint8_t index) const { return ec_[bank * 256u + index]; }
+    void setEc(uint8_t bank, uint8_t index, uint8_t value);
+
+    // Any register by space, as VelmSim_Peek and VelmSim_Poke take it;
+    // arguments beyond a space's range wrap to it.
+    uint64_t peek(VelmSimSpace space, uint32_t a, uint32_t b);
+    void poke(VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value);
+    // Calls visit(space, a, b, value) for every register the model stores.
+    template <class Visit>
+    void forEachRegister(Visit visit) const;
 
 private:
     std::vector<uint8_t> io_;
@@ -70,9 +96,40 @@ private:
     std::vector<RegisterFile> sioDevice_;
     std::vector<uint8_t> hwm_;
     std::vector<uint8_t> ec_;
+    Board board_;
+    BoardClock clock_;
 };
 
-// The one board, reached only while holding its lock.
+template <class Visit>
+void Model::forEachRegister(Visit visit) const {
+    for (uint32_t port = 0; port < io_.size(); ++port)
+        visit(VELMSIM_IO, port, 0, io_[port]);
+    for (const auto &[port, file] : indexed_)
+        for (uint32_t index = 0; index < file.size(); ++index)
+            visit(VELMSIM_INDEX_IO, port, index, file[index]);
+    for (const auto &[address, value] : mem_)
+        visit(VELMSIM_MEM, address, 0, value);
+    for (const auto &[function, config] : pci_)
+        for (uint32_t reg = 0; reg < config.size(); ++reg)
+            visit(VELMSIM_PCI, function, reg, config[reg]);
+    for (const auto &[index, value] : msr_)
+        visit(VELMSIM_MSR, index, 0, value);
+    for (const auto &[leaf, registers] : cpuid_)
+        for (uint32_t reg = 0; reg < registers.size(); ++reg)
+            visit(VELMSIM_CPUID, leaf, reg, registers[reg]);
+    for (uint32_t index = 0; index < kSioFirstDeviceRegister; ++index)
+        visit(VELMSIM_SIO, 0, index, sioGlobal_[index]);
+    for (uint32_t device = 0; device < sioDevice_.size(); ++device)
+        for (uint32_t index = kSioFirstDeviceRegister; index < 256; ++index)
+            visit(VELMSIM_SIO, device, index, sioDevice_[device][index]);
+    for (uint32_t i = 0; i < hwm_.size(); ++i)
+        visit(VELMSIM_HWM, i / 256, i % 256, hwm_[i]);
+    for (uint32_t i = 0; i < ec_.size(); ++i)
+        visit(VELMSIM_EC, i / 256, i % 256, ec_[i]);
+}
+
+// The one board, reached only while holding its lock, and brought up to the
+// board clock (and to the state file, when there is one) on the way in.
 class LockedModel {
 public:
     LockedModel();
@@ -81,6 +138,13 @@ public:
     LockedModel &operator=(const LockedModel &) = delete;
     Model &operator*() const;
     Model *operator->() const { return &**this; }
+    // The board was written: saved to the state file on the way out.
+    void changed() { changed_ = true; }
+    // What went wrong with the state file, empty when nothing did.
+    const std::wstring &stateProblem() const;
+
+private:
+    bool changed_ = false;
 };
 
 } // namespace velmsim

@@ -7,8 +7,56 @@
  * Behind the firmware methods stands a register model (ports, memory, PCI
  * configuration, MSRs, CPUID, Super I/O, hardware monitor, embedded
  * controller) that starts from fixed contents, so reads return what writes
- * wrote.  Tests and tools steer it through the functions below; every one of
- * them is safe to call from any thread at any time.
+ * wrote, and a living board in bank 0 of the hardware monitor and the EC:
+ * temperatures follow a slow load and the fans, each fan's speed follows the
+ * duty the host writes, voltages move in a narrow band.  It all moves on the
+ * board clock, in ticks of 100 ms, deterministically from a seed: the same
+ * seed, clock steps and writes give the same readings on every run.  Tests
+ * and hosts steer it through the functions below; every one of them is safe
+ * to call from any thread at any time.
+ *
+ * The board map (hwm: bank 0 of the hardware monitor; ec: the embedded
+ * controller, bank 0, which read_ec/write_ec reach):
+ *
+ *   register       what                         unit, range          at time 0
+ *   ec 0x60        CPU fan duty, host-written   %, 0-100 (more: 100)  35
+ *   ec 0x61        case fan duty, host-written  %, 0-100 (more: 100)  40
+ *   ec 0x62-0x63   CPU fan speed, big-endian    rpm, 600-4600         2000
+ *   ec 0x64-0x65   case fan speed, big-endian   rpm, 700-2300         1340
+ *   hwm 0x28       CPU fan tachometer count     168750/rpm; 0xFF:     84
+ *   hwm 0x29       case fan tachometer count    below 662 rpm         126
+ *   hwm 0x20       system temperature           deg C, one byte       38
+ *   hwm 0x21       CPU temperature              deg C                 45
+ *   ec 0x50        CPU package temperature      deg C                 48
+ *   ec 0x51        chipset temperature          deg C                 39
+ *   ec 0x53        VRM temperature              deg C                 44
+ *   hwm 0x40       Vcore                        8 mV steps, +-1 and   0x96 (1.200 V)
+ *                                               up to 3 less at load
+ *   hwm 0x42       +3.3 V, behind a 1:2 divider 8 mV steps, +-1       0xD0 (3.328 V)
+ *
+ * A fan reaches the speed of its duty with a lag of 1.5 s (CPU fan) or 3 s
+ * (case fan), linear from its lowest speed at 0 % to its highest at 100 %.
+ * The CPU fan cools hwm 0x21 and ec 0x50 and 0x53, the case fan hwm 0x20 and
+ * ec 0x51: from the duties at time 0 to full speed, 6 to 18 degrees less; a
+ * full load adds 6 to 30 degrees; the sensors follow with lags of 6 to 60 s.
+ * At time 0 the board is in balance and the load rises slowly from nothing,
+ * so the first seconds read the values above.  Other registers of bank 0
+ * hold fixed readings: temperatures hwm 0x22-0x27 and ec 0x52 (ambient),
+ * fan counts hwm 0x2A and 0x2E, voltages hwm 0x41, 0x43-0x45.
+ *
+ * A living register that is written, through the firmware or VelmSim_Poke,
+ * keeps the written value until the next reset: a forced reading.
+ *
+ * VELMSIM_STATE=FILE in the environment keeps the board (registers, clock,
+ * seed) in FILE, shared by every process that names it: loaded at
+ * activation, taken in again whenever another process saved since, saved
+ * after every write (to a temporary file that then replaces FILE), all under
+ * a lock on FILE.lock.  Board time goes on from the file's, plus the real
+ * time since it was saved (the board lives on between processes), and never
+ * runs back.  A missing FILE starts the initial board; a FILE that cannot be read
+ * or parsed is left as it is, and the process keeps a board of its own (see
+ * VelmSim_StateProblem).  Without the variable every process starts afresh.
+ * The format is described in shared_state.h of the sources.
  */
 #ifndef VELMSIM_H
 #define VELMSIM_H
@@ -54,8 +102,9 @@ typedef enum VelmSimMode {
                            (DataArray) as VT_I4 */
 } VelmSimMode;
 
-/* Back to the start: register model at its initial contents, faults, delay,
- * records and call counts cleared, the default instance name. */
+/* Back to the start: register model at its initial contents, board time 0
+ * and seed 1 (a frozen clock stays frozen), faults, delay, records and call
+ * counts cleared, the default instance name. */
 VELMSIM_API void VelmSim_Reset(void);
 
 /* Creates an activation context that maps CLSID_WbemLocator to velmsim.dll
@@ -115,8 +164,29 @@ typedef enum VelmSimSpace {
     VELMSIM_HWM,      /* a: bank, b: index; byte */
     VELMSIM_EC        /* a: bank, b: index; byte (single EC requests use bank 0) */
 } VelmSimSpace;
+/* Arguments beyond a space's range wrap to it.  A poke is a write: it holds a
+ * living register at its value. */
 VELMSIM_API uint64_t VelmSim_Peek(VelmSimSpace space, uint32_t a, uint32_t b);
 VELMSIM_API void VelmSim_Poke(VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value);
+
+/* The board clock: by default real time since activation (or since the time
+ * of the state file).  Frozen, it moves only when advanced: tests step the
+ * board instead of waiting.  TRUE stops it where it stands, FALSE lets it run
+ * on from there. */
+VELMSIM_API void VelmSim_FreezeClock(BOOL frozen);
+/* Moves board time forward, frozen or running; the board steps through it. */
+VELMSIM_API void VelmSim_AdvanceClock(uint32_t milliseconds);
+/* Board time in milliseconds. */
+VELMSIM_API uint64_t VelmSim_ClockMs(void);
+/* Starts the board afresh (all registers at their initial contents, board
+ * time 0) with the load pattern of seed; faults and the rest stay. */
+VELMSIM_API void VelmSim_SetSeed(uint32_t seed);
+
+/* What went wrong with the VELMSIM_STATE file (unreadable, malformed, not
+ * saved), as one line of text; 0 and an empty text when nothing did.
+ * Returns the length of the full text; writes at most capacity-1 characters
+ * and a terminator. */
+VELMSIM_API size_t VelmSim_StateProblem(wchar_t *buffer, size_t capacity);
 
 #ifdef __cplusplus
 }

@@ -35,6 +35,22 @@ std::wstring ErrorText(DWORD error)
     return message + L" (error " + std::to_wstring(error) + L")";
 }
 
+// What the simulated board could not use (a VELMSIM_STATE file, a
+// VELMSIM_REPLAY recording) is said, and the command goes on against a
+// board without it.
+void ReportBoardProblems(HMODULE simulator, std::wostream& err)
+{
+    using Problem = size_t (*)(wchar_t*, size_t);
+    for (const char* name : {"VelmSim_StateProblem", "VelmSim_ReplayProblem"}) {
+        const auto problem =
+            reinterpret_cast<Problem>(reinterpret_cast<void (*)()>(GetProcAddress(simulator, name)));
+        if (!problem || problem(nullptr, 0) == 0) continue;
+        std::wstring text(problem(nullptr, 0) + 1, L'\0');
+        text.resize(problem(text.data(), text.size()));
+        err << L"velmctl: --simulate: " << text << L"\n";
+    }
+}
+
 }  // namespace
 
 bool ActivateSimulatedFirmware(std::wostream& err)
@@ -61,5 +77,6 @@ bool ActivateSimulatedFirmware(std::wostream& err)
             << L"; velmsim.manifest must stand beside " << path << L'\n';
         return false;
     }
+    ReportBoardProblems(simulator, err);
     return true;
 }

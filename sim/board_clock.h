@@ -1,0 +1,28 @@
+// The board clock: milliseconds of board time.  It runs in real time unless
+// frozen; either way it can be moved forward, so tests step the board
+// instead of waiting.  Not thread-safe by itself: it lives in the model,
+// behind the model's lock.
+#pragma once
+
+#include <cstdint>
+
+namespace velmsim {
+
+class BoardClock {
+public:
+    BoardClock() { setTo(0); }
+    uint64_t nowMs() const;
+    bool frozen() const { return frozen_; }
+    // Stops the clock where it stands, or lets it run on from there.
+    void freeze(bool frozen);
+    void advance(uint64_t milliseconds) { setTo(nowMs() + milliseconds); }
+    // Board time from now on counts from milliseconds; the mode stays.
+    void setTo(uint64_t milliseconds);
+
+private:
+    bool frozen_ = false;
+    uint64_t baseMs_ = 0;
+    int64_t baseCounter_ = 0; // performance counter at baseMs_, while running
+};
+
+} // namespace velmsim

@@ -1,0 +1,326 @@
+#include "shared_state.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace velmsim {
+namespace {
+
+constexpr std::string_view kHeader = "velmsim-state 1";
+constexpr wchar_t kVariable[] = L"VELMSIM_STATE";
+
+struct SpaceName {
+    VelmSimSpace space;
+    std::string_view name;
+};
+
+constexpr SpaceName kSpaceNames[] = {
+    {VELMSIM_IO, "io"},   {VELMSIM_INDEX_IO, "index-io"}, {VELMSIM_MEM, "mem"},
+    {VELMSIM_PCI, "pci"}, {VELMSIM_MSR, "msr"},           {VELMSIM_CPUID, "cpuid"},
+    {VELMSIM_SIO, "sio"}, {VELMSIM_HWM, "hwm"},           {VELMSIM_EC, "ec"},
+};
+
+constexpr std::string_view kBankNames[] = {"hwm", "ec"}; // by Bank0
+
+std::string_view nameOf(VelmSimSpace space) {
+    for (const SpaceName &s : kSpaceNames)
+        if (s.space == space)
+            return s.name;
+    return {};
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    ~Handle() {
+        if (valid())
+            CloseHandle(handle_);
+    }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+// Milliseconds since 1601, UTC.
+uint64_t wallClockMs() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000;
+}
+
+std::wstring errorText(const wchar_t *what, const std::wstring &path) {
+    return std::wstring(L"VELMSIM_STATE: ") + what + L" " + path + L" (error " + std::to_wstring(GetLastError()) + L")";
+}
+
+// ---- the text of a board ----
+
+class Writer {
+public:
+    template <class... Args>
+    void line(const char *format, Args... args) {
+        char piece[128];
+        std::snprintf(piece, sizeof piece, format, args...);
+        text_ += piece;
+        text_ += '\n';
+    }
+    std::string take() { return std::move(text_); }
+
+private:
+    std::string text_;
+};
+
+std::string textOf(const Model &model, uint64_t generation) {
+    Writer w;
+    const BoardState &board = model.board().state();
+    w.line("%.*s", int(kHeader.size()), kHeader.data());
+    w.line("generation %llu", (unsigned long long)generation);
+    w.line("seed %lu", (unsigned long)board.seed);
+    w.line("clock-ms %llu", (unsigned long long)model.clock().nowMs());
+    w.line("saved-at %llu", (unsigned long long)wallClockMs());
+    w.line("ticks %llu", (unsigned long long)board.ticks);
+    for (size_t row = 0; row < board.fanRpm.size(); ++row)
+        w.line("fan %u %.17g", unsigned(row), board.fanRpm[row]);
+    for (size_t row = 0; row < board.celsius.size(); ++row)
+        w.line("temperature %u %.17g", unsigned(row), board.celsius[row]);
+    for (uint16_t key : board.held)
+        w.line("held %.*s 0x%x", int(kBankNames[key >> 8].size()), kBankNames[key >> 8].data(), unsigned(key & 0xFF));
+    Model initial;
+    model.forEachRegister([&](VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value) {
+        if (value != initial.peek(space, a, b))
+            w.line("reg %.*s 0x%lx 0x%lx 0x%llx", int(nameOf(space).size()), nameOf(space).data(), (unsigned long)a,
+                   (unsigned long)b, (unsigned long long)value);
+    });
+    return w.take();
+}
+
+std::vector<std::string_view> wordsOf(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t start = 0;
+    while ((start = line.find_first_not_of(" \t\r", start)) != std::string_view::npos) {
+        size_t end = std::min(line.find_first_of(" \t\r", start), line.size());
+        words.push_back(line.substr(start, end - start));
+        start = end;
+    }
+    return words;
+}
+
+std::optional<uint64_t> numberOf(std::string_view word) {
+    std::string text(word);
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (text.empty() || text[0] == '-' || *end != '\0' || errno == ERANGE)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> decimalOf(std::string_view word) {
+    std::string text(word);
+    char *end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0')
+        return std::nullopt;
+    return value;
+}
+
+struct Loaded {
+    Model model;
+    uint64_t generation = 0;
+    uint64_t clockMs = 0;
+    uint64_t savedAtMs = 0;
+};
+
+// One line of the file into loaded; false: it is malformed.
+bool takeLine(const std::vector<std::string_view> &w, Loaded &loaded, BoardState &board) {
+    auto number = [&](size_t i, uint64_t limit) {
+        std::optional<uint64_t> n = i < w.size() ? numberOf(w[i]) : std::nullopt;
+        return n && *n <= limit ? n : std::nullopt;
+    };
+    auto row = [&](size_t rows) -> std::optional<size_t> {
+        std::optional<uint64_t> r = number(1, rows - 1);
+        return r ? std::optional<size_t>(size_t(*r)) : std::nullopt;
+    };
+    const std::string_view key = w[0];
+    if (key == "generation" && w.size() == 2 && number(1, UINT64_MAX))
+        loaded.generation = *number(1, UINT64_MAX);
+    else if (key == "seed" && w.size() == 2 && number(1, UINT32_MAX))
+        board.seed = uint32_t(*number(1, UINT32_MAX));
+    else if (key == "clock-ms" && w.size() == 2 && number(1, UINT64_MAX))
+        loaded.clockMs = *number(1, UINT64_MAX);
+    else if (key == "saved-at" && w.size() == 2 && number(1, UINT64_MAX))
+        loaded.savedAtMs = *number(1, UINT64_MAX);
+    else if (key == "ticks" && w.size() == 2 && number(1, UINT64_MAX))
+        board.ticks = *number(1, UINT64_MAX);
+    else if ((key == "fan" || key == "temperature") && w.size() == 3 && decimalOf(w[2])) {
+        std::vector<double> &values = key == "fan" ? board.fanRpm : board.celsius;
+        std::optional<size_t> r = row(key == "fan" ? kFans.size() : kTemperatures.size());
+        if (!r)
+            return false;
+        values.resize(std::max(values.size(), *r + 1), -1);
+        values[*r] = *decimalOf(w[2]);
+    } else if (key == "held" && w.size() == 3 && (w[1] == kBankNames[0] || w[1] == kBankNames[1]) && number(2, 0xFF))
+        board.held.insert(heldKey(w[1] == kBankNames[0] ? Bank0::Hwm : Bank0::Ec, uint8_t(*number(2, 0xFF))));
+    else if (key == "reg" && w.size() == 5 && number(2, UINT32_MAX) && number(3, UINT32_MAX) && number(4, UINT64_MAX)) {
+        for (const SpaceName &s : kSpaceNames)
+            if (s.name == w[1]) {
+                loaded.model.poke(s.space, uint32_t(*number(2, UINT32_MAX)), uint32_t(*number(3, UINT32_MAX)),
+                                  *number(4, UINT64_MAX));
+                return true;
+            }
+        return false;
+    } else
+        return false;
+    return true;
+}
+
+// The file's text into loaded; the message says what is wrong with it.
+std::optional<std::wstring> parse(std::string_view text, Loaded &loaded) {
+    BoardState board;
+    unsigned lineNumber = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (lineNumber == 1) {
+            if (wordsOf(line) != wordsOf(kHeader))
+                return L"not a simulated board's state (its first line is not \"velmsim-state 1\")";
+            continue;
+        }
+        std::vector<std::string_view> words = wordsOf(line);
+        if (!words.empty() && !takeLine(words, loaded, board))
+            return L"line " + std::to_wstring(lineNumber) + L" is malformed";
+    }
+    if (lineNumber == 0)
+        return L"the file is empty";
+    for (const std::vector<double> *values : {&board.fanRpm, &board.celsius})
+        for (double value : *values)
+            if (value < 0)
+                return L"a fan or temperature row is missing";
+    // The registers were poked, which holds them; the file says which are.
+    if (!loaded.model.board().restore(std::move(board)))
+        return L"the fan and temperature rows do not fit this board";
+    return std::nullopt;
+}
+
+std::optional<uint64_t> generationOf(std::string_view text) {
+    std::vector<std::string_view> words = wordsOf(text.substr(0, text.find('\n', text.find('\n') + 1)));
+    if (words.size() != 4 || words[2] != "generation")
+        return std::nullopt;
+    return numberOf(words[3]);
+}
+
+// ---- files ----
+
+enum class Read { Done, Missing, Failed };
+
+Read readFile(const std::wstring &path, std::string &text) {
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid())
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? Read::Missing : Read::Failed;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFFF)
+        return Read::Failed;
+    text.resize(size_t(size.QuadPart));
+    DWORD done = 0;
+    return text.empty() || (ReadFile(file.get(), text.data(), DWORD(text.size()), &done, nullptr) && done == text.size())
+               ? Read::Done
+               : Read::Failed;
+}
+
+bool writeFile(const std::wstring &path, const std::string &text) {
+    Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD done = 0;
+    return file.valid() && WriteFile(file.get(), text.data(), DWORD(text.size()), &done, nullptr) &&
+           done == text.size() && FlushFileBuffers(file.get());
+}
+
+std::wstring variable(const wchar_t *name) {
+    std::wstring value(GetEnvironmentVariableW(name, nullptr, 0), L'\0');
+    if (value.empty())
+        return value;
+    value.resize(GetEnvironmentVariableW(name, value.data(), DWORD(value.size())));
+    return value;
+}
+
+} // namespace
+
+SharedState::SharedState() : path_(variable(kVariable)) {}
+
+void SharedState::give(std::wstring problem) {
+    problem_ = std::move(problem);
+    broken_ = true;
+}
+
+void SharedState::enter(Model &model) {
+    if (path_.empty() || broken_)
+        return;
+    if (lock_ == INVALID_HANDLE_VALUE) {
+        const std::wstring lockPath = path_ + L".lock";
+        lock_ = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (lock_ == INVALID_HANDLE_VALUE)
+            return give(errorText(L"cannot open the lock file", lockPath));
+    }
+    OVERLAPPED whole = {};
+    if (!LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole))
+        return give(errorText(L"cannot lock", path_ + L".lock"));
+    locked_ = true;
+    load(model);
+}
+
+void SharedState::leave(const Model &model, bool changed) {
+    if (!locked_)
+        return;
+    if (changed && !broken_)
+        save(model);
+    OVERLAPPED whole = {};
+    UnlockFileEx(lock_, 0, 1, 0, &whole);
+    locked_ = false;
+}
+
+void SharedState::load(Model &model) {
+    std::string text;
+    switch (readFile(path_, text)) {
+    case Read::Missing: return;
+    case Read::Failed: return give(errorText(L"cannot read", path_) + L"; this process keeps a board of its own");
+    case Read::Done: break;
+    }
+    if (generationOf(text) == generation_)
+        return;
+    Loaded loaded;
+    if (std::optional<std::wstring> wrong = parse(text, loaded))
+        return give(L"VELMSIM_STATE: " + path_ + L": " + *wrong +
+                    L"; the file is left as it is and this process keeps a board of its own");
+    // The board lived on since it was saved; and board time never runs back.
+    const uint64_t sinceSaved = std::max(wallClockMs(), loaded.savedAtMs) - loaded.savedAtMs;
+    loaded.model.clock() = model.clock();
+    if (loaded.clockMs + sinceSaved > model.clock().nowMs())
+        loaded.model.clock().setTo(loaded.clockMs + sinceSaved);
+    model = std::move(loaded.model);
+    generation_ = loaded.generation;
+}
+
+void SharedState::save(const Model &model) {
+    const std::wstring temporary = path_ + L".tmp";
+    if (!writeFile(temporary, textOf(model, generation_ + 1)) ||
+        !MoveFileExW(temporary.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        give(errorText(L"cannot save", path_));
+        DeleteFileW(temporary.c_str());
+        return;
+    }
+    ++generation_;
+}
+
+} // namespace velmsim
