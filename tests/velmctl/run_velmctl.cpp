@@ -1,8 +1,24 @@
 #include "velmctl/run_velmctl.h"
 
 #include "support/sim_records.h"
+#include "velmsim.h"
+
+#include <gtest/gtest.h>
 
 #include <sstream>
+
+namespace {
+
+// Every velmctl test runs on a frozen board clock: the board moves only when
+// velmctl waits or the test advances it.
+class FrozenBoardClock : public testing::Environment {
+public:
+    void SetUp() override { VelmSim_FreezeClock(TRUE); }
+};
+
+const testing::Environment* const kFrozenBoardClock = testing::AddGlobalTestEnvironment(new FrozenBoardClock);
+
+}  // namespace
 
 TestSurroundings::TestSurroundings()
 {
@@ -22,6 +38,7 @@ TestSurroundings::TestSurroundings()
     surroundings_.clock.wait = [this](uint32_t ms) {
         if (interruptAtWait_ && ++waits_ == interruptAtWait_) return false;
         nowMs_ += ms;
+        VelmSim_AdvanceClock(ms);
         return true;
     };
 }

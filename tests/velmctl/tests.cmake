@@ -19,6 +19,15 @@ velm_add_test(velmctl_dump_tests
   SOURCES velmctl/velmctl_dump_test.cpp LIBRARIES velmctl_test_support)
 velm_add_test(velmctl_output_tests
   SOURCES velmctl/velmctl_output_test.cpp LIBRARIES velmctl_test_support)
+velm_add_test(velmctl_monitor_tests
+  SOURCES velmctl/velmctl_monitor_test.cpp LIBRARIES velmctl_test_support)
+# The monitor tests' second process: velmctl on a board of its own.
+add_executable(velmctl_stepped velmctl/velmctl_stepped.cpp)
+target_link_libraries(velmctl_stepped PRIVATE velmctl_test_support)
+if(MINGW)
+  target_link_options(velmctl_stepped PRIVATE -municode)
+endif()
+add_dependencies(velmctl_monitor_tests velmctl_stepped)
 velm_add_test(velmctl_system_wmi_tests SYSTEM_WMI
   SOURCES velmctl/velmctl_system_wmi_test.cpp LIBRARIES velmctl_test_support)
 
