@@ -233,6 +233,17 @@ TEST(VelmctlMonitor, CtrlCEndsTheRunWithItsSummary)
     EXPECT_EQ(lines[4]["summary"]["samples"], 4);
 }
 
+TEST(VelmctlMonitor, SamplesFallDueAtWholeIntervalsHoweverLongTheyTake)
+{
+    TestSurroundings slow;
+    slow.ReadingsTake(100);
+    const VelmctlRun run = Velmctl({L"--json", L"monitor", L"ec", L"--range", L"0x60-0x60", L"--count", L"4"}, slow);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u);
+    for (unsigned n = 1; n < 4; ++n) EXPECT_EQ(lines[n]["time"].get<int>() - lines[n - 1]["time"].get<int>(), 1000) << n;
+}
+
 TEST(VelmctlMonitor, SingleReadsForTheOtherSpacesAndXXWhereTheyFail)
 {
     ASSERT_EQ(Velmctl({L"probe"}).status, 0);

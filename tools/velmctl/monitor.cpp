@@ -235,11 +235,15 @@ int RunMonitor(Session& session, Args args)
     }
     if (const int status = session.Connect(false); status != kExitOk) return status;
     Monitor monitor(session, request, recording);
+    // Samples fall due at whole intervals from the first, however long a sample takes.
     const uint64_t start = session.clock.nowMs();
-    for (uint32_t taken = 0;;) {
+    for (uint64_t taken = 0;;) {
         monitor.Take(session.clock.nowMs() - start);
-        if (schedule.count && ++taken == *schedule.count) break;
-        if (!session.clock.wait(schedule.intervalMs)) break;
+        ++taken;
+        if (schedule.count && taken == *schedule.count) break;
+        const uint64_t due = start + taken * schedule.intervalMs;
+        const uint64_t now = session.clock.nowMs();
+        if (!session.clock.wait(static_cast<uint32_t>(due > now ? due - now : 0))) break;
     }
     monitor.PrintSummary();
     if (recording && !recording->Close()) {

@@ -31,8 +31,8 @@ std::optional<std::wstring> ReadConsoleLine()
     return line;
 }
 
-void MoveUpByEscape(std::wostream& out, unsigned lines) { out << L"\x1b[" << lines << L"A\r"; }
-
+// By the console's cursor, which every console has (Wine's takes no escape
+// sequence for it).
 void MoveUpByCursor(std::wostream& out, unsigned lines)
 {
     out.flush();
@@ -74,7 +74,7 @@ Surroundings RealSurroundings()
     console.errorIsConsole = IsConsole(STD_ERROR_HANDLE);
     console.colour = console.outputIsConsole && EnableColour();
     console.readLine = ReadConsoleLine;
-    console.moveUp = console.colour ? MoveUpByEscape : MoveUpByCursor;
+    console.moveUp = MoveUpByCursor;
     surroundings.clock = {GetTickCount64, WaitUnlessInterrupted};
     return surroundings;
 }
