@@ -8,8 +8,11 @@ if [ $# -ne 2 ]; then
     echo "usage: $0 WINE_RUN VELMCTL_EXE" >&2
     exit 2
 fi
-wine_run=$1
-velmctl=$2
+absolute() {
+    printf '%s/%s\n' "$(cd "$(dirname "$1")" && pwd)" "$(basename "$1")"
+}
+wine_run=$(absolute "$1")
+velmctl=$(absolute "$2")
 
 step() {
     printf '\n== %s\n' "$1"
@@ -18,6 +21,12 @@ step() {
 run() {
     printf '$ velmctl --simulate --trace %s\n' "$*"
     "$wine_run" "$velmctl" --simulate --trace "$@"
+}
+
+# Without --trace: a monitor's many bursts would bury its tables.
+watch() {
+    printf '$ velmctl --simulate monitor %s\n' "$*"
+    "$wine_run" "$velmctl" --simulate monitor "$@"
 }
 
 step "Is the firmware interface usable? (exit status 0: yes, 3: no)"
@@ -31,6 +40,17 @@ run dump ec
 step "Super I/O chip identification: global registers 0x20 (chip ID) and 0x21 (revision)"
 run read sio 0 0x20
 run read sio 0 0x21
-step "Write fan duty 0x50 to embedded-controller register 0x60 and read it back"
+step "Only the fan registers, as JSON: duties at 0x60-0x61, speeds (big-endian rpm) at 0x62-0x65"
+run --json dump ec --range 0x60-0x65
+step "Write fan duty 0x50 to embedded-controller register 0x60 and read it back (--yes: no question)"
 run write --yes --read-back ec 0x60 0x50
-printf '\nDone. velmctl help lists every command; velmctl help read, every device.\n'
+step "Change only the low four bits of the case fan duty (ec 0x61): read, merge, write, read back"
+run write --yes --mask 0x0f ec 0x61 0x0a
+
+# The board lives on in a state file between the next two commands.
+board=$(mktemp -d)
+step "Full duty for the CPU fan, then watch its speed follow: one burst every 250 ms, and a summary"
+(cd "$board" && VELMSIM_STATE=board.state run write --yes ec 0x60 100 2>/dev/null)
+(cd "$board" && VELMSIM_STATE=board.state watch ec --range 0x60-0x65 --interval 250 --count 5)
+rm -rf "$board"
+printf '\nDone. velmctl help lists every command and option; velmctl help read, every device.\n'
