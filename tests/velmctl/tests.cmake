@@ -43,7 +43,7 @@ set(velmctl_exe $<TARGET_FILE:velmctl>)
 velmctl_exe_test(not_supported 3 "^not supported" "" ${velmctl_exe} probe)
 velmctl_exe_test(simulated 0 "^supported" "" ${velmctl_exe} --simulate probe)
 velmctl_exe_test(bad_arguments 2 "^$" "" ${velmctl_exe} read hwm 0)
-velmctl_exe_test(version 0 "^velmctl ${PROJECT_VERSION}.*VELM_WMI.dll " "" ${velmctl_exe} --version)
+velmctl_exe_test(version 0 "^velmctl ${PROJECT_VERSION}.*VELM_WMI.dll: " "" ${velmctl_exe} --version)
 # Redirected output has no one to ask: a write needs --yes.
 velmctl_exe_test(write_needs_yes 2 "^$" "needs --yes" ${velmctl_exe} --simulate write ec 0x60 1)
 velmctl_exe_test(write_with_yes 0 "^0x01" "" ${velmctl_exe} --simulate --yes --read-back write ec 0x60 1)

@@ -63,7 +63,8 @@ TEST(VelmctlJson, AReportCarriesTheDateTheVersionsAndTheBoard)
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
     EXPECT_EQ(report["velmctl"], "1.0.0");
     EXPECT_TRUE(report["library"].get<std::string>().ends_with("VELM_WMI.dll"));
-    EXPECT_TRUE(report["library_version"].is_string());
+    // No version resource: null.
+    EXPECT_TRUE(report["library_version"].is_string() || report["library_version"].is_null());
     EXPECT_EQ(report["board"]["cpu_vendor"], "VelmSimCPU!!");
     EXPECT_EQ(report["board"]["cpu_brand"], "VELM Simulated Processor @ 3.20GHz");
     EXPECT_EQ(report["board"]["sio_chip_id"], 0x5631);
@@ -75,7 +76,7 @@ TEST(VelmctlReport, StartsWithTheDateTheVersionsAndTheBoard)
     const VelmctlRun run = Velmctl({L"report"});
     EXPECT_TRUE(std::regex_search(
         run.out, std::regex("^velmctl report\ndate: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\nvelmctl: 1\\.0\\.0\n"
-                            "library: .*VELM_WMI\\.dll \\(file version: .*\\)\nfirmware interface: supported\n"
+                            "library: .*VELM_WMI\\.dll \\((file version [0-9.]+|no version resource)\\)\nfirmware interface: supported\n"
                             "cpu vendor: VelmSimCPU!!\ncpu brand: VELM Simulated Processor @ 3\\.20GHz\n"
                             "super i/o chip id: 0x5631\n")))
         << run.out;
@@ -194,8 +195,8 @@ TEST(VelmctlVersion, NamesTheToolAndTheLibrary)
 {
     const VelmctlRun run = Velmctl({L"--version"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(std::regex_match(run.out, std::regex("velmctl 1\\.0\\.0\nVELM_WMI\\.dll (\\d+\\.\\d+\\.\\d+\\.\\d+|no version "
-                                                     "resource) \\(.*VELM_WMI\\.dll\\)\n")))
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("velmctl 1\\.0\\.0\nVELM_WMI\\.dll: (file version \\d+\\.\\d+\\.\\d+\\.\\d+|no "
+                                                     "version resource) \\(.*VELM_WMI\\.dll\\)\n")))
         << run.out;
     EXPECT_EQ(VelmSim_Calls(VELMSIM_CREATE_LOCATOR, nullptr), 0u);
 }

@@ -156,6 +156,6 @@ void PrintCommandHelp(std::wostream& out, const Command& command)
 
 void PrintVersion(std::wostream& out)
 {
-    out << L"velmctl " << ToolVersion() << L"\nVELM_WMI.dll " << LibraryFileVersion() << L" (" << LibraryPath()
+    out << L"velmctl " << ToolVersion() << L"\nVELM_WMI.dll: " << LibraryVersionText() << L" (" << LibraryPath()
         << L")\n";
 }

@@ -17,7 +17,7 @@ Recording::Recording(const std::wstring& path) : file_(std::filesystem::path(pat
 
 void Recording::Write(const std::wstring& line)
 {
-    // The lines are ASCII: JSON escapes whatever is not.
+    // The lines hold names and numbers only: ASCII.
     file_ << std::string(line.begin(), line.end()) << '\n';
     file_.flush();
 }

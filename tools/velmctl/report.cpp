@@ -189,7 +189,7 @@ void PrintTextHeader(Session& session, const ReportData& report)
 {
     std::wostream& out = session.out;
     out << L"velmctl report\ndate: " << UtcTimestamp() << L"\nvelmctl: " << ToolVersion() << L"\nlibrary: "
-        << LibraryPath() << L" (file version: " << LibraryFileVersion() << L")\nfirmware interface: "
+        << LibraryPath() << L" (" << LibraryVersionText() << L")\nfirmware interface: "
         << (report.supported ? L"supported" : L"not supported") << L'\n';
     if (!report.supported) return;
     const auto same = [](const std::wstring& text) { return text; };
@@ -228,9 +228,8 @@ std::wstring JsonOrNull(const std::optional<T>& value, Json json)
 
 std::wstring JsonBoard(const Identification& board)
 {
-    const auto string = [](const std::wstring& text) { return JsonString(text); };
-    return L"{\"cpu_vendor\":" + JsonOrNull(board.cpuVendor, string) + L",\"cpu_brand\":" +
-           JsonOrNull(board.cpuBrand, string) + L",\"sio_chip_id\":" +
+    return L"{\"cpu_vendor\":" + JsonOrNull(board.cpuVendor, JsonString) + L",\"cpu_brand\":" +
+           JsonOrNull(board.cpuBrand, JsonString) + L",\"sio_chip_id\":" +
            JsonOrNull(board.sioChipId, [](uint32_t id) { return std::to_wstring(id); }) + L"}";
 }
 
@@ -239,7 +238,7 @@ void PrintJsonReport(Session& session, const ReportData& report)
     std::wostream& out = session.out;
     out << L"{\"date\":" << JsonString(UtcTimestamp()) << L",\"velmctl\":" << JsonString(ToolVersion())
         << L",\"library\":" << JsonString(LibraryPath()) << L",\"library_version\":"
-        << JsonString(LibraryFileVersion()) << L",\"supported\":" << JsonBool(report.supported);
+        << JsonOrNull(LibraryFileVersion(), JsonString) << L",\"supported\":" << JsonBool(report.supported);
     if (report.supported) out << L",\"board\":" << JsonBoard(report.board);
     out << L",\"cpuid\":[";
     for (size_t i = 0; i < report.cpuid.size(); ++i) {

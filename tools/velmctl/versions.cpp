@@ -17,7 +17,7 @@ std::wstring LibraryPath()
     return library && GetModuleFileNameW(library, path, MAX_PATH) ? path : L"(not loaded)";
 }
 
-std::wstring LibraryFileVersion()
+std::optional<std::wstring> LibraryFileVersion()
 {
     const std::wstring path = LibraryPath();
     DWORD ignored = 0;
@@ -27,8 +27,14 @@ std::wstring LibraryFileVersion()
     UINT length = 0;
     if (!size || !GetFileVersionInfoW(path.c_str(), 0, size, info.data()) ||
         !VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof *fixed)
-        return L"no version resource";
+        return std::nullopt;
     return std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionMS)) +
            L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." +
            std::to_wstring(LOWORD(fixed->dwFileVersionLS));
+}
+
+std::wstring LibraryVersionText()
+{
+    const auto version = LibraryFileVersion();
+    return version ? L"file version " + *version : L"no version resource";
 }

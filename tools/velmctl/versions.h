@@ -2,9 +2,12 @@
 // VELM_WMI.dll it has loaded.
 #pragma once
 
+#include <optional>
 #include <string>
 
 std::wstring ToolVersion();
 std::wstring LibraryPath();
-// "1.2.3.4", or "no version resource".
-std::wstring LibraryFileVersion();
+// "1.2.3.4"; nothing when the DLL carries no version resource.
+std::optional<std::wstring> LibraryFileVersion();
+// "file version 1.2.3.4" or "no version resource".
+std::wstring LibraryVersionText();
