@@ -19,6 +19,11 @@ TEST(VelmctlNotSupported, EveryFirmwareCommandExitsWithThree)
          "{\"device\":\"ec\",\"export\":\"read_ec\",\"at\":{\"INDEX\":1},\"supported\":false,\"ok\":false}\n"},
         {{L"write", L"--yes", L"ec", L"0x60", L"1"}, ""},
         {{L"--threaded", L"dump", L"hwm", L"0"}, ""},
+        {{L"dump", L"pci", L"0", L"0", L"0"}, ""},
+        {{L"--json", L"monitor", L"ec", L"--count", L"2"}, ""},
+        {{L"--json", L"write", L"-y", L"ec", L"0x60", L"1"},
+         "{\"device\":\"ec\",\"export\":\"write_ec\",\"at\":{\"INDEX\":96},\"supported\":false,\"ok\":false,"
+         "\"values\":{\"VALUE\":1}}\n"},
     };
     for (const auto& c : cases) {
         const VelmctlRun run = Velmctl(c.args);
