@@ -12,8 +12,10 @@
  * final for the life of the process: after a failed connection every
  * function returns false at once and leaves its outputs untouched.
  *
- * Narrow arguments travel in a 32-bit stack slot each; only the bits of the
- * declared width are used.  Every pointer must be valid; none may be null.
+ * The same exports exist in the x86 and the x64 DLL.  On x86 narrow
+ * arguments travel in a 32-bit stack slot each, on x64 in a register or a
+ * 64-bit slot; only the bits of the declared width are used.  Every pointer
+ * must be valid; none may be null.
  */
 #ifndef VELM_WMI_H
 #define VELM_WMI_H

@@ -6,13 +6,7 @@
 #   cmake -DBUILD=dir -DWORK=dir -DARCH=x86|x64 -DGENERATOR=name [-DPLATFORM=name]
 #         [-DTOOLCHAIN=file -DOTHER_TOOLCHAIN=file] [-DEMULATOR=program]
 #         [-DOBJDUMP=program] -P package_test.cmake
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN}\nexit status ${status}\n${out}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/run_checked.cmake)
 
 # The PE signature and machine field of a binary, as hex bytes.
 function(pe_machine file out)

@@ -2,12 +2,7 @@
 # velm_wmi.h export by export (BindingCheck.cs, run by Mono on the build
 # machine; a .NET host cannot run under Wine here).
 #   cmake -DMCS=program -DMONO=program -DSOURCE=dir -DWORK=dir -DARCH=x86|x64 -P binding_test.cmake
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN}\nexit status ${status}\n${out}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/run_checked.cmake)
 
 set(binding ${SOURCE}/bindings/VelmWmi.cs)
 file(REMOVE_RECURSE ${WORK})

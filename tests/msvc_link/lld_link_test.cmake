@@ -4,12 +4,7 @@
 #   cmake -DBIN=dir -DLIB=dir -DWORK=dir -DARCH=x86|x64 -DCLANG=program
 #         -DLLD_LINK=program -DDLLTOOL=program -DSOURCE=dir
 #         [-DEMULATOR=program] -P lld_link_test.cmake
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN}\nexit status ${status}\n${out}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/run_checked.cmake)
 
 if(ARCH STREQUAL "x86")
   set(target i686-w64-windows-gnu)

@@ -1,0 +1,14 @@
+# Cross build of Windows binaries with mingw-w64, run through Wine; the
+# width's toolchain file sets VELM_MINGW_TARGET and the processor first.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(CMAKE_C_COMPILER   ${VELM_MINGW_TARGET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VELM_MINGW_TARGET}-g++-posix)
+set(CMAKE_RC_COMPILER  ${VELM_MINGW_TARGET}-windres)
+set(CMAKE_DLLTOOL      ${VELM_MINGW_TARGET}-dlltool)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VELM_MINGW_TARGET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
