@@ -58,8 +58,10 @@ uint64_t wallClockMs() {
     return (uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000;
 }
 
+// Says what failed, with the calling thread's last error.
 std::wstring errorText(const wchar_t *what, const std::wstring &path) {
-    return std::wstring(L"VELMSIM_STATE: ") + what + L" " + path + L" (error " + std::to_wstring(GetLastError()) + L")";
+    const DWORD error = GetLastError();
+    return std::wstring(L"VELMSIM_STATE: ") + what + L" " + path + L" (error " + std::to_wstring(error) + L")";
 }
 
 // ---- the text of a board ----
