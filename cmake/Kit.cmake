@@ -4,9 +4,11 @@
 #   bin/       VELM_WMI.dll and velmctl.exe, what a host ships
 #   sim/       the simulated firmware, for development only: kept out of bin/
 #              so that copying bin/ beside a host never ships it
-#   include/   velm_wmi.h;  bindings/  VelmWmi.cs, the C# binding
+#   include/   velm_wmi.h, velmsim.h (the simulated firmware's control
+#              interface);  bindings/  VelmWmi.cs, the C# binding
 #   lib/       libVELM_WMI.dll.a (GNU linkers), VELM_WMI.lib (MSVC's linker),
-#              cmake/VELM_WMI/ the package
+#              libvelmsim.dll.a, cmake/VELM_WMI/ the package
+#   samples/   sample hosts as sources, each a CMake project of its own
 # Installed binaries are stripped of their debugging symbols.
 
 if(NOT MSVC)
@@ -24,14 +26,15 @@ endfunction()
 
 velm_install_binary(VELM_WMI bin EXPORT VELM_WMITargets)
 velm_install_binary(velmctl bin)
-velm_install_binary(velmsim sim)
+velm_install_binary(velmsim sim EXPORT VELM_WMISimulatedFirmware)
 install(FILES $<TARGET_FILE_DIR:velmsim>/velmsim.manifest DESTINATION sim)
-install(FILES ${PROJECT_SOURCE_DIR}/include/velm_wmi.h DESTINATION include)
+install(FILES ${PROJECT_SOURCE_DIR}/include/velm_wmi.h ${PROJECT_SOURCE_DIR}/sim/velmsim.h DESTINATION include)
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/VelmWmi.cs DESTINATION bindings)
 
 # The package: VELM_WMI::VELM_WMI, and a version check that turns away a
 # project of the other width with the kit to use instead.
 install(EXPORT VELM_WMITargets NAMESPACE VELM_WMI:: DESTINATION lib/cmake/VELM_WMI)
+install(EXPORT VELM_WMISimulatedFirmware NAMESPACE VELM_WMI:: DESTINATION lib/cmake/VELM_WMI)
 include(CMakePackageConfigHelpers)
 set(package_dir ${PROJECT_BINARY_DIR}/package)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VELM_WMIConfig.cmake.in

@@ -96,12 +96,9 @@ void Board::reset(uint32_t seed) {
         wanderPeriods_.push_back(numbers.between(60, 240));
 }
 
-bool Board::restore(BoardState state) {
-    if (state.fanRpm.size() != kFans.size() || state.celsius.size() != kTemperatures.size())
-        return false;
+void Board::restore(BoardState state) {
     reset(state.seed);
     state_ = std::move(state);
-    return true;
 }
 
 double Board::load(double seconds) const {

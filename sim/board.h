@@ -67,8 +67,8 @@ class Board {
 public:
     void reset(uint32_t seed);
     const BoardState &state() const { return state_; }
-    // From a state file; false when it does not fit this board.
-    bool restore(BoardState state);
+    // From a state file, with a value for every row.
+    void restore(BoardState state);
 
     // Steps tick by tick up to board time ms; the fans read their duties
     // from ecBank0 at every tick.

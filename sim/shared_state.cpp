@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -57,8 +58,10 @@ uint64_t wallClockMs() {
     return (uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000;
 }
 
+// Says what failed, with the calling thread's last error.
 std::wstring errorText(const wchar_t *what, const std::wstring &path) {
-    return std::wstring(L"VELMSIM_STATE: ") + what + L" " + path + L" (error " + std::to_wstring(GetLastError()) + L")";
+    const DWORD error = GetLastError();
+    return std::wstring(L"VELMSIM_STATE: ") + what + L" " + path + L" (error " + std::to_wstring(error) + L")";
 }
 
 // ---- the text of a board ----
@@ -134,81 +137,108 @@ std::optional<double> decimalOf(std::string_view word) {
 
 struct Loaded {
     Model model;
+    BoardState board;
     uint64_t generation = 0;
     uint64_t clockMs = 0;
     uint64_t savedAtMs = 0;
 };
 
-// One line of the file into loaded; false: it is malformed.
-bool takeLine(const std::vector<std::string_view> &w, Loaded &loaded, BoardState &board) {
-    auto number = [&](size_t i, uint64_t limit) {
-        std::optional<uint64_t> n = i < w.size() ? numberOf(w[i]) : std::nullopt;
-        return n && *n <= limit ? n : std::nullopt;
-    };
-    auto row = [&](size_t rows) -> std::optional<size_t> {
-        std::optional<uint64_t> r = number(1, rows - 1);
-        return r ? std::optional<size_t>(size_t(*r)) : std::nullopt;
-    };
-    const std::string_view key = w[0];
-    if (key == "generation" && w.size() == 2 && number(1, UINT64_MAX))
-        loaded.generation = *number(1, UINT64_MAX);
-    else if (key == "seed" && w.size() == 2 && number(1, UINT32_MAX))
-        board.seed = uint32_t(*number(1, UINT32_MAX));
-    else if (key == "clock-ms" && w.size() == 2 && number(1, UINT64_MAX))
-        loaded.clockMs = *number(1, UINT64_MAX);
-    else if (key == "saved-at" && w.size() == 2 && number(1, UINT64_MAX))
-        loaded.savedAtMs = *number(1, UINT64_MAX);
-    else if (key == "ticks" && w.size() == 2 && number(1, UINT64_MAX))
-        board.ticks = *number(1, UINT64_MAX);
-    else if ((key == "fan" || key == "temperature") && w.size() == 3 && decimalOf(w[2])) {
-        std::vector<double> &values = key == "fan" ? board.fanRpm : board.celsius;
-        std::optional<size_t> r = row(key == "fan" ? kFans.size() : kTemperatures.size());
-        if (!r)
-            return false;
-        values.resize(std::max(values.size(), *r + 1), -1);
-        values[*r] = *decimalOf(w[2]);
-    } else if (key == "held" && w.size() == 3 && (w[1] == kBankNames[0] || w[1] == kBankNames[1]) && number(2, 0xFF))
-        board.held.insert(heldKey(w[1] == kBankNames[0] ? Bank0::Hwm : Bank0::Ec, uint8_t(*number(2, 0xFF))));
-    else if (key == "reg" && w.size() == 5 && number(2, UINT32_MAX) && number(3, UINT32_MAX) && number(4, UINT64_MAX)) {
-        for (const SpaceName &s : kSpaceNames)
-            if (s.name == w[1]) {
-                loaded.model.poke(s.space, uint32_t(*number(2, UINT32_MAX)), uint32_t(*number(3, UINT32_MAX)),
-                                  *number(4, UINT64_MAX));
-                return true;
-            }
+using Words = std::vector<std::string_view>;
+
+std::optional<uint64_t> numberAt(const Words &words, size_t i, uint64_t limit) {
+    std::optional<uint64_t> n = i < words.size() ? numberOf(words[i]) : std::nullopt;
+    return n && *n <= limit ? n : std::nullopt;
+}
+
+// The lines of one number: its limit and where it goes.
+struct NumberItem {
+    std::string_view key;
+    uint64_t limit;
+    void (*take)(Loaded &, uint64_t);
+};
+
+const NumberItem kNumberItems[] = {
+    {"generation", UINT64_MAX, [](Loaded &l, uint64_t n) { l.generation = n; }},
+    {"seed", UINT32_MAX, [](Loaded &l, uint64_t n) { l.board.seed = uint32_t(n); }},
+    {"clock-ms", UINT64_MAX, [](Loaded &l, uint64_t n) { l.clockMs = n; }},
+    {"saved-at", UINT64_MAX, [](Loaded &l, uint64_t n) { l.savedAtMs = n; }},
+    {"ticks", UINT64_MAX, [](Loaded &l, uint64_t n) { l.board.ticks = n; }},
+};
+
+// fan ROW RPM, temperature ROW CELSIUS
+bool takeRow(const Words &w, std::vector<double> &values) {
+    std::optional<uint64_t> row = numberAt(w, 1, values.size() - 1);
+    std::optional<double> value = w.size() == 3 ? decimalOf(w[2]) : std::nullopt;
+    if (!row || !value)
         return false;
-    } else
-        return false;
+    values[*row] = *value;
     return true;
+}
+
+// held hwm|ec INDEX
+bool takeHeld(const Words &w, BoardState &board) {
+    std::optional<uint64_t> index = numberAt(w, 2, 0xFF);
+    for (size_t bank = 0; bank < std::size(kBankNames); ++bank)
+        if (w.size() == 3 && w[1] == kBankNames[bank] && index) {
+            board.held.insert(heldKey(Bank0(bank), uint8_t(*index)));
+            return true;
+        }
+    return false;
+}
+
+// reg SPACE A B VALUE
+bool takeRegister(const Words &w, Model &model) {
+    std::optional<uint64_t> a = numberAt(w, 2, UINT32_MAX), b = numberAt(w, 3, UINT32_MAX),
+                            value = numberAt(w, 4, UINT64_MAX);
+    for (const SpaceName &s : kSpaceNames)
+        if (w.size() == 5 && w[1] == s.name && a && b && value) {
+            model.poke(s.space, uint32_t(*a), uint32_t(*b), *value);
+            return true;
+        }
+    return false;
+}
+
+// One line of the file into loaded; false: it is malformed.
+bool takeLine(const Words &w, Loaded &loaded) {
+    for (const NumberItem &item : kNumberItems)
+        if (w[0] == item.key) {
+            std::optional<uint64_t> n = numberAt(w, 1, item.limit);
+            if (w.size() == 2 && n)
+                item.take(loaded, *n);
+            return w.size() == 2 && n;
+        }
+    if (w[0] == "fan")
+        return takeRow(w, loaded.board.fanRpm);
+    if (w[0] == "temperature")
+        return takeRow(w, loaded.board.celsius);
+    if (w[0] == "held")
+        return takeHeld(w, loaded.board);
+    return w[0] == "reg" && takeRegister(w, loaded.model);
 }
 
 // The file's text into loaded; the message says what is wrong with it.
 std::optional<std::wstring> parse(std::string_view text, Loaded &loaded) {
-    BoardState board;
+    loaded.board.fanRpm.assign(kFans.size(), NAN);
+    loaded.board.celsius.assign(kTemperatures.size(), NAN);
     unsigned lineNumber = 0;
     for (size_t start = 0; start < text.size();) {
         size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
+        Words words = wordsOf(text.substr(start, end - start));
         start = end + 1;
         ++lineNumber;
-        if (lineNumber == 1) {
-            if (wordsOf(line) != wordsOf(kHeader))
-                return L"not a simulated board's state (its first line is not \"velmsim-state 1\")";
-            continue;
-        }
-        std::vector<std::string_view> words = wordsOf(line);
-        if (!words.empty() && !takeLine(words, loaded, board))
+        if (lineNumber == 1 && words != wordsOf(kHeader))
+            return L"not a simulated board's state (its first line is not \"velmsim-state 1\")";
+        if (lineNumber > 1 && !words.empty() && !takeLine(words, loaded))
             return L"line " + std::to_wstring(lineNumber) + L" is malformed";
     }
     if (lineNumber == 0)
         return L"the file is empty";
-    for (const std::vector<double> *values : {&board.fanRpm, &board.celsius})
+    for (const std::vector<double> *values : {&loaded.board.fanRpm, &loaded.board.celsius})
         for (double value : *values)
-            if (value < 0)
+            if (std::isnan(value))
                 return L"a fan or temperature row is missing";
     // The registers were poked, which holds them; the file says which are.
-    if (!loaded.model.board().restore(std::move(board)))
-        return L"the fan and temperature rows do not fit this board";
+    loaded.model.board().restore(std::move(loaded.board));
     return std::nullopt;
 }
 

@@ -56,7 +56,7 @@
  * runs back.  A missing FILE starts the initial board; a FILE that cannot be read
  * or parsed is left as it is, and the process keeps a board of its own (see
  * VelmSim_StateProblem).  Without the variable every process starts afresh.
- * The format is described in shared_state.h of the sources.
+ * The format is text, one item a line, described in the README.
  *
  * VELMSIM_REPLAY=FILE replays a recording of velmctl monitor --record (JSON
  * lines, version 1; see velmctl's help and README): every register it holds
