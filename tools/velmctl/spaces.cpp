@@ -114,21 +114,18 @@ SpaceRequest ParseSpaceRequest(Args args, const Options& options, const wchar_t*
     const std::wstring usage = L"usage: velmctl " + std::wstring(command) + L" " + SpaceSynopsis(space);
     if (space.rangeIsArgument) {
         if (args.size() + (options.range ? 1 : 0) != 1) throw UsageError{usage + L" (or --range FIRST-LAST)"};
-        const auto range = ParseRange(options.range.value_or(args.empty() ? L"" : args[0]),
-                                      options.range ? L"--range" : L"the range", size, true);
-        request.first = range.left;
-        request.last = range.right;
-        return request;
+    } else {
+        const bool complete = args.size() == space.selectors.size() || (space.selectorOptional && args.empty());
+        if (!complete) throw UsageError{usage};
+        for (size_t i = 0; i < space.selectors.size(); ++i)
+            request.selectors.push_back(i < args.size() ? ParseField(space.selectors[i], args[i], space.selectors[i].max)
+                                                        : 0);
+        if (!options.range) return request;
     }
-    const bool complete = args.size() == space.selectors.size() || (space.selectorOptional && args.empty());
-    if (!complete) throw UsageError{usage};
-    for (size_t i = 0; i < space.selectors.size(); ++i)
-        request.selectors.push_back(i < args.size() ? ParseField(space.selectors[i], args[i], space.selectors[i].max) : 0);
-    if (options.range) {
-        const auto range = ParseRange(*options.range, L"--range", size, false);
-        request.first = range.left;
-        request.last = range.right;
-    }
+    const auto range = options.range ? ParseRange(*options.range, L"--range", size, space.rangeIsArgument)
+                                     : ParseRange(args[0], L"the range", size, true);
+    request.first = range.left;
+    request.last = range.right;
     return request;
 }
 
