@@ -267,4 +267,9 @@ size_t VelmSim_StateProblem(wchar_t *buffer, size_t capacity) {
     return copyOut(m.stateProblem(), buffer, capacity);
 }
 
+size_t VelmSim_ReplayProblem(wchar_t *buffer, size_t capacity) {
+    LockedModel m;
+    return copyOut(m.replayProblem(), buffer, capacity);
+}
+
 } // extern "C"

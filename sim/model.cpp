@@ -231,6 +231,7 @@ void Model::advance() {
     board_.advanceTo(clock_.nowMs(), &ec_[0]);
     if (board_.state().ticks != ticks)
         board_.publish(&hwm_[0], &ec_[0]);
+    replay_.apply(clock_.nowMs(), [this](const RegisterKey &r, uint8_t value) { poke(r.space, r.a, r.b, value); });
 }
 
 void Model::setHwm(unsigned bank, uint8_t index, uint8_t value) {
@@ -348,9 +349,17 @@ uint32_t Model::cpuid(uint32_t leaf, unsigned reg) const {
 
 namespace {
 
+// VELMSIM_REPLAY: what went wrong with the recording, empty when nothing did.
+std::wstring startReplay(Model &model) {
+    ReplayLoad load = loadReplayFromEnvironment();
+    model.replay(std::move(load.replay));
+    return load.problem;
+}
+
 struct Simulation {
     Model model;
     SharedState state;
+    std::wstring replayProblem = startReplay(model);
 };
 
 Simulation &simulation() {
@@ -380,6 +389,10 @@ Model &LockedModel::operator*() const {
 
 const std::wstring &LockedModel::stateProblem() const {
     return simulation().state.problem();
+}
+
+const std::wstring &LockedModel::replayProblem() const {
+    return simulation().replayProblem;
 }
 
 } // namespace velmsim

@@ -13,6 +13,7 @@
 
 #include "board.h"
 #include "board_clock.h"
+#include "replay.h"
 #include "velmsim.h"
 
 namespace velmsim {
@@ -39,8 +40,9 @@ public:
     const BoardClock &clock() const { return clock_; }
     Board &board() { return board_; }
     const Board &board() const { return board_; }
-    // Brings the living registers up to the board clock.
+    // Brings the living registers, and those a recording replays, up to the board clock.
     void advance();
+    void replay(Replay recording) { replay_ = std::move(recording); }
 
     uint8_t &io(uint16_t port) { return io_[port]; }
     uint32_t readIo(uint16_t port, unsigned width);
@@ -98,6 +100,7 @@ private:
     std::vector<uint8_t> ec_;
     Board board_;
     BoardClock clock_;
+    Replay replay_;
 };
 
 template <class Visit>
@@ -142,6 +145,8 @@ public:
     void changed() { changed_ = true; }
     // What went wrong with the state file, empty when nothing did.
     const std::wstring &stateProblem() const;
+    // What went wrong with the recording to replay, empty when nothing did.
+    const std::wstring &replayProblem() const;
 
 private:
     bool changed_ = false;

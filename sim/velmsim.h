@@ -57,6 +57,14 @@
  * or parsed is left as it is, and the process keeps a board of its own (see
  * VelmSim_StateProblem).  Without the variable every process starts afresh.
  * The format is text, one item a line, described in the README.
+ *
+ * VELMSIM_REPLAY=FILE replays a recording of velmctl monitor --record (JSON
+ * lines, version 1; see velmctl's help and README): every register it holds
+ * takes, at each board time, the value of the latest sample at or before it
+ * (before the first, the first's; a null value keeps the one before), over
+ * whatever the board or a write gave it; the other registers behave as
+ * usual.  Recording time 0 is board time 0.  A recording that cannot be
+ * read or parsed is not replayed at all (see VelmSim_ReplayProblem).
  */
 #ifndef VELMSIM_H
 #define VELMSIM_H
@@ -189,6 +197,9 @@ VELMSIM_API void VelmSim_SetSeed(uint32_t seed);
  * Returns the length of the full text; writes at most capacity-1 characters
  * and a terminator. */
 VELMSIM_API size_t VelmSim_StateProblem(wchar_t *buffer, size_t capacity);
+
+/* The same for the VELMSIM_REPLAY recording (unreadable, malformed). */
+VELMSIM_API size_t VelmSim_ReplayProblem(wchar_t *buffer, size_t capacity);
 
 #ifdef __cplusplus
 }

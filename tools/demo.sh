@@ -37,12 +37,12 @@ step "Super I/O chip identification: global registers 0x20 (chip ID) and 0x21 (r
 run read sio 0 0x20
 run read sio 0 0x21
 step "Write fan duty 0x50 to embedded-controller register 0x60 and read it back"
-run write --read-back ec 0x60 0x50
+run write --yes --read-back ec 0x60 0x50
 
 step "VELMSIM_STATE=FILE keeps the board between processes: a write in one, the read in the next"
 state_dir=$(mktemp -d)
 trap 'rm -rf "$state_dir"' EXIT
-for command in "write ec 0x61 0x5a" "read ec 0x61"; do
+for command in "write --yes ec 0x61 0x5a" "read ec 0x61"; do
     printf '$ VELMSIM_STATE=board.state velmctl --simulate %s\n' "$command"
     # shellcheck disable=SC2086  # the command's words
     (cd "$state_dir" && VELMSIM_STATE=board.state "$wine_run" "$velmctl" --simulate $command)

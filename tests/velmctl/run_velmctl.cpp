@@ -1,20 +1,86 @@
 #include "velmctl/run_velmctl.h"
 
 #include "support/sim_records.h"
-#include "velmctl.h"
+#include "velmsim.h"
+
+#include <gtest/gtest.h>
 
 #include <sstream>
 
-VelmctlRun Velmctl(std::vector<std::wstring> args)
+namespace {
+
+// Every velmctl test runs on a frozen board clock: the board moves only when
+// velmctl waits or the test advances it.
+class FrozenBoardClock : public testing::Environment {
+public:
+    void SetUp() override { VelmSim_FreezeClock(TRUE); }
+};
+
+const testing::Environment* const kFrozenBoardClock = testing::AddGlobalTestEnvironment(new FrozenBoardClock);
+
+}  // namespace
+
+TestSurroundings::TestSurroundings()
+{
+    surroundings_.console.readLine = [this]() -> std::optional<std::wstring> {
+        ++prompts_;
+        if (typed_.empty()) return std::nullopt;
+        std::wstring line = typed_.front();
+        typed_.pop_front();
+        return line;
+    };
+    surroundings_.console.moveUp = [this](std::wostream&, unsigned) { ++movesUp_; };
+    surroundings_.clock.nowMs = [this] {
+        const uint64_t now = nowMs_;
+        nowMs_ += readingCostMs_;
+        return now;
+    };
+    surroundings_.clock.wait = [this](uint32_t ms) {
+        if (interruptAtWait_ && ++waits_ == interruptAtWait_) return false;
+        nowMs_ += ms;
+        VelmSim_AdvanceClock(ms);
+        return true;
+    };
+}
+
+TestSurroundings& TestSurroundings::AtConsole(bool colour)
+{
+    Console& console = surroundings_.console;
+    console.inputIsConsole = console.outputIsConsole = console.errorIsConsole = true;
+    console.colour = colour;
+    return *this;
+}
+
+TestSurroundings& TestSurroundings::Typing(std::vector<std::wstring> lines)
+{
+    typed_.assign(lines.begin(), lines.end());
+    return *this;
+}
+
+TestSurroundings& TestSurroundings::ReadingsTake(uint64_t ms)
+{
+    readingCostMs_ = ms;
+    return *this;
+}
+
+TestSurroundings& TestSurroundings::InterruptAtWait(unsigned waits)
+{
+    interruptAtWait_ = waits;
+    return *this;
+}
+
+VelmctlRun Velmctl(std::vector<std::wstring> args, const TestSurroundings& surroundings)
 {
     args.insert(args.begin(), L"velmctl");
     std::vector<wchar_t*> argv;
     for (std::wstring& arg : args) argv.push_back(arg.data());
     std::wostringstream out;
     std::wostringstream err;
-    const int status = RunVelmctl(static_cast<int>(argv.size()), argv.data(), out, err);
+    const int status = RunVelmctl(static_cast<int>(argv.size()), argv.data(), out, err, surroundings.Get());
     return {status, Narrow(out.str()), Narrow(err.str())};
 }
+
+VelmctlRun Velmctl(std::vector<std::wstring> args) { return Velmctl(std::move(args), TestSurroundings()); }
 
 std::vector<std::wstring> Prefixed(std::vector<std::wstring> prefix, const std::vector<std::wstring>& args)
 {

@@ -1,21 +1,62 @@
 # velmctl: its core in-process against the simulated firmware and against
 # Wine's own WMI; the executable itself for the exit status and the demo.
-velm_add_test(velmctl_tests
-  SOURCES velmctl/velmctl_test.cpp velmctl/run_velmctl.cpp LIBRARIES velmctl_core)
-velm_add_test(velmctl_system_wmi_tests SYSTEM_WMI
-  SOURCES velmctl/velmctl_system_wmi_test.cpp velmctl/run_velmctl.cpp LIBRARIES velmctl_core)
 
-# Runs velmctl.exe and checks its exit status and output.
-function(velmctl_exe_test name status output)
+# The JSON output is checked by a JSON parser: nlohmann's, header-only
+# (Debian's nlohmann-json3-dev).  Only its own folder goes on the include
+# path, through a link in the build tree, not the host's whole /usr/include.
+find_path(VELM_NLOHMANN_JSON_ROOT nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(velm_json_include ${CMAKE_CURRENT_BINARY_DIR}/json_include)
+file(MAKE_DIRECTORY ${velm_json_include})
+file(CREATE_LINK ${VELM_NLOHMANN_JSON_ROOT}/nlohmann ${velm_json_include}/nlohmann SYMBOLIC)
+
+add_library(velmctl_test_support STATIC velmctl/run_velmctl.cpp velmctl/tables.cpp)
+target_link_libraries(velmctl_test_support PUBLIC velm_test_support velmctl_core)
+target_include_directories(velmctl_test_support SYSTEM PUBLIC ${velm_json_include})
+
+velm_add_test(velmctl_tests
+  SOURCES velmctl/velmctl_test.cpp LIBRARIES velmctl_test_support)
+velm_add_test(velmctl_dump_tests
+  SOURCES velmctl/velmctl_dump_test.cpp LIBRARIES velmctl_test_support)
+velm_add_test(velmctl_output_tests
+  SOURCES velmctl/velmctl_output_test.cpp LIBRARIES velmctl_test_support)
+velm_add_test(velmctl_monitor_tests
+  SOURCES velmctl/velmctl_monitor_test.cpp LIBRARIES velmctl_test_support)
+# The monitor tests' second process: velmctl on a board of its own.
+add_executable(velmctl_stepped velmctl/velmctl_stepped.cpp)
+target_link_libraries(velmctl_stepped PRIVATE velmctl_test_support)
+if(MINGW)
+  target_link_options(velmctl_stepped PRIVATE -municode)
+endif()
+add_dependencies(velmctl_monitor_tests velmctl_stepped)
+velm_add_test(velmctl_system_wmi_tests SYSTEM_WMI
+  SOURCES velmctl/velmctl_system_wmi_test.cpp LIBRARIES velmctl_test_support)
+
+# Runs velmctl.exe and checks its exit status, its output and its errors.
+function(velmctl_exe_test name status output errors)
   add_test(NAME velmctl_exe.${name}
-    COMMAND ${CMAKE_COMMAND} -DSTATUS=${status} -DOUTPUT=${output}
+    COMMAND ${CMAKE_COMMAND} -DSTATUS=${status} -DOUTPUT=${output} -DERRORS=${errors}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/velmctl/expect_exit.cmake
-            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:velmctl> ${ARGN})
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${ARGN})
   set_tests_properties(velmctl_exe.${name} PROPERTIES TIMEOUT 300)
 endfunction()
-velmctl_exe_test(not_supported 3 "^not supported" probe)
-velmctl_exe_test(simulated 0 "^supported" --simulate probe)
-velmctl_exe_test(bad_arguments 2 "^$" read hwm 0)
+set(velmctl_exe $<TARGET_FILE:velmctl>)
+velmctl_exe_test(not_supported 3 "^not supported" "" ${velmctl_exe} probe)
+velmctl_exe_test(simulated 0 "^supported" "" ${velmctl_exe} --simulate probe)
+velmctl_exe_test(bad_arguments 2 "^$" "" ${velmctl_exe} read hwm 0)
+velmctl_exe_test(version 0 "^velmctl ${PROJECT_VERSION}.*VELM_WMI.dll " "" ${velmctl_exe} --version)
+# Redirected output has no one to ask: a write needs --yes.
+velmctl_exe_test(write_needs_yes 2 "^$" "needs --yes" ${velmctl_exe} --simulate write ec 0x60 1)
+velmctl_exe_test(write_with_yes 0 "^0x01" "" ${velmctl_exe} --simulate --yes --read-back write ec 0x60 1)
+
+# velmctl.exe in a folder without velmsim.dll: a set-up error that names the file.
+set(velmctl_alone ${CMAKE_CURRENT_BINARY_DIR}/velmctl_alone)
+add_custom_command(OUTPUT ${velmctl_alone}/velmctl.exe
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${velmctl_alone}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:velmctl> $<TARGET_FILE:VELM_WMI> ${velmctl_alone}
+  DEPENDS velmctl VELM_WMI)
+add_custom_target(velmctl_alone ALL DEPENDS ${velmctl_alone}/velmctl.exe)
+velmctl_exe_test(missing_simulation 4 "^$" "velmsim.dll, which cannot be loaded: .*\\(error 126\\)"
+  ${velmctl_alone}/velmctl.exe --simulate probe)
 
 if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME velmctl_demo

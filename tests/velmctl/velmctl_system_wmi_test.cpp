@@ -17,7 +17,7 @@ TEST(VelmctlNotSupported, EveryFirmwareCommandExitsWithThree)
         {{L"read", L"hwm", L"0", L"0x20"}, ""},
         {{L"--json", L"read", L"ec", L"1"},
          "{\"device\":\"ec\",\"export\":\"read_ec\",\"at\":{\"INDEX\":1},\"supported\":false,\"ok\":false}\n"},
-        {{L"write", L"ec", L"0x60", L"1"}, ""},
+        {{L"write", L"--yes", L"ec", L"0x60", L"1"}, ""},
         {{L"--threaded", L"dump", L"hwm", L"0"}, ""},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // velmctl against the simulated firmware, in-process: what each command
 // prints, which exports it goes through, and how it fails.
 #include "velmctl/run_velmctl.h"
+#include "velmctl/tables.h"
 
 #include "velmsim.h"
 
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -28,23 +28,6 @@ void Poke(const std::vector<Register>& registers)
 }
 
 constexpr uint32_t PciFunction(uint32_t bus, uint32_t dev, uint32_t func) { return bus << 8 | dev << 3 | func; }
-
-// i2cdump's layout, built from the model independently of velmctl's code.
-std::string ExpectedTable(VelmSimSpace space, uint32_t selector)
-{
-    std::string table = "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n";
-    for (unsigned row = 0; row < 256; row += 16) {
-        char piece[8];
-        std::snprintf(piece, sizeof piece, "%02x:", row);
-        table += piece;
-        for (unsigned column = 0; column < 16; ++column) {
-            std::snprintf(piece, sizeof piece, " %02x", unsigned(VelmSim_Peek(space, selector, row + column)));
-            table += piece;
-        }
-        table += "\n";
-    }
-    return table;
-}
 
 DWORD LastExecThread()
 {
@@ -124,7 +107,7 @@ TEST(VelmctlWrite, ReachesEveryWritableDevice)
         {{L"ec", L"0x60", L"0x50"}, {{VELMSIM_EC, 0, 0x60, 0x50}}},
     };
     for (const auto& c : cases) {
-        const VelmctlRun run = Velmctl(Prefixed({L"write"}, c.args));
+        const VelmctlRun run = Velmctl(Prefixed({L"write", L"--yes"}, c.args));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "");
         for (const Register& r : c.expected)
@@ -134,7 +117,7 @@ TEST(VelmctlWrite, ReachesEveryWritableDevice)
 
 TEST(VelmctlWrite, ReadBackPrintsTheRegisterAfterwards)
 {
-    const VelmctlRun run = Velmctl({L"write", L"--read-back", L"hwm", L"1", L"0x30", L"0x4c"});
+    const VelmctlRun run = Velmctl({L"write", L"-y", L"--read-back", L"hwm", L"1", L"0x30", L"0x4c"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "0x4c\n");
     EXPECT_EQ(VelmSim_ExecCount(), 2u);
@@ -146,10 +129,10 @@ TEST(VelmctlThreaded, GoesThroughAWorkerWhereAThreadedExportExists)
         Args args;
         bool hasThreadedExport;
     } cases[] = {
-        {{L"read", L"index-io", L"0x70", L"0"}, true},  {{L"write", L"index-io", L"0x70", L"0x40", L"1"}, true},
-        {{L"read", L"sio", L"0", L"0x20"}, true},       {{L"write", L"sio", L"0x0B", L"0x60", L"2"}, true},
-        {{L"read", L"hwm", L"0", L"0x20"}, true},       {{L"write", L"hwm", L"0", L"0x10", L"1"}, true},
-        {{L"read", L"ec", L"0x50"}, true},              {{L"write", L"ec", L"0x60", L"0x30"}, true},
+        {{L"read", L"index-io", L"0x70", L"0"}, true},  {{L"write", L"-y", L"index-io", L"0x70", L"0x40", L"1"}, true},
+        {{L"read", L"sio", L"0", L"0x20"}, true},       {{L"write", L"-y", L"sio", L"0x0B", L"0x60", L"2"}, true},
+        {{L"read", L"hwm", L"0", L"0x20"}, true},       {{L"write", L"-y", L"hwm", L"0", L"0x10", L"1"}, true},
+        {{L"read", L"ec", L"0x50"}, true},              {{L"write", L"-y", L"ec", L"0x60", L"0x30"}, true},
         {{L"dump", L"hwm", L"0"}, true},                {{L"dump", L"ec"}, true},
         {{L"dump", L"sio", L"0x0B"}, false},            {{L"read", L"io", L"byte", L"0x80"}, false},
     };
@@ -181,7 +164,7 @@ TEST(VelmctlDump, PrintsTheTableOfOneBurst)
         const unsigned before = VelmSim_ExecCount();
         const VelmctlRun run = Velmctl(Prefixed({L"dump"}, c.args));
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, ExpectedTable(c.space, c.selector));
+        EXPECT_EQ(run.out, ModelTable(c.space, c.selector));
         EXPECT_EQ(VelmSim_ExecCount() - before, 1u);
     }
 }
@@ -201,9 +184,9 @@ TEST(VelmctlReport, ReadsEveryRegisterClassWithTheDiagnosticLines)
     EXPECT_TRUE(Contains(run.out, "firmware interface: supported\n"));
     EXPECT_TRUE(Contains(run.out, "cpu vendor: VelmSimCPU!!\n"));
     EXPECT_TRUE(Contains(run.out, "cpuid 0x00000001: EAX="));
-    EXPECT_TRUE(Contains(run.out, "hwm bank 0x0f:\n" + ExpectedTable(VELMSIM_HWM, 15)));
-    EXPECT_TRUE(Contains(run.out, "ec bank 0x00:\n" + ExpectedTable(VELMSIM_EC, 0)));
-    EXPECT_TRUE(Contains(run.out, "sio ldn 0x0b:\n" + ExpectedTable(VELMSIM_SIO, 0x0B)));
+    EXPECT_TRUE(Contains(run.out, "hwm bank 0x0f:\n" + ModelTable(VELMSIM_HWM, 15)));
+    EXPECT_TRUE(Contains(run.out, "ec bank 0x00:\n" + ModelTable(VELMSIM_EC, 0)));
+    EXPECT_TRUE(Contains(run.out, "sio ldn 0x0b:\n" + ModelTable(VELMSIM_SIO, 0x0B)));
     EXPECT_TRUE(Contains(run.out, "sio ldn 0x1f:\n"));
     EXPECT_TRUE(Contains(run.out, "diagnostic lines:\n[VELMWMIManager] [ConnectToServer]"));
     EXPECT_TRUE(Contains(run.out, "[VELMWMIManager] [BurstReadEC] ExecMethod Successful.\n"));
@@ -214,7 +197,7 @@ TEST(VelmctlReport, JsonHasTheSameContent)
 {
     const VelmctlRun run = Velmctl({L"--json", L"report"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Contains(run.out, "\"supported\":true,\"cpuid\":[{\"leaf\":0,\"ok\":true,"));
+    EXPECT_TRUE(Contains(run.out, "\"cpuid\":[{\"leaf\":0,\"ok\":true,"));
     EXPECT_TRUE(Contains(run.out, "\"vendor\":\"VelmSimCPU!!\""));
     EXPECT_TRUE(Contains(run.out, "{\"kind\":\"sio\",\"ldn\":31,\"ok\":true,\"registers\":["));
     EXPECT_TRUE(Contains(run.out, "\"diagnostics\":[\"[VELMWMIManager] [ConnectToServer]"));
@@ -233,7 +216,6 @@ TEST(VelmctlTrace, PrintsTheDiagnosticLinesAsTheyHappen)
 TEST(VelmctlFailure, AFailedCallPrintsNoValue)
 {
     const std::function<void()> failExecMethod = [] { VelmSim_Inject(VELMSIM_EXEC_METHOD, nullptr, VELMSIM_FAIL, 0, 0); };
-    const std::function<void()> garbleBursts = [] { VelmSim_SetDataArray(L"zz"); };
     const struct {
         const std::function<void()>& fault;
         Args args;
@@ -242,15 +224,12 @@ TEST(VelmctlFailure, AFailedCallPrintsNoValue)
     } cases[] = {
         {failExecMethod, {L"read", L"hwm", L"0", L"0x20"}, "", "read_hwm failed"},
         {failExecMethod, {L"--threaded", L"read", L"ec", L"1"}, "", "read_ec_thread failed"},
-        {failExecMethod, {L"write", L"sio", L"0x0B", L"0x60", L"1"}, "", "write_sio failed"},
-        {failExecMethod, {L"--threaded", L"write", L"hwm", L"0", L"0x60", L"1"}, "", "write_hwm_thread failed"},
+        {failExecMethod, {L"write", L"-y", L"sio", L"0x0B", L"0x60", L"1"}, "", "write_sio failed"},
+        {failExecMethod, {L"--threaded", L"-y", L"write", L"hwm", L"0", L"0x60", L"1"}, "", "write_hwm_thread failed"},
         {failExecMethod, {L"read", L"cpuid", L"0"}, "", "read_cpuid failed"},
         {failExecMethod, {L"--json", L"read", L"ec", L"1"},
          "{\"device\":\"ec\",\"export\":\"read_ec\",\"at\":{\"INDEX\":1},\"supported\":true,\"ok\":false}\n",
          "read_ec failed"},
-        {failExecMethod, {L"dump", L"hwm", L"0"}, "", "burst_read_hwm failed"},
-        {garbleBursts, {L"dump", L"ec"}, "", "burst_read_ec failed"},
-        {garbleBursts, {L"--threaded", L"dump", L"ec"}, "", "burst_read_ec_thread failed"},
     };
     ASSERT_EQ(Velmctl({L"probe"}).status, 0);
     for (const auto& c : cases) {
@@ -260,7 +239,6 @@ TEST(VelmctlFailure, AFailedCallPrintsNoValue)
         EXPECT_EQ(run.out, c.out);
         EXPECT_TRUE(Contains(run.err, c.err)) << run.err;
         VelmSim_ClearFaults();
-        VelmSim_SetDataArray(nullptr);
     }
 }
 
@@ -272,7 +250,7 @@ TEST(VelmctlFailure, AReportNamesTheReadsThatFailed)
     const VelmctlRun run = Velmctl({L"--threaded", L"report"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.out, "hwm bank 0x00: burst_read_hwm_thread failed\n")) << run.out;
-    EXPECT_TRUE(Contains(run.out, "hwm bank 0x01:\n" + ExpectedTable(VELMSIM_HWM, 1)));
+    EXPECT_TRUE(Contains(run.out, "hwm bank 0x01:\n" + ModelTable(VELMSIM_HWM, 1)));
     EXPECT_TRUE(Contains(run.out, "cpu vendor: VelmSimCPU!!\n"));
 }
 
@@ -312,11 +290,45 @@ TEST(VelmctlArguments, AreRefusedBeforeAnyLibraryCall)
         {{L"write", L"pci", L"0", L"0", L"0", L"0x40", L"2", L"0x10000"}, "VALUE must be a number from 0 to 0xffff"},
         {{L"write", L"io", L"byte", L"0x80", L"256"}, "VALUE must be a number from 0 to 0xff"},
         {{L"dump"}, "dump what?"},
-        {{L"dump", L"io"}, "cannot dump \"io\""},
+        {{L"dump", L"gpu"}, "cannot dump \"gpu\": hwm, ec, sio, index-io, pci, io, mem"},
         {{L"dump", L"hwm"}, "usage: velmctl dump hwm BANK"},
-        {{L"dump", L"ec", L"1", L"2"}, "usage: velmctl dump ec BANK"},
-        {{L"--json", L"dump", L"ec"}, "--json is for probe, read and report"},
+        {{L"dump", L"ec", L"1", L"2"}, "usage: velmctl dump ec [BANK]"},
+        {{L"--json", L"help"}, "--json is for probe, read, write, dump, monitor and report"},
         {{L"--read-back", L"read", L"ec", L"1"}, "--read-back is for write"},
+        {{L"help", L"help", L"read"}, "usage: velmctl help [COMMAND]"},
+        {{L"--version", L"probe"}, "--version takes no command"},
+        {{L"--yes=1", L"write", L"ec", L"1", L"2"}, "--yes takes no value"},
+        {{L"monitor", L"ec", L"--interval"}, "--interval needs a value: --interval MS"},
+        {{L"--interval", L"10", L"dump", L"ec"}, "--interval is for monitor"},
+        {{L"--csv", L"read", L"ec", L"1"}, "--csv is for dump and monitor"},
+        {{L"--json", L"--csv", L"dump", L"ec"}, "--json and --csv exclude each other"},
+        {{L"dump", L"hwm", L"0", L"--range", L"0x30-0x20"}, "--range 0x30-0x20 is reversed: FIRST must not be above LAST"},
+        {{L"dump", L"hwm", L"0", L"--range", L"0-0x100"}, "--range 0-0x100 goes past the last register, 0xff"},
+        {{L"dump", L"hwm", L"0", L"--range", L"0x20"}, "--range must be FIRST-LAST (decimal or 0x-hex), not \"0x20\""},
+        {{L"dump", L"hwm", L"0", L"--range", L"-0x20"}, "--range must be FIRST-LAST"},
+        {{L"dump", L"pci", L"0", L"0", L"0", L"--range", L"0-0x100"}, "--range 0-0x100 goes past the last register, 0xff"},
+        {{L"dump", L"pci", L"0", L"0", L"0", L"--extended", L"--range", L"0-0x1000"}, "--range 0-0x1000 goes past the last register, 0xfff"},
+        {{L"dump", L"pci", L"0", L"32", L"0"}, "DEV must be a number from 0 to 0x1f"},
+        {{L"dump", L"hwm", L"0", L"--extended"}, "--extended is for pci"},
+        {{L"dump", L"io"}, "usage: velmctl dump io FIRST-LAST (or --range FIRST-LAST)"},
+        {{L"dump", L"io", L"0-1", L"--range", L"0-1"}, "usage: velmctl dump io FIRST-LAST"},
+        {{L"dump", L"io", L"0-0x1000"}, "the range 0-0x1000 is too long: at most 0x1000 registers at a time"},
+        {{L"dump", L"io", L"0xfff0-0x10000"}, "the range 0xfff0-0x10000 goes past the last register, 0xffff"},
+        {{L"dump", L"mem", L"0xfffff000-0x100000000"}, "the range must be FIRST-LAST"},
+        {{L"monitor"}, "monitor what? (velmctl help monitor)"},
+        {{L"monitor", L"gpu"}, "cannot monitor \"gpu\": hwm, ec, sio, index-io, pci, io, mem"},
+        {{L"monitor", L"hwm", L"0", L"--interval", L"0"}, "--interval must be from 1 to 3600000 milliseconds, not \"0\""},
+        {{L"monitor", L"hwm", L"0", L"--interval", L"3600001"}, "--interval must be from 1 to 3600000"},
+        {{L"monitor", L"hwm", L"0", L"--count", L"0"}, "--count must be a number of samples from 1, not \"0\""},
+        {{L"monitor", L"io", L"0x80-0x7f"}, "the range 0x80-0x7f is reversed"},
+        {{L"read", L"--bits", L"4:7", L"ec", L"1"}, "--bits 4:7 is reversed: HIGH must not be below LOW"},
+        {{L"read", L"--bits", L"8:0", L"ec", L"1"}, "--bits 8:0: ec values have bits 7 to 0"},
+        {{L"read", L"--bits", L"16:0", L"mem", L"0", L"2"}, "--bits 16:0: mem values have bits 15 to 0"},
+        {{L"read", L"--bits", L"64:0", L"msr", L"1"}, "--bits 64:0: msr values have bits 63 to 0"},
+        {{L"read", L"--bits", L"7", L"ec", L"1"}, "--bits must be HIGH:LOW, not \"7\""},
+        {{L"write", L"-y", L"--mask", L"0x100", L"ec", L"1", L"2"}, "--mask must be a number from 0 to 0xff"},
+        {{L"write", L"-y", L"--mask", L"1", L"msr", L"1", L"2", L"3"}, "--mask is for registers of one value, not msr"},
+        {{L"write", L"ec", L"1", L"2"}, "write asks for confirmation at a console; with input or output redirected it needs --yes"},
     };
     for (const auto& c : cases) {
         const VelmctlRun run = Velmctl(c.args);

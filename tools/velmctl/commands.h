@@ -1,4 +1,5 @@
-// The commands of velmctl, one row each.
+// The commands of velmctl, one row each; their bodies live in files of
+// their own.
 #pragma once
 
 #include "session.h"
@@ -10,11 +11,21 @@ struct Command {
     const wchar_t* name;
     const wchar_t* synopsis;  // the arguments after the name
     const wchar_t* summary;
-    bool takesJson;
-    int (*run)(Session& session, std::span<const std::wstring> args);
+    int (*run)(Session& session, Args args);
     std::wstring (*details)();  // more help: the devices, or null
 };
 
 std::span<const Command> Commands();
 // Null when there is no such command.
 const Command* FindCommand(std::wstring_view name);
+
+void PrintOverallHelp(std::wostream& out);
+void PrintCommandHelp(std::wostream& out, const Command& command);
+void PrintVersion(std::wostream& out);
+
+int RunProbe(Session& session, Args args);
+int RunRead(Session& session, Args args);
+int RunWrite(Session& session, Args args);
+int RunDump(Session& session, Args args);
+int RunMonitor(Session& session, Args args);
+int RunReport(Session& session, Args args);

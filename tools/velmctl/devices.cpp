@@ -111,7 +111,7 @@ const Device kDevices[] = {
      {{L"BUS", k8}, {L"DEV", 31}, {L"FUNC", 7}, {L"REG", 0xFFF}, {L"WIDTH", 4, true}}, {{L"VALUE", k32}},
      ReadPci, WritePci},
     {L"msr", nullptr, L"a model-specific register as two halves: HI bits 63-32, LO bits 31-0",
-     {{L"INDEX", k32}}, {{L"HI", k32}, {L"LO", k32}}, ReadMsr, WriteMsr},
+     {{L"INDEX", k32}}, {{L"HI", k32}, {L"LO", k32}}, ReadMsr, WriteMsr, nullptr, nullptr, nullptr, nullptr, true},
     {L"cpuid", nullptr, L"a CPUID leaf (no sub-leaf); read only",
      {{L"LEAF", k32}}, {{L"EAX", k32}, {L"EBX", k32}, {L"ECX", k32}, {L"EDX", k32}}, ReadCpuid, nullptr,
      nullptr, nullptr, CpuVendor, L"vendor"},
@@ -133,15 +133,16 @@ const Device kDevices[] = {
      [](At at, In in) { return WriteSingle<uint8_t, uint8_t>(write_ec_thread, at, in); }},
 };
 
-const RegisterBlock kRegisterBlocks[] = {
-    {L"hwm", {L"BANK", k8}, false, burst_read_hwm, burst_read_hwm_thread},
-    {L"ec", {L"BANK", k8}, true, burst_read_ec, burst_read_ec_thread},
-    {L"sio", {L"LDN", k8}, false, burst_read_sio, nullptr},
-};
-
 }  // namespace
 
 std::span<const Device> Devices() { return kDevices; }
+
+const Device* FindDevice(std::wstring_view name, std::wstring_view variant)
+{
+    for (const Device& device : kDevices)
+        if (name == device.name && variant == (device.variant ? device.variant : L"")) return &device;
+    return nullptr;
+}
 
 std::wstring ExportName(const wchar_t* verb, const Device& device, bool threaded)
 {
@@ -158,28 +159,4 @@ uint32_t ValueMax(const Device& device, const Field& field, const Numbers& at)
     for (size_t i = 0; i < device.at.size(); ++i)
         if (device.at[i].isByteWidth) return at[i] == 4 ? k32 : (1u << (8 * at[i])) - 1;
     return field.max;
-}
-
-std::span<const RegisterBlock> RegisterBlocks() { return kRegisterBlocks; }
-
-const RegisterBlock* FindRegisterBlock(std::wstring_view name)
-{
-    for (const RegisterBlock& block : kRegisterBlocks)
-        if (name == block.name) return &block;
-    return nullptr;
-}
-
-std::wstring BurstExportName(const RegisterBlock& block, bool threaded)
-{
-    return std::wstring(L"burst_read_") + block.name + (threaded ? L"_thread" : L"");
-}
-
-bool ReadRegisterFile(const RegisterBlock& block, uint8_t selector, bool threaded, RegisterFile& data)
-{
-    RegisterFile selectors;
-    RegisterFile indexes;
-    selectors.fill(selector);
-    for (uint32_t i = 0; i < kRegisterFileSize; ++i) indexes[i] = static_cast<uint8_t>(i);
-    const BurstReadFn burst = threaded && block.burstThreaded ? block.burstThreaded : block.burst;
-    return burst(selectors.data(), indexes.data(), kRegisterFileSize, data.data());
 }

@@ -1,11 +1,11 @@
-// What velmctl can reach, as tables: the register devices of read/write and
-// the register files of dump, each row bound to its exports.
+// The register devices of read and write, one row each, bound to their exports.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One command-line argument of a device.
@@ -35,34 +35,15 @@ struct Device {
     WriteFn writeThreaded = nullptr;
     NoteFn note = nullptr;
     const wchar_t* noteName = nullptr;
+    bool joinedValues = false;  // the values are the halves of one number, high first (msr)
 };
 
 std::span<const Device> Devices();
+// Null when there is no such device.
+const Device* FindDevice(std::wstring_view name, std::wstring_view variant);
 
 // The export a request goes through, e.g. read_index_io_thread.
 std::wstring ExportName(const wchar_t* verb, const Device& device, bool threaded);
 
 // The largest value a value field can take, given the parsed location.
 uint32_t ValueMax(const Device& device, const Field& field, const Numbers& at);
-
-inline constexpr uint32_t kRegisterFileSize = 256;
-using RegisterFile = std::array<uint8_t, kRegisterFileSize>;
-using BurstReadFn = bool(__stdcall*)(const uint8_t* first, const uint8_t* indexes, uint32_t count, uint8_t* data);
-
-// 256 registers behind one selector (bank or logical device), read in one burst.
-struct RegisterBlock {
-    const wchar_t* name;
-    Field selector;
-    bool selectorOptional;  // defaults to 0
-    BurstReadFn burst;
-    BurstReadFn burstThreaded;  // null: none
-};
-
-std::span<const RegisterBlock> RegisterBlocks();
-// Null when there is no such block.
-const RegisterBlock* FindRegisterBlock(std::wstring_view name);
-
-std::wstring BurstExportName(const RegisterBlock& block, bool threaded);
-
-// Reads every register of selector; data is untouched when it returns false.
-bool ReadRegisterFile(const RegisterBlock& block, uint8_t selector, bool threaded, RegisterFile& data);

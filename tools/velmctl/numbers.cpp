@@ -32,7 +32,17 @@ std::optional<uint32_t> ParseNumber(std::wstring_view text, uint32_t max)
     return static_cast<uint32_t>(value);
 }
 
-std::wstring Hex(uint32_t value, unsigned digits)
+std::optional<NumberPair> ParseNumberPair(std::wstring_view text, wchar_t separator, uint32_t max)
+{
+    const size_t split = text.find(separator);
+    if (split == std::wstring_view::npos) return std::nullopt;
+    const auto left = ParseNumber(text.substr(0, split), max);
+    const auto right = ParseNumber(text.substr(split + 1), max);
+    if (!left || !right) return std::nullopt;
+    return NumberPair{*left, *right};
+}
+
+std::wstring Hex(uint64_t value, unsigned digits)
 {
     static constexpr wchar_t kDigits[] = L"0123456789abcdef";
     std::wstring text;
@@ -43,7 +53,7 @@ std::wstring Hex(uint32_t value, unsigned digits)
     return L"0x" + text;
 }
 
-unsigned HexDigits(uint32_t max)
+unsigned HexDigits(uint64_t max)
 {
     unsigned digits = 1;
     while (max >>= 4) ++digits;

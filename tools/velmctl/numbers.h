@@ -9,8 +9,16 @@
 // Nothing when text is not a number from 0 to max.
 std::optional<uint32_t> ParseNumber(std::wstring_view text, uint32_t max);
 
+// Two numbers up to max with separator between them, as FIRST-LAST or
+// HIGH:LOW; nothing when text is not of that form.
+struct NumberPair {
+    uint32_t left;
+    uint32_t right;
+};
+std::optional<NumberPair> ParseNumberPair(std::wstring_view text, wchar_t separator, uint32_t max);
+
 // 0x followed by at least digits lowercase hex digits.
-std::wstring Hex(uint32_t value, unsigned digits);
+std::wstring Hex(uint64_t value, unsigned digits);
 
 // The hex digits needed to show any value up to max.
-unsigned HexDigits(uint32_t max);
+unsigned HexDigits(uint64_t max);

@@ -2,23 +2,61 @@
 
 #include "numbers.h"
 
+#include <windows.h>
+
+#include <cstdio>
+
 namespace {
 
 constexpr unsigned kColumns = 16;
+constexpr wchar_t kColourSincePrevious[] = L"\x1b[1;31m";
+constexpr wchar_t kColourSinceFirst[] = L"\x1b[33m";
+constexpr wchar_t kColourOff[] = L"\x1b[0m";
 
 std::wstring TwoHexDigits(unsigned value) { return Hex(value, 2).substr(2); }
 
+// i2cdump's ASCII: dots for 0x00 and 0xff, ? for other unprintable bytes.
+wchar_t AsciiOf(const std::optional<uint8_t>& value)
+{
+    if (!value) return L'X';
+    if (*value == 0x00 || *value == 0xFF) return L'.';
+    if (*value < 0x20 || *value >= 0x7F) return L'?';
+    return static_cast<wchar_t>(*value);
+}
+
+std::wstring Cell(const std::optional<uint8_t>& value, Mark mark, bool colour)
+{
+    const std::wstring digits = value ? TwoHexDigits(*value) : L"XX";
+    if (mark == Mark::kNone) return L" " + digits;
+    if (colour)
+        return L" " + std::wstring(mark == Mark::kSincePrevious ? kColourSincePrevious : kColourSinceFirst) + digits +
+               kColourOff;
+    return (mark == Mark::kSincePrevious ? L"*" : L"+") + digits;
+}
+
 }  // namespace
 
-std::wstring RegisterTable(const RegisterFile& data)
+std::wstring RegisterTable(uint32_t first, const Sample& sample, const TableStyle& style)
 {
-    std::wstring table = L"   ";
+    const uint64_t last = uint64_t(first) + sample.size() - 1;
+    std::wstring table(style.addressDigits + 1, L' ');
     for (unsigned column = 0; column < kColumns; ++column) table += L"  " + Hex(column, 1).substr(2);
-    table += L'\n';
-    for (unsigned row = 0; row < kRegisterFileSize; row += kColumns) {
-        table += TwoHexDigits(row) + L":";
-        for (unsigned column = 0; column < kColumns; ++column) table += L' ' + TwoHexDigits(data[row + column]);
-        table += L'\n';
+    table += L"    0123456789abcdef\n";
+    for (uint64_t row = first & ~uint64_t(kColumns - 1); row <= last; row += kColumns) {
+        std::wstring ascii;
+        table += Hex(row, style.addressDigits).substr(2) + L":";
+        for (unsigned column = 0; column < kColumns; ++column) {
+            const uint64_t address = row + column;
+            if (address < first || address > last) {
+                table += L"   ";
+                ascii += L' ';
+                continue;
+            }
+            const size_t i = address - first;
+            table += Cell(sample[i], style.marks ? (*style.marks)[i] : Mark::kNone, style.colour);
+            ascii += AsciiOf(sample[i]);
+        }
+        table += L"    " + ascii + L'\n';
     }
     return table;
 }
@@ -40,3 +78,30 @@ std::wstring JsonString(std::wstring_view text)
 }
 
 std::wstring JsonBool(bool value) { return value ? L"true" : L"false"; }
+
+std::wstring JsonSample(const Sample& sample)
+{
+    std::wstring json = L"[";
+    for (size_t i = 0; i < sample.size(); ++i)
+        json += (i ? L"," : L"") + (sample[i] ? std::to_wstring(*sample[i]) : L"null");
+    return json + L"]";
+}
+
+std::wstring UtcTimestamp()
+{
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%04u-%02u-%02uT%02u:%02u:%02uZ", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond);
+    return text;
+}
+
+std::wstring JsonSelectors(const SpaceRequest& request)
+{
+    std::wstring json = L"{";
+    for (size_t i = 0; i < request.selectors.size(); ++i)
+        json += (i ? L"," : L"") + JsonString(request.space->selectors[i].name) + L":" +
+                std::to_wstring(request.selectors[i]);
+    return json + L"}";
+}

@@ -1,15 +1,36 @@
-// Text shapes velmctl prints: the 16 x 16 register table and JSON pieces.
+// Text shapes velmctl prints: the 16-column register table and JSON pieces.
 #pragma once
 
-#include "devices.h"
+#include "spaces.h"
 
 #include <string>
 #include <string_view>
 
-// i2cdump's layout: a heading of column digits, then "00: xx xx ..." rows.
-std::wstring RegisterTable(const RegisterFile& data);
+// How a monitor marks a register in its table.
+enum class Mark { kNone, kSinceFirst, kSincePrevious };
+
+struct TableStyle {
+    unsigned addressDigits = 2;
+    const std::vector<Mark>* marks = nullptr;  // one per register of the sample, or none
+    bool colour = false;                        // marks as colours instead of characters
+};
+
+// i2cdump's layout: a heading of column digits, then "00: xx xx ..." rows
+// with an ASCII column; the rows the sample touches, blanks outside it,
+// XX where a register could not be read.  A mark stands in place of the
+// blank before a value: * changed since the previous sample, + since the first.
+std::wstring RegisterTable(uint32_t first, const Sample& sample, const TableStyle& style);
 
 // A JSON string literal, quotes included.
 std::wstring JsonString(std::wstring_view text);
 
 std::wstring JsonBool(bool value);
+
+// [38,45,null,...]: the unreadable registers as null.
+std::wstring JsonSample(const Sample& sample);
+
+// The date and time now, UTC, as 2026-12-24T13:37:22Z.
+std::wstring UtcTimestamp();
+
+// {"BANK":2}, {"BUS":0,"DEV":31,"FUNC":4} or {}.
+std::wstring JsonSelectors(const SpaceRequest& request);

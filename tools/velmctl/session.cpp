@@ -1,14 +1,13 @@
 #include "session.h"
 
 #include "simulation.h"
-#include "velmctl.h"
 
 #include "velm_wmi.h"
 
 #include <ostream>
 
-Session::Session(const Options& options, std::wostream& out, std::wostream& err)
-    : options(options), out(out), err(err)
+Session::Session(const Options& options, std::wostream& out, std::wostream& err, const Surroundings& surroundings)
+    : options(options), out(out), err(err), console(surroundings.console), clock(surroundings.clock)
 {
 }
 
@@ -20,7 +19,7 @@ int Session::Connect(bool collectDiagnostics)
             if (collectDiagnostics) diagnostics.push_back(line);
         });
     }
-    if (options.simulate && !ActivateSimulatedFirmware(err)) return kExitCallFailed;
+    if (options.simulate && !ActivateSimulatedFirmware(err)) return kExitSetup;
     if (IsSupportVELMWMI()) return kExitOk;
     err << L"velmctl: the firmware interface is not usable (no VELMHW in root\\WMI, or no connection;"
         << L" --trace shows why" << (options.simulate ? L")\n" : L"; --simulate uses the simulated firmware)\n");

@@ -21,17 +21,34 @@ std::wstring ExecutableFolder()
     return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
-// A VELMSIM_STATE file the simulated board could not use: said, and the
-// command goes on against a board of its own.
-void ReportStateProblem(HMODULE simulator, std::wostream& err)
+// The system's words for an error code, without the trailing line break.
+std::wstring ErrorText(DWORD error)
 {
-    using StateProblem = size_t (*)(wchar_t*, size_t);
-    const auto problem = reinterpret_cast<StateProblem>(
-        reinterpret_cast<void (*)()>(GetProcAddress(simulator, "VelmSim_StateProblem")));
-    if (!problem || problem(nullptr, 0) == 0) return;
-    std::wstring text(problem(nullptr, 0) + 1, L'\0');
-    text.resize(problem(text.data(), text.size()));
-    err << L"velmctl: --simulate: " << text << L"\n";
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = length ? std::wstring(text, length) : L"unknown error";
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    return message + L" (error " + std::to_wstring(error) + L")";
+}
+
+// What the simulated board could not use (a VELMSIM_STATE file, a
+// VELMSIM_REPLAY recording) is said, and the command goes on against a
+// board without it.
+void ReportBoardProblems(HMODULE simulator, std::wostream& err)
+{
+    using Problem = size_t (*)(wchar_t*, size_t);
+    for (const char* name : {"VelmSim_StateProblem", "VelmSim_ReplayProblem"}) {
+        const auto problem =
+            reinterpret_cast<Problem>(reinterpret_cast<void (*)()>(GetProcAddress(simulator, name)));
+        if (!problem || problem(nullptr, 0) == 0) continue;
+        std::wstring text(problem(nullptr, 0) + 1, L'\0');
+        text.resize(problem(text.data(), text.size()));
+        err << L"velmctl: --simulate: " << text << L"\n";
+    }
 }
 
 }  // namespace
@@ -42,21 +59,24 @@ bool ActivateSimulatedFirmware(std::wostream& err)
     // Never unloaded: the activation context keeps pointing into it.
     HMODULE simulator = LoadLibraryW(path.c_str());
     if (!simulator) {
-        err << L"velmctl: --simulate: cannot load " << path << L" (error " << GetLastError() << L")\n";
+        // Read before anything else can overwrite it.
+        const DWORD error = GetLastError();
+        err << L"velmctl: --simulate needs " << path << L", which cannot be loaded: " << ErrorText(error) << L'\n';
         return false;
     }
     using Activate = BOOL (*)();
     const auto activate = reinterpret_cast<Activate>(
         reinterpret_cast<void (*)()>(GetProcAddress(simulator, "VelmSim_Activate")));
     if (!activate) {
-        err << L"velmctl: --simulate: " << path << L" has no VelmSim_Activate\n";
+        err << L"velmctl: --simulate: " << path << L" has no VelmSim_Activate: not the simulated firmware?\n";
         return false;
     }
     if (!activate()) {
-        err << L"velmctl: --simulate: the simulated firmware could not be activated"
-            << L" (is velmsim.manifest beside velmsim.dll?)\n";
+        const DWORD error = GetLastError();
+        err << L"velmctl: --simulate: the simulated firmware could not be activated: " << ErrorText(error)
+            << L"; velmsim.manifest must stand beside " << path << L'\n';
         return false;
     }
-    ReportStateProblem(simulator, err);
+    ReportBoardProblems(simulator, err);
     return true;
 }

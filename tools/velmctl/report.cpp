@@ -1,0 +1,283 @@
+// report: every register class once, for a bug report, headed by the date,
+// the versions and the board's identification.
+#include "commands.h"
+
+#include "numbers.h"
+#include "output.h"
+#include "requests.h"
+#include "spaces.h"
+#include "versions.h"
+
+#include <ostream>
+
+namespace {
+
+constexpr uint32_t kReportCpuidLeaves[] = {0, 1};
+constexpr uint32_t kBrandLeaves[] = {0x80000002, 0x80000003, 0x80000004};
+constexpr uint32_t kHighestExtendedLeaf = 0x80000000;
+constexpr struct {
+    const wchar_t* space;
+    unsigned selectors;
+} kReportSpaces[] = {{L"hwm", 16}, {L"ec", 1}, {L"sio", 0x20}};
+constexpr uint64_t kProgressAfterMs = 1000;
+
+struct CpuidResult {
+    Request request;
+    bool ok;
+    Numbers values;
+};
+
+struct BlockResult {
+    SpaceRequest request;
+    bool ok;
+    Sample sample;
+};
+
+struct Identification {
+    std::optional<std::wstring> cpuVendor;
+    std::optional<std::wstring> cpuBrand;
+    std::optional<uint32_t> sioChipId;
+};
+
+struct ReportData {
+    bool supported = false;
+    Identification board;
+    std::vector<CpuidResult> cpuid;
+    std::vector<BlockResult> blocks;
+};
+
+// Shown on a console's stderr once the report has taken a second, so a slow
+// firmware does not look hung; never in redirected output.
+class Progress {
+public:
+    Progress(Session& session, size_t total) : session_(session), total_(total), start_(session.clock.nowMs()) {}
+    ~Progress()
+    {
+        if (shown_) session_.err << L'\r' << std::wstring(width_, L' ') << L'\r' << std::flush;
+    }
+
+    void Step(const std::wstring& what)
+    {
+        ++done_;
+        if (!session_.console.errorIsConsole || session_.clock.nowMs() - start_ < kProgressAfterMs) return;
+        std::wstring line = L"report: " + std::to_wstring(done_) + L"/" + std::to_wstring(total_) + L" " + what;
+        width_ = std::max(width_, line.size());
+        line.resize(width_, L' ');
+        session_.err << L'\r' << line << std::flush;
+        shown_ = true;
+    }
+
+private:
+    Session& session_;
+    size_t total_;
+    uint64_t start_;
+    size_t done_ = 0;
+    size_t width_ = 0;
+    bool shown_ = false;
+};
+
+Request CpuidRequest(uint32_t leaf) { return {*FindDevice(L"cpuid", L""), {leaf}}; }
+
+std::optional<Numbers> ReadCpuid(const Session& session, uint32_t leaf)
+{
+    Numbers values{};
+    if (!Read(session, CpuidRequest(leaf), values)) return std::nullopt;
+    return values;
+}
+
+std::wstring Characters(std::initializer_list<uint32_t> words)
+{
+    std::wstring text;
+    for (uint32_t word : words)
+        for (int shift = 0; shift < 32; shift += 8) {
+            const auto c = static_cast<unsigned char>(word >> shift);
+            if (c) text.push_back(c >= 0x20 && c < 0x7F ? wchar_t(c) : L'.');
+        }
+    return text;
+}
+
+std::optional<std::wstring> CpuBrand(const Session& session)
+{
+    const auto highest = ReadCpuid(session, kHighestExtendedLeaf);
+    if (!highest || (*highest)[0] < kBrandLeaves[2]) return std::nullopt;
+    std::wstring brand;
+    for (uint32_t leaf : kBrandLeaves) {
+        const auto values = ReadCpuid(session, leaf);
+        if (!values) return std::nullopt;
+        brand += Characters({(*values)[0], (*values)[1], (*values)[2], (*values)[3]});
+    }
+    const size_t first = brand.find_first_not_of(L' ');
+    return first == std::wstring::npos ? brand : brand.substr(first);
+}
+
+// The chip ID stands in the global registers 0x20 (high byte) and 0x21.
+std::optional<uint32_t> SioChipId(const Session& session)
+{
+    const Device& sio = *FindDevice(L"sio", L"");
+    Numbers high{};
+    Numbers low{};
+    if (!Read(session, {sio, {0, 0x20}}, high) || !Read(session, {sio, {0, 0x21}}, low)) return std::nullopt;
+    return high[0] << 8 | low[0];
+}
+
+Identification Identify(const Session& session)
+{
+    Identification board;
+    if (const auto leaf0 = ReadCpuid(session, 0)) board.cpuVendor = Characters({(*leaf0)[1], (*leaf0)[3], (*leaf0)[2]});
+    board.cpuBrand = CpuBrand(session);
+    board.sioChipId = SioChipId(session);
+    return board;
+}
+
+std::vector<SpaceRequest> ReportSpaces()
+{
+    std::vector<SpaceRequest> requests;
+    for (const auto& row : kReportSpaces) {
+        const Space* space = nullptr;
+        for (const Space& candidate : Spaces())
+            if (std::wstring_view(candidate.name) == row.space) space = &candidate;
+        for (uint32_t selector = 0; selector < row.selectors; ++selector)
+            requests.push_back({space, {selector}, 0, 0xFF});
+    }
+    return requests;
+}
+
+ReportData CollectReport(Session& session)
+{
+    const std::vector<SpaceRequest> spaces = ReportSpaces();
+    Progress progress(session, 1 + std::size(kReportCpuidLeaves) + spaces.size());
+    ReportData report;
+    report.supported = true;
+    report.board = Identify(session);
+    progress.Step(L"identification");
+    for (uint32_t leaf : kReportCpuidLeaves) {
+        CpuidResult result{CpuidRequest(leaf), false, {}};
+        result.ok = Read(session, result.request, result.values);
+        report.cpuid.push_back(result);
+        progress.Step(L"cpuid " + Hex(leaf, 8));
+    }
+    for (const SpaceRequest& request : spaces) {
+        BlockResult result{request, false, {}};
+        result.ok = ReadBurst(session, request, result.sample);
+        report.blocks.push_back(result);
+        progress.Step(SpaceWords(request));
+    }
+    return report;
+}
+
+bool AllSucceeded(const ReportData& report)
+{
+    for (const CpuidResult& result : report.cpuid)
+        if (!result.ok) return false;
+    for (const BlockResult& result : report.blocks)
+        if (!result.ok) return false;
+    return true;
+}
+
+std::wstring SelectorName(const BlockResult& result)
+{
+    return std::wstring(result.request.space->selectors[0].name) == L"LDN" ? L"ldn" : L"bank";
+}
+
+template <class T, class Text>
+std::wstring OrUnreadable(const std::optional<T>& value, Text text)
+{
+    return value ? text(*value) : L"(could not be read)";
+}
+
+void PrintTextHeader(Session& session, const ReportData& report)
+{
+    std::wostream& out = session.out;
+    out << L"velmctl report\ndate: " << UtcTimestamp() << L"\nvelmctl: " << ToolVersion() << L"\nlibrary: "
+        << LibraryPath() << L" (file version: " << LibraryFileVersion() << L")\nfirmware interface: "
+        << (report.supported ? L"supported" : L"not supported") << L'\n';
+    if (!report.supported) return;
+    const auto same = [](const std::wstring& text) { return text; };
+    out << L"cpu vendor: " << OrUnreadable(report.board.cpuVendor, same) << L"\ncpu brand: "
+        << OrUnreadable(report.board.cpuBrand, same) << L"\nsuper i/o chip id: "
+        << OrUnreadable(report.board.sioChipId, [](uint32_t id) { return Hex(id, 4); }) << L'\n';
+}
+
+void PrintTextReport(Session& session, const ReportData& report)
+{
+    std::wostream& out = session.out;
+    PrintTextHeader(session, report);
+    for (const CpuidResult& result : report.cpuid) {
+        out << L"cpuid " << Hex(result.request.at[0], 8) << L": "
+            << (result.ok ? ValuesText(result.request.device, result.request.at, result.values) : L"read_cpuid failed")
+            << L'\n';
+    }
+    for (const BlockResult& result : report.blocks) {
+        out << L'\n' << result.request.space->name << L' ' << SelectorName(result) << L' '
+            << Hex(result.request.selectors[0], 2) << L":";
+        if (result.ok)
+            out << L'\n' << RegisterTable(0, result.sample, {});
+        else
+            out << L' ' << BurstExportName(*result.request.space, UsesThreadedBurst(session, *result.request.space))
+                << L" failed\n";
+    }
+    out << L"\ndiagnostic lines:\n";
+    for (const std::wstring& line : session.diagnostics) out << line << L'\n';
+}
+
+template <class T, class Json>
+std::wstring JsonOrNull(const std::optional<T>& value, Json json)
+{
+    return value ? json(*value) : L"null";
+}
+
+std::wstring JsonBoard(const Identification& board)
+{
+    const auto string = [](const std::wstring& text) { return JsonString(text); };
+    return L"{\"cpu_vendor\":" + JsonOrNull(board.cpuVendor, string) + L",\"cpu_brand\":" +
+           JsonOrNull(board.cpuBrand, string) + L",\"sio_chip_id\":" +
+           JsonOrNull(board.sioChipId, [](uint32_t id) { return std::to_wstring(id); }) + L"}";
+}
+
+void PrintJsonReport(Session& session, const ReportData& report)
+{
+    std::wostream& out = session.out;
+    out << L"{\"date\":" << JsonString(UtcTimestamp()) << L",\"velmctl\":" << JsonString(ToolVersion())
+        << L",\"library\":" << JsonString(LibraryPath()) << L",\"library_version\":"
+        << JsonString(LibraryFileVersion()) << L",\"supported\":" << JsonBool(report.supported);
+    if (report.supported) out << L",\"board\":" << JsonBoard(report.board);
+    out << L",\"cpuid\":[";
+    for (size_t i = 0; i < report.cpuid.size(); ++i) {
+        const CpuidResult& result = report.cpuid[i];
+        out << (i ? L"," : L"") << L"{\"leaf\":" << result.request.at[0] << L",\"ok\":" << JsonBool(result.ok);
+        if (result.ok) {
+            out << L",\"values\":" << JsonFields(result.request.device.values, result.values);
+            const std::wstring note = NoteText(result.request.device, result.request.at, result.values);
+            if (!note.empty()) out << L"," << JsonString(result.request.device.noteName) << L":" << JsonString(note);
+        }
+        out << L"}";
+    }
+    out << L"],\"blocks\":[";
+    for (size_t i = 0; i < report.blocks.size(); ++i) {
+        const BlockResult& result = report.blocks[i];
+        out << (i ? L"," : L"") << L"{\"kind\":" << JsonString(result.request.space->name) << L","
+            << JsonString(SelectorName(result)) << L":" << result.request.selectors[0] << L",\"ok\":"
+            << JsonBool(result.ok);
+        if (result.ok) out << L",\"registers\":" << JsonSample(result.sample);
+        out << L"}";
+    }
+    out << L"],\"diagnostics\":[";
+    for (size_t i = 0; i < session.diagnostics.size(); ++i) out << (i ? L"," : L"") << JsonString(session.diagnostics[i]);
+    out << L"]}\n";
+}
+
+}  // namespace
+
+int RunReport(Session& session, Args args)
+{
+    if (!args.empty()) throw UsageError{L"report takes no arguments"};
+    const int status = session.Connect(true);
+    if (status != kExitOk && status != kExitNotSupported) return status;
+    const ReportData report = status == kExitOk ? CollectReport(session) : ReportData{};
+    if (session.options.json)
+        PrintJsonReport(session, report);
+    else
+        PrintTextReport(session, report);
+    if (status != kExitOk) return status;
+    return AllSucceeded(report) ? kExitOk : kExitCallFailed;
+}

@@ -1,0 +1,139 @@
+#include "requests.h"
+
+#include "numbers.h"
+#include "output.h"
+
+namespace {
+
+const Device& FindRequestDevice(Args args, bool write)
+{
+    if (args.empty()) throw UsageError{L"which device? (velmctl help " + std::wstring(write ? L"write" : L"read") + L")"};
+    bool named = false;
+    for (const Device& device : Devices()) {
+        if (args[0] != device.name) continue;
+        named = true;
+        if (!device.variant || (args.size() > 1 && args[1] == device.variant)) return device;
+    }
+    if (named) throw UsageError{args[0] + L" needs its width: byte, word or dword"};
+    throw UsageError{L"unknown device \"" + args[0] + L"\""};
+}
+
+unsigned ValueDigits(const Device& device, const Field& field, const Numbers& at)
+{
+    return HexDigits(ValueMax(device, field, at));
+}
+
+}  // namespace
+
+uint32_t ParseField(const Field& field, const std::wstring& text, uint32_t max)
+{
+    const auto value = ParseNumber(text, max);
+    if (field.isByteWidth) {
+        if (!value || !(*value == 1 || *value == 2 || *value == 4))
+            throw UsageError{std::wstring(field.name) + L" must be 1, 2 or 4 (bytes), not \"" + text + L"\""};
+        return *value;
+    }
+    if (!value)
+        throw UsageError{std::wstring(field.name) + L" must be a number from 0 to " + Hex(max, 1) +
+                         L" (decimal or 0x-hex), not \"" + text + L"\""};
+    return *value;
+}
+
+std::wstring FieldNames(const std::vector<Field>& fields)
+{
+    std::wstring names;
+    for (const Field& field : fields) names += std::wstring(L" ") + field.name;
+    return names;
+}
+
+std::wstring DeviceWords(const Device& device)
+{
+    return std::wstring(device.name) + (device.variant ? std::wstring(L" ") + device.variant : L"");
+}
+
+std::wstring DeviceSynopsis(const Device& device, bool write)
+{
+    return DeviceWords(device) + FieldNames(device.at) + (write ? FieldNames(device.values) : L"");
+}
+
+Request ParseRequest(Args args, bool write)
+{
+    Request request{FindRequestDevice(args, write)};
+    const Device& device = request.device;
+    if (write && !device.write) throw UsageError{std::wstring(device.name) + L" is read only"};
+    args = args.subspan(device.variant ? 2 : 1);
+    const size_t valueCount = write ? device.values.size() : 0;
+    if (args.size() != device.at.size() + valueCount)
+        throw UsageError{L"usage: velmctl " + std::wstring(write ? L"write " : L"read ") + DeviceSynopsis(device, write)};
+    for (size_t i = 0; i < device.at.size(); ++i)
+        request.at[i] = ParseField(device.at[i], args[i], device.at[i].max);
+    for (size_t i = 0; i < valueCount; ++i) {
+        const Field& field = device.values[i];
+        request.values[i] = ParseField(field, args[device.at.size() + i], ValueMax(device, field, request.at));
+    }
+    return request;
+}
+
+bool Read(const Session& session, const Request& request, Numbers& values)
+{
+    const Device& device = request.device;
+    const ReadFn read = UsesThreaded(session, device.readThreaded) ? device.readThreaded : device.read;
+    return read(request.at, values);
+}
+
+bool Write(const Session& session, const Request& request)
+{
+    const Device& device = request.device;
+    const WriteFn write = UsesThreaded(session, device.writeThreaded) ? device.writeThreaded : device.write;
+    return write(request.at, request.values);
+}
+
+std::wstring ReadExport(const Session& session, const Device& device)
+{
+    return ExportName(L"read", device, UsesThreaded(session, device.readThreaded));
+}
+
+std::wstring WriteExport(const Session& session, const Device& device)
+{
+    return ExportName(L"write", device, UsesThreaded(session, device.writeThreaded));
+}
+
+std::wstring CallFailed(const std::wstring& exportName)
+{
+    return L"velmctl: " + exportName + L" failed: the firmware did not carry out the request\n";
+}
+
+std::wstring ValuesText(const Device& device, const Numbers& at, const Numbers& values)
+{
+    if (device.values.size() == 1) return Hex(values[0], ValueDigits(device, device.values[0], at));
+    std::wstring text;
+    for (size_t i = 0; i < device.values.size(); ++i) {
+        const Field& field = device.values[i];
+        text += (i ? L" " : L"") + std::wstring(field.name) + L"=" + Hex(values[i], ValueDigits(device, field, at));
+    }
+    return text;
+}
+
+std::wstring AtText(const Device& device, const Numbers& at)
+{
+    std::wstring text;
+    for (size_t i = 0; i < device.at.size(); ++i) {
+        const Field& field = device.at[i];
+        text += (i ? L" " : L"") + std::wstring(field.name) + L"=" +
+                (field.isByteWidth ? std::to_wstring(at[i]) : Hex(at[i], HexDigits(field.max)));
+    }
+    return text;
+}
+
+std::wstring NoteText(const Device& device, const Numbers& at, const Numbers& values)
+{
+    return device.note ? device.note(at, values) : std::wstring();
+}
+
+std::wstring JsonFields(const std::vector<Field>& fields, const Numbers& numbers)
+{
+    std::wstring json = L"{";
+    for (size_t i = 0; i < fields.size(); ++i)
+        json += (i ? L"," : L"") + JsonString(fields[i].name) + L":" + std::to_wstring(numbers[i]);
+    return json + L"}";
+}

@@ -1,0 +1,44 @@
+// Register requests of read, write and report: arguments parsed against a
+// device's fields, the calls through its exports, and the values as text.
+#pragma once
+
+#include "devices.h"
+#include "session.h"
+
+#include <string>
+
+uint32_t ParseField(const Field& field, const std::wstring& text, uint32_t max);
+std::wstring FieldNames(const std::vector<Field>& fields);
+
+std::wstring DeviceWords(const Device& device);
+std::wstring DeviceSynopsis(const Device& device, bool write);
+
+struct Request {
+    const Device& device;
+    Numbers at{};
+    Numbers values{};
+};
+
+Request ParseRequest(Args args, bool write);
+
+// --threaded takes the _thread export where the device has one.
+template <class Fn>
+bool UsesThreaded(const Session& session, Fn threadedExport)
+{
+    return session.options.threaded && threadedExport != nullptr;
+}
+
+bool Read(const Session& session, const Request& request, Numbers& values);
+bool Write(const Session& session, const Request& request);
+std::wstring ReadExport(const Session& session, const Device& device);
+std::wstring WriteExport(const Session& session, const Device& device);
+
+// The message of a library call that returned false.
+std::wstring CallFailed(const std::wstring& exportName);
+
+// "0x26", or "HI=0x00000001 LO=0x00000002" for devices of several values.
+std::wstring ValuesText(const Device& device, const Numbers& at, const Numbers& values);
+// "INDEX=0x60" or "BANK=0x01 INDEX=0x30".
+std::wstring AtText(const Device& device, const Numbers& at);
+std::wstring NoteText(const Device& device, const Numbers& at, const Numbers& values);
+std::wstring JsonFields(const std::vector<Field>& fields, const Numbers& numbers);

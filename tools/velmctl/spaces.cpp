@@ -1,0 +1,184 @@
+#include "spaces.h"
+
+#include "numbers.h"
+#include "requests.h"
+
+#include "velm_wmi.h"
+
+#include <ostream>
+
+namespace {
+
+constexpr uint32_t k8 = 0xFF;
+constexpr uint32_t kFileSize = 256;
+
+const Space kSpaces[] = {
+    {L"hwm", {{L"BANK", k8}}, false, kFileSize, 0, false, burst_read_hwm, burst_read_hwm_thread, L"hwm", nullptr,
+     false, L"a hardware-monitor bank, in one burst"},
+    {L"ec", {{L"BANK", k8}}, true, kFileSize, 0, false, burst_read_ec, burst_read_ec_thread, L"ec", nullptr, true,
+     L"an embedded-controller bank (default 0), in one burst"},
+    {L"sio", {{L"LDN", k8}}, false, kFileSize, 0, false, burst_read_sio, nullptr, L"sio", nullptr, false,
+     L"a Super I/O logical device (below 0x30 the global registers), in one burst"},
+    {L"index-io", {{L"PORT", 0xFFFF}}, false, kFileSize, 0, false, nullptr, nullptr, L"index-io", nullptr, false,
+     L"the 256 indexes of an index/data port pair"},
+    {L"pci", {{L"BUS", k8}, {L"DEV", 31}, {L"FUNC", 7}}, false, kFileSize, 0x1000, false, nullptr, nullptr, L"pci",
+     nullptr, false, L"a PCI function's configuration space (--extended: 4096 bytes), by dwords"},
+    {L"io", {}, false, 0x10000, 0, true, nullptr, nullptr, L"io", L"byte", false,
+     L"I/O ports FIRST to LAST, at most 0x1000"},
+    {L"mem", {}, false, 0x100000000ull, 0, true, nullptr, nullptr, L"mem", nullptr, false,
+     L"physical memory FIRST to LAST, at most 0x1000 bytes, by dwords"},
+};
+
+const Space& FindSpace(Args args, const wchar_t* command)
+{
+    std::wstring names;
+    for (const Space& space : kSpaces) {
+        if (args.size() && args[0] == space.name) return space;
+        names += (names.empty() ? L"" : L", ") + std::wstring(space.name);
+    }
+    if (args.empty()) throw UsageError{std::wstring(command) + L" what? (velmctl help " + command + L")"};
+    throw UsageError{L"cannot " + std::wstring(command) + L" \"" + args[0] + L"\": " + names};
+}
+
+uint64_t SizeOf(const Space& space, const Options& options)
+{
+    return options.extended ? space.extendedSize : space.size;
+}
+
+// FIRST-LAST within the space, from --range or the arguments.
+NumberPair ParseRange(const std::wstring& text, const wchar_t* what, uint64_t size, bool flat)
+{
+    const uint32_t highest = static_cast<uint32_t>(size - 1);
+    const auto range = ParseNumberPair(text, L'-', 0xFFFFFFFF);
+    if (!range) throw UsageError{std::wstring(what) + L" must be FIRST-LAST (decimal or 0x-hex), not \"" + text + L"\""};
+    if (range->left > range->right)
+        throw UsageError{std::wstring(what) + L" " + text + L" is reversed: FIRST must not be above LAST"};
+    if (range->right > highest)
+        throw UsageError{std::wstring(what) + L" " + text + L" goes past the last register, " + Hex(highest, 2)};
+    if (flat && range->right - range->left >= kMaxFlatRange)
+        throw UsageError{std::wstring(what) + L" " + text + L" is too long: at most " + Hex(kMaxFlatRange, 1) +
+                         L" registers at a time"};
+    return *range;
+}
+
+const Device& SingleDevice(const Space& space)
+{
+    return *FindDevice(space.singleDevice, space.singleVariant ? space.singleVariant : L"");
+}
+
+// Single requests read the dword around an address where the device takes a width.
+unsigned SingleWidth(const Device& device) { return device.at.back().isByteWidth ? 4 : 1; }
+
+void ReadOneByOne(const Session& session, const SpaceRequest& request, Sample& sample)
+{
+    const Space& space = *request.space;
+    if (space.singleReachesSelectorZeroOnly && request.selectors[0] != 0) return;
+    const Device& device = SingleDevice(space);
+    const unsigned width = SingleWidth(device);
+    for (uint64_t address = request.first & ~(width - 1); address <= request.last; address += width) {
+        Request single{device};
+        size_t field = 0;
+        if (!space.singleReachesSelectorZeroOnly)
+            for (uint32_t selector : request.selectors) single.at[field++] = selector;
+        single.at[field++] = static_cast<uint32_t>(address);
+        if (width > 1) single.at[field] = width;
+        Numbers values{};
+        if (!Read(session, single, values)) continue;
+        for (unsigned byte = 0; byte < width; ++byte) {
+            const uint64_t at = address + byte;
+            if (at >= request.first && at <= request.last) sample[at - request.first] = uint8_t(values[0] >> (8 * byte));
+        }
+    }
+}
+
+}  // namespace
+
+std::span<const Space> Spaces() { return kSpaces; }
+
+std::wstring SpaceSynopsis(const Space& space)
+{
+    if (space.rangeIsArgument) return std::wstring(space.name) + L" FIRST-LAST";
+    std::wstring synopsis = space.name;
+    for (const Field& field : space.selectors)
+        synopsis += space.selectorOptional ? L" [" + std::wstring(field.name) + L"]" : L" " + std::wstring(field.name);
+    return synopsis;
+}
+
+SpaceRequest ParseSpaceRequest(Args args, const Options& options, const wchar_t* command)
+{
+    const Space& space = FindSpace(args, command);
+    args = args.subspan(1);
+    if (options.extended && !space.extendedSize) throw UsageError{L"--extended is for pci"};
+    const uint64_t size = SizeOf(space, options);
+    SpaceRequest request{&space, {}, 0, static_cast<uint32_t>(size - 1)};
+    const std::wstring usage = L"usage: velmctl " + std::wstring(command) + L" " + SpaceSynopsis(space);
+    if (space.rangeIsArgument) {
+        if (args.size() + (options.range ? 1 : 0) != 1) throw UsageError{usage + L" (or --range FIRST-LAST)"};
+        const auto range = ParseRange(options.range.value_or(args.empty() ? L"" : args[0]),
+                                      options.range ? L"--range" : L"the range", size, true);
+        request.first = range.left;
+        request.last = range.right;
+        return request;
+    }
+    const bool complete = args.size() == space.selectors.size() || (space.selectorOptional && args.empty());
+    if (!complete) throw UsageError{usage};
+    for (size_t i = 0; i < space.selectors.size(); ++i)
+        request.selectors.push_back(i < args.size() ? ParseField(space.selectors[i], args[i], space.selectors[i].max) : 0);
+    if (options.range) {
+        const auto range = ParseRange(*options.range, L"--range", size, false);
+        request.first = range.left;
+        request.last = range.right;
+    }
+    return request;
+}
+
+std::wstring SpaceWords(const SpaceRequest& request)
+{
+    std::wstring words = request.space->name;
+    for (size_t i = 0; i < request.selectors.size(); ++i)
+        words += L" " + std::wstring(request.space->selectors[i].name) + L"=" +
+                 Hex(request.selectors[i], HexDigits(request.space->selectors[i].max));
+    return words;
+}
+
+unsigned AddressDigits(const SpaceRequest& request)
+{
+    return std::max(2u, HexDigits(request.space->rangeIsArgument ? request.space->size - 1 : request.last));
+}
+
+std::wstring BurstExportName(const Space& space, bool threaded)
+{
+    return std::wstring(L"burst_read_") + space.name + (threaded ? L"_thread" : L"");
+}
+
+bool UsesThreadedBurst(const Session& session, const Space& space)
+{
+    return UsesThreaded(session, space.burstThreaded);
+}
+
+bool ReadBurst(const Session& session, const SpaceRequest& request, Sample& sample)
+{
+    const uint32_t count = request.last - request.first + 1;
+    const std::vector<uint8_t> selectors(count, static_cast<uint8_t>(request.selectors[0]));
+    std::vector<uint8_t> indexes(count);
+    for (uint32_t i = 0; i < count; ++i) indexes[i] = static_cast<uint8_t>(request.first + i);
+    std::vector<uint8_t> data(count);
+    const Space& space = *request.space;
+    const BurstReadFn burst = UsesThreadedBurst(session, space) ? space.burstThreaded : space.burst;
+    if (!burst(selectors.data(), indexes.data(), count, data.data())) return false;
+    sample.assign(data.begin(), data.end());
+    return true;
+}
+
+Sample ReadSpace(const Session& session, const SpaceRequest& request)
+{
+    Sample sample(request.last - request.first + 1);
+    const Space& space = *request.space;
+    if (space.burst) {
+        if (ReadBurst(session, request, sample)) return sample;
+        session.err << L"velmctl: " << BurstExportName(space, UsesThreadedBurst(session, space))
+                    << L" failed; reading the registers one at a time\n";
+    }
+    ReadOneByOne(session, request, sample);
+    return sample;
+}
