@@ -2,13 +2,7 @@
 # project of its own with find_package(VELM_WMI), runs it and matches OUTPUT.
 #   cmake -DBUILD=dir -DWORK=dir -DGENERATOR=name [-DPLATFORM=name]
 #         [-DTOOLCHAIN=file] [-DEMULATOR=program] -DOUTPUT=regex -P sample_package_test.cmake
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN}\nexit status ${status}\n${out}${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../tests/support/run_checked.cmake)
 
 set(kit ${WORK}/kit)
 file(REMOVE_RECURSE ${WORK})

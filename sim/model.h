@@ -43,6 +43,7 @@ public:
     // Brings the living registers, and those a recording replays, up to the board clock.
     void advance();
     void replay(Replay recording) { replay_ = std::move(recording); }
+    Replay takeReplay() { return std::move(replay_); }
 
     uint8_t &io(uint16_t port) { return io_[port]; }
     uint32_t readIo(uint16_t port, unsigned width);

@@ -333,7 +333,9 @@ void SharedState::load(Model &model) {
     if (std::optional<std::wstring> wrong = parse(text, loaded))
         return give(L"VELMSIM_STATE: " + path_ + L": " + *wrong +
                     L"; the file is left as it is and this process keeps a board of its own");
-    // The board lived on since it was saved; and board time never runs back.
+    // The clock's mode and the recording replayed are this process's. The
+    // board lived on since it was saved; and board time never runs back.
+    loaded.model.replay(model.takeReplay());
     const uint64_t sinceSaved = std::max(wallClockMs(), loaded.savedAtMs) - loaded.savedAtMs;
     loaded.model.clock() = model.clock();
     if (loaded.clockMs + sinceSaved > model.clock().nowMs())

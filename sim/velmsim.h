@@ -117,7 +117,8 @@ VELMSIM_API void VelmSim_Reset(void);
 
 /* Creates an activation context that maps CLSID_WbemLocator to velmsim.dll
  * (from velmsim.manifest beside the DLL) and activates it on the calling
- * thread; threads created afterwards inherit it.  Never deactivated. */
+ * thread; threads created afterwards inherit it.  Never deactivated.  Call it
+ * before the library's first call; it also loads the VELMSIM_STATE file. */
 VELMSIM_API BOOL VelmSim_Activate(void);
 
 /* Injects a fault into call, for the calls whose name matches name
@@ -145,7 +146,8 @@ VELMSIM_API size_t VelmSim_InstancePath(wchar_t *buffer, size_t capacity);
 /* Busy delay added to every ExecMethod, imitating firmware cost. */
 VELMSIM_API void VelmSim_SetDelay(unsigned microseconds);
 
-/* Replaces the DataArray text of every burst read (NULL: answer from the model). */
+/* Replaces the DataArray text of every burst read, e.g. with one too short or
+ * with characters that are no hex digits (NULL: answer from the model). */
 VELMSIM_API void VelmSim_SetDataArray(const wchar_t *text);
 
 /* Recording of ExecMethod calls (on by default; off for benchmarks). */

@@ -37,6 +37,16 @@ if(NOT fresh STREQUAL "0x23\n")
   message(FATAL_ERROR "without VELMSIM_STATE a process starts afresh; read ${fresh}")
 endif()
 
+# A recording replays over a board taken in from the state file.
+file(WRITE ${WORK}/recording.jsonl
+     "{\"recording\":1,\"time\":0,\"device\":\"hwm\",\"selectors\":{\"BANK\":0},\"first\":32,\"values\":[77]}\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env VELMSIM_STATE=${state} VELMSIM_REPLAY=recording.jsonl ${EMULATOR}
+                        ${VELMCTL} --simulate read hwm 0 0x20
+                WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE replayed ERROR_VARIABLE err)
+if(NOT replayed STREQUAL "0x4d\n")
+  message(FATAL_ERROR "the recording was not replayed over the state file's board; read ${replayed}${err}")
+endif()
+
 # Processes at once: each write is serialised on the lock and none is lost.
 set(writers)
 foreach(i RANGE 1 6)
