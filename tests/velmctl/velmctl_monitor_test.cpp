@@ -261,6 +261,18 @@ TEST(VelmctlMonitor, SingleReadsForTheOtherSpacesAndXXWhereTheyFail)
     EXPECT_TRUE(Contains(run.err, "velmctl: some registers could not be read (XX)")) << run.err;
 }
 
+TEST(VelmctlMonitor, AFailingBurstIsSaidOnceAndTheRegistersAreReadOneByOne)
+{
+    VelmSim_SetDataArray(L"zz");
+    const VelmctlRun run = Velmctl({L"--json", L"monitor", L"ec", L"--range", L"0x60-0x61", L"--count", L"3"});
+    VelmSim_SetDataArray(nullptr);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "velmctl: burst_read_ec failed; reading the registers one at a time\n");
+    const std::vector<json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2]["values"], json({VelmSim_Peek(VELMSIM_EC, 0, 0x60), VelmSim_Peek(VELMSIM_EC, 0, 0x61)}));
+}
+
 std::filesystem::path TestFolder()
 {
     wchar_t path[MAX_PATH];

@@ -32,7 +32,8 @@ int RunDump(Session& session, Args args)
 {
     const SpaceRequest request = ParseSpaceRequest(args, session.options, L"dump");
     if (const int status = session.Connect(false); status != kExitOk) return status;
-    const Sample sample = ReadSpace(session, request);
+    bool burstFailureSaid = false;
+    const Sample sample = ReadSpace(session, request, burstFailureSaid);
     const size_t unreadable = std::count(sample.begin(), sample.end(), std::nullopt);
     if (session.options.json)
         session.out << JsonDump(request, sample, unreadable);

@@ -57,7 +57,7 @@ public:
 
     void Take(uint64_t timeMs)
     {
-        const Sample sample = ReadSpace(session_, request_);
+        const Sample sample = ReadSpace(session_, request_, burstFailureSaid_);
         const std::vector<Mark> marks = MarksOf(sample);
         for (size_t i = 0; i < sample.size(); ++i) Add(history_[i], sample[i]);
         const std::wstring line = SampleLine(request_, timeMs, sample);
@@ -217,6 +217,7 @@ private:
     unsigned samples_ = 0;
     uint64_t lastTimeMs_ = 0;
     unsigned drawnLines_ = 0;
+    bool burstFailureSaid_ = false;
 };
 
 }  // namespace

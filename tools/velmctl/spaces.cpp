@@ -167,14 +167,16 @@ bool ReadBurst(const Session& session, const SpaceRequest& request, Sample& samp
     return true;
 }
 
-Sample ReadSpace(const Session& session, const SpaceRequest& request)
+Sample ReadSpace(const Session& session, const SpaceRequest& request, bool& burstFailureSaid)
 {
     Sample sample(request.last - request.first + 1);
     const Space& space = *request.space;
     if (space.burst) {
         if (ReadBurst(session, request, sample)) return sample;
-        session.err << L"velmctl: " << BurstExportName(space, UsesThreadedBurst(session, space))
-                    << L" failed; reading the registers one at a time\n";
+        if (!burstFailureSaid)
+            session.err << L"velmctl: " << BurstExportName(space, UsesThreadedBurst(session, space))
+                        << L" failed; reading the registers one at a time\n";
+        burstFailureSaid = true;
     }
     ReadOneByOne(session, request, sample);
     return sample;

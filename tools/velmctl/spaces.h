@@ -56,6 +56,7 @@ bool UsesThreadedBurst(const Session& session, const Space& space);
 
 // One burst over the range; false, sample untouched, when it failed.
 bool ReadBurst(const Session& session, const SpaceRequest& request, Sample& sample);
-// A burst where the space has one; where there is none or it failed (said on
-// stderr), every register on its own, unreadable ones left empty.
-Sample ReadSpace(const Session& session, const SpaceRequest& request);
+// A burst where the space has one; where there is none or it failed, every
+// register on its own, unreadable ones left empty.  A failed burst is said
+// on stderr once: burstFailureSaid keeps track.
+Sample ReadSpace(const Session& session, const SpaceRequest& request, bool& burstFailureSaid);
