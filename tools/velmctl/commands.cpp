@@ -139,7 +139,7 @@ void PrintOverallHelp(std::wostream& out)
            L"commands:\n";
     for (const Command& command : kCommands)
         out << Padded(L"  " + std::wstring(command.name) + L" " + command.synopsis, 32) << command.summary << L'\n';
-    out << L"\noptions (each command's help lists those it takes):\n" << OptionsHelp();
+    out << L"\noptions (each command's help lists those of its own):\n" << OptionsHelp();
     out << L"\nNumbers are decimal or 0x-hex. Writes ask first at a console and need --yes elsewhere.\n"
            L"Exit status: 0 done, 1 a call failed or a register could not be read, 2 bad arguments\n"
            L"(nothing was sent), 3 the firmware interface is not usable, 4 a set-up error (velmsim.dll\n"
