@@ -307,7 +307,8 @@ TEST(VelmctlArguments, AreRefusedBeforeAnyLibraryCall)
         {{L"dump", L"hwm", L"0", L"--range", L"0x20"}, "--range must be FIRST-LAST (decimal or 0x-hex), not \"0x20\""},
         {{L"dump", L"hwm", L"0", L"--range", L"-0x20"}, "--range must be FIRST-LAST"},
         {{L"dump", L"pci", L"0", L"0", L"0", L"--range", L"0-0x100"}, "--range 0-0x100 goes past the last register, 0xff"},
-        {{L"dump", L"pci", L"0", L"0", L"0", L"--extended", L"--range", L"0-0x1000"}, "--range 0-0x1000 goes past the last register, 0xfff"},
+        {{L"dump", L"pci", L"0", L"0", L"0", L"--extended", L"--range", L"0-0x1000"},
+         "--range 0-0x1000 goes past the last register, 0xfff"},
         {{L"dump", L"pci", L"0", L"32", L"0"}, "DEV must be a number from 0 to 0x1f"},
         {{L"dump", L"hwm", L"0", L"--extended"}, "--extended is for pci"},
         {{L"dump", L"io"}, "usage: velmctl dump io FIRST-LAST (or --range FIRST-LAST)"},
@@ -328,7 +329,8 @@ TEST(VelmctlArguments, AreRefusedBeforeAnyLibraryCall)
         {{L"read", L"--bits", L"7", L"ec", L"1"}, "--bits must be HIGH:LOW, not \"7\""},
         {{L"write", L"-y", L"--mask", L"0x100", L"ec", L"1", L"2"}, "--mask must be a number from 0 to 0xff"},
         {{L"write", L"-y", L"--mask", L"1", L"msr", L"1", L"2", L"3"}, "--mask is for registers of one value, not msr"},
-        {{L"write", L"ec", L"1", L"2"}, "write asks for confirmation at a console; with input or output redirected it needs --yes"},
+        {{L"write", L"ec", L"1", L"2"},
+         "write asks for confirmation at a console; with input or output redirected it needs --yes"},
     };
     for (const auto& c : cases) {
         const VelmctlRun run = Velmctl(c.args);

@@ -146,5 +146,6 @@ std::wstring OptionsHelpFor(const std::wstring& command)
     std::wstring help;
     for (const OptionRow& row : kOptions)
         if (row.commands && TakesOption(row, command)) help += HelpLine(row);
-    return help.empty() ? help : L"options of its own (--simulate, --trace, --threaded and --help go with every command):\n" + help;
+    if (help.empty()) return help;
+    return L"options of its own (--simulate, --trace, --threaded and --help go with every command):\n" + help;
 }
