@@ -51,6 +51,12 @@ foreach(binary bin/VELM_WMI.dll bin/velmctl.exe sim/velmsim.dll)
   endif()
 endforeach()
 
+# The kit's velmctl finds the simulated firmware in sim/, where the kit keeps it.
+run(${EMULATOR} ${kit}/bin/velmctl.exe --simulate read hwm 0 0x20)
+if(NOT out MATCHES "^0x26")
+  message(FATAL_ERROR "the kit's velmctl --simulate:\n${out}")
+endif()
+
 set(configure -S ${CMAKE_CURRENT_LIST_DIR}/package -G ${GENERATOR}
               -DCMAKE_PREFIX_PATH=${kit} -DCMAKE_BUILD_TYPE=Release -DVELM_SIM_DIR=${kit}/sim)
 if(PLATFORM)

@@ -76,7 +76,7 @@ TEST(VelmctlReport, StartsWithTheDateTheVersionsAndTheBoard)
     const VelmctlRun run = Velmctl({L"report"});
     EXPECT_TRUE(std::regex_search(
         run.out, std::regex("^velmctl report\ndate: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\nvelmctl: 1\\.0\\.0\n"
-                            "library: .*VELM_WMI\\.dll \\((file version [0-9.]+|no version resource)\\)\n"
+                            "library: .*VELM_WMI\\.dll \\(file version 1\\.0\\.0\\.0\\)\n"
                             "firmware interface: supported\n"
                             "cpu vendor: VelmSimCPU!!\ncpu brand: VELM Simulated Processor @ 3\\.20GHz\n"
                             "super i/o chip id: 0x5631\n")))
@@ -196,8 +196,7 @@ TEST(VelmctlVersion, NamesTheToolAndTheLibrary)
 {
     const VelmctlRun run = Velmctl({L"--version"});
     EXPECT_EQ(run.status, 0);
-    const std::regex version("velmctl 1\\.0\\.0\nVELM_WMI\\.dll: (file version \\d+\\.\\d+\\.\\d+\\.\\d+|no version "
-                             "resource) \\(.*VELM_WMI\\.dll\\)\n");
+    const std::regex version("velmctl 1\\.0\\.0\nVELM_WMI\\.dll: file version 1\\.0\\.0\\.0 \\(.*VELM_WMI\\.dll\\)\n");
     EXPECT_TRUE(std::regex_match(run.out, version)) << run.out;
     EXPECT_EQ(VelmSim_Calls(VELMSIM_CREATE_LOCATOR, nullptr), 0u);
 }

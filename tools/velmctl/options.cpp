@@ -17,7 +17,7 @@ struct OptionRow {
 
 const OptionRow kOptions[] = {
     {L"--simulate", nullptr, &Options::simulate, nullptr, nullptr, nullptr,
-     L"use the simulated firmware (velmsim.dll beside velmctl.exe)"},
+     L"use the simulated firmware (velmsim.dll beside velmctl.exe, or in a kit ..\\sim\\)"},
     {L"--trace", nullptr, &Options::trace, nullptr, nullptr, nullptr,
      L"print the library's diagnostic lines to stderr as they happen"},
     {L"--threaded", nullptr, &Options::threaded, nullptr, nullptr, nullptr,

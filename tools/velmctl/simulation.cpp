@@ -53,9 +53,19 @@ void ReportBoardProblems(HMODULE simulator, std::wostream& err)
 
 }  // namespace
 
+// Beside velmctl in a build; in an installed kit it stays in sim/, apart
+// from bin/, so that copying bin/ never ships it.
+std::wstring SimulatorPath()
+{
+    const std::wstring beside = ExecutableFolder() + L"velmsim.dll";
+    const std::wstring inKit = ExecutableFolder() + L"..\\sim\\velmsim.dll";
+    const auto exists = [](const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    return !exists(beside) && exists(inKit) ? inKit : beside;
+}
+
 bool ActivateSimulatedFirmware(std::wostream& err)
 {
-    const std::wstring path = ExecutableFolder() + L"velmsim.dll";
+    const std::wstring path = SimulatorPath();
     // Never unloaded: the activation context keeps pointing into it.
     HMODULE simulator = LoadLibraryW(path.c_str());
     if (!simulator) {
