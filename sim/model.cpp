@@ -231,7 +231,18 @@ void Model::advance() {
     board_.advanceTo(clock_.nowMs(), &ec_[0]);
     if (board_.state().ticks != ticks)
         board_.publish(&hwm_[0], &ec_[0]);
-    replay_.apply(clock_.nowMs(), [this](const RegisterKey &r, uint8_t value) { poke(r.space, r.a, r.b, value); });
+    replay_.apply(clock_.nowMs(), [this](const RegisterKey &r, uint8_t value) { setReplayed(r, value); });
+}
+
+// Applied after the board's own values at every access, a replayed value
+// needs no hold; unlike a host's write it leaves nothing frozen behind, in
+// this process or in a state file.
+void Model::setReplayed(const RegisterKey &r, uint8_t value) {
+    switch (r.space) {
+    case VELMSIM_HWM: hwm_[(r.a % kHwmBanks) * 256 + uint8_t(r.b)] = value; break;
+    case VELMSIM_EC: ec_[uint8_t(r.a) * 256u + uint8_t(r.b)] = value; break;
+    default: poke(r.space, r.a, r.b, value); break;
+    }
 }
 
 void Model::setHwm(unsigned bank, uint8_t index, uint8_t value) {

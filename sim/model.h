@@ -89,6 +89,8 @@ public:
     void forEachRegister(Visit visit) const;
 
 private:
+    void setReplayed(const RegisterKey &r, uint8_t value);
+
     std::vector<uint8_t> io_;
     std::map<uint16_t, RegisterFile> indexed_;
     std::unordered_map<uint32_t, uint8_t> mem_;

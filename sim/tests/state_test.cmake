@@ -46,6 +46,15 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env VELMSIM_STATE=${state} VELMSIM_R
 if(NOT replayed STREQUAL "0x4d\n")
   message(FATAL_ERROR "the recording was not replayed over the state file's board; read ${replayed}${err}")
 endif()
+# A replayed register is no host's write: a save made while replaying holds
+# nothing of it, so other processes see the board go on.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env VELMSIM_STATE=${state} VELMSIM_REPLAY=recording.jsonl ${EMULATOR}
+                        ${VELMCTL} --simulate write --yes ec 0x72 3
+                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status ERROR_VARIABLE err)
+file(READ ${WORK}/${state} saved)
+if(NOT status EQUAL 0 OR saved MATCHES "held hwm 0x20")
+  message(FATAL_ERROR "a save while replaying (exit status ${status}${err}) holds the replayed register:\n${saved}")
+endif()
 
 # Processes at once: each write is serialised on the lock and none is lost.
 set(writers)
