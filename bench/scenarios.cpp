@@ -80,16 +80,14 @@ constexpr OverheadOperation kOverheadOperations[] = {
 // after each call: the line's cost where it is paid, between firmware calls.
 void OverheadRow(const OverheadOperation& op, RawClient& raw, unsigned n, unsigned repetitions)
 {
-    const std::vector<double> t = MedianSeconds(
-        repetitions, {[&] { for (unsigned i = 0; i < n; ++i) Expect(op.library(uint8_t(i))); },
-                      [&] { for (unsigned i = 0; i < n; ++i) Expect(op.raw(raw, uint8_t(i))); },
-                      [&] { for (unsigned i = 0; i < n; ++i) OutputDebugStringW(op.line); },
-                      [&] {
-                          for (unsigned i = 0; i < n; ++i) {
-                              Expect(op.raw(raw, uint8_t(i)));
-                              OutputDebugStringW(op.line);
-                          }
-                      }});
+    const std::vector<double> t = MedianSecondsInterleaved(
+        repetitions, n,
+        {[&](unsigned i) { Expect(op.library(uint8_t(i))); }, [&](unsigned i) { Expect(op.raw(raw, uint8_t(i))); },
+         [&](unsigned) { OutputDebugStringW(op.line); },
+         [&](unsigned i) {
+             Expect(op.raw(raw, uint8_t(i)));
+             OutputDebugStringW(op.line);
+         }});
     const double library = t[0] / n, plain = t[1] / n, line = t[2] / n, withLine = t[3] / n;
     std::printf("%-9s %9.2f us %9.2f us %6.3f %9.2f us %9.2f us %6.3f %7.0f %%\n", op.name, Micro(library),
                 Micro(plain), library / plain, Micro(line), Micro(withLine), library / withLine,
@@ -105,7 +103,7 @@ void LibraryOverhead(const Settings& s)
         return;
     }
     std::printf("\"line\": the call's one OutputDebugStringW alone; \"raw+line\": the raw client writing that line "
-                "after each call;\n\"share\": the line's part of library - raw\n");
+                "after each call;\n\"share\": the line's part of library - raw; the four take turns, 16 calls at a time\n");
     std::printf("%-9s %12s %12s %6s %12s %12s %6s %9s\n", "", "library", "raw WMI", "ratio", "line", "raw+line",
                 "ratio", "share");
     for (const OverheadCase& c : kOverheadCases) {

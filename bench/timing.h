@@ -46,3 +46,32 @@ inline std::vector<double> MedianSeconds(unsigned repetitions, std::initializer_
     for (auto& series : samples) medians.push_back(Median(std::move(series)));
     return medians;
 }
+
+// Median seconds of calls calls of each operation, the operations taking
+// turns a few calls at a time: what drifts from one call to the next (under
+// Wine, a debug line costs more when the wineserver runs on another
+// processor) weighs on all of them alike, and the clock is read seldom
+// enough to cost nothing that shows.
+inline std::vector<double> MedianSecondsInterleaved(unsigned repetitions, unsigned calls,
+                                                    std::initializer_list<std::function<void(unsigned)>> operations)
+{
+    constexpr unsigned kTurn = 16;  // calls of one operation between two clock readings
+    std::vector<std::vector<double>> samples(operations.size());
+    for (unsigned r = 0; r <= repetitions; ++r) {  // round 0 warms up, untimed
+        std::vector<double> sums(operations.size(), 0.0);
+        for (unsigned first = 0; first < calls; first += kTurn) {
+            const unsigned end = std::min(calls, first + kTurn);
+            size_t k = 0;
+            for (const auto& operation : operations) {
+                const double start = Now();
+                for (unsigned i = first; i < end; ++i) operation(i);
+                sums[k++] += Now() - start;
+            }
+        }
+        if (r == 0) continue;
+        for (size_t k = 0; k < sums.size(); ++k) samples[k].push_back(sums[k]);
+    }
+    std::vector<double> medians;
+    for (auto& series : samples) medians.push_back(Median(std::move(series)));
+    return medians;
+}
