@@ -7,12 +7,13 @@
 #   include/   velm_wmi.h, velmsim.h (the simulated firmware's control
 #              interface);  bindings/  VelmWmi.cs, the C# binding
 #   lib/       libVELM_WMI.dll.a (GNU linkers), VELM_WMI.lib (MSVC's linker),
-#              libvelmsim.dll.a, cmake/VELM_WMI/ the package
+#              libvelmsim.dll.a and velmsim.lib, cmake/VELM_WMI/ the package
 #   samples/   sample hosts as sources, each a CMake project of its own
 # Installed binaries are stripped of their debugging symbols.
 
 if(NOT MSVC)
-  install(FILES $<TARGET_LINKER_FILE_DIR:VELM_WMI>/VELM_WMI.lib DESTINATION lib)
+  install(FILES $<TARGET_LINKER_FILE_DIR:VELM_WMI>/VELM_WMI.lib $<TARGET_LINKER_FILE_DIR:velmsim>/velmsim.lib
+          DESTINATION lib)
 endif()
 
 # Installs a target's binary into destination, stripped.

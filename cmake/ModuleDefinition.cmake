@@ -17,14 +17,14 @@ function(velm_plain_definition definition out)
 endfunction()
 
 # Gives a DLL target the exports of the module-definition file.
-#   velm_module_definition(target definition [IMPORT_LIBRARIES])
-# IMPORT_LIBRARIES: the file names every export, so the import libraries are
-# made from it (GNU toolchains): the one the build links, and <name>.lib for
-# MSVC's linker in the short import format, whose members are no objects
-# (an x86 image linked with /SAFESEH refuses the GNU tools' import library,
-# not this one).
+#   velm_module_definition(target definition [IMPORT_LIBRARIES [IMPORTS_FROM file]])
+# IMPORT_LIBRARIES: the import libraries are made from the definition (GNU
+# toolchains), or from IMPORTS_FROM where the module's file does not name
+# every export: the one the build links, and <name>.lib for MSVC's linker in
+# the short import format, whose members are no objects (an x86 image
+# linked with /SAFESEH refuses the GNU tools' import library, not this one).
 function(velm_module_definition target definition)
-  cmake_parse_arguments(D "IMPORT_LIBRARIES" "" "" ${ARGN})
+  cmake_parse_arguments(D "IMPORT_LIBRARIES" "IMPORTS_FROM" "" ${ARGN})
   if(MSVC OR VELM_ARCH STREQUAL "x64")
     velm_plain_definition(${definition} plain)
     target_sources(${target} PRIVATE ${plain})
@@ -35,6 +35,9 @@ function(velm_module_definition target definition)
   if(MSVC OR NOT D_IMPORT_LIBRARIES)
     return()
   endif()
+  if(NOT D_IMPORTS_FROM)
+    set(D_IMPORTS_FROM ${definition})
+  endif()
 
   get_filename_component(name ${definition} NAME_WE)
   if(VELM_ARCH STREQUAL "x86")
@@ -43,11 +46,12 @@ function(velm_module_definition target definition)
     # x64 the linker's own is right.
     find_program(CMAKE_DLLTOOL NAMES i686-w64-mingw32-dlltool dlltool REQUIRED)
     add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_DLLTOOL} -k -d ${definition} -D ${name}.dll -l $<TARGET_LINKER_FILE:${target}>
+      COMMAND ${CMAKE_DLLTOOL} -k -d ${D_IMPORTS_FROM} -D ${name}.dll -l $<TARGET_LINKER_FILE:${target}>
       VERBATIM)
-    set(msvc_import -m i386 -k -d ${definition})
+    set(msvc_import -m i386 -k -d ${D_IMPORTS_FROM})
   else()
-    set(msvc_import -m i386:x86-64 -d ${plain})
+    velm_plain_definition(${D_IMPORTS_FROM} imports_plain)
+    set(msvc_import -m i386:x86-64 -d ${imports_plain})
   endif()
   find_program(VELM_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 REQUIRED)
   add_custom_command(TARGET ${target} POST_BUILD

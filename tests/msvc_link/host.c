@@ -8,6 +8,7 @@ unsigned long __stdcall host_entry(void *peb)
 {
     (void)peb;
     if (!VelmSim_Activate()) return 2;
+    VelmSim_FreezeClock(TRUE);
     if (!IsSupportVELMWMI()) return 3;
     uint8_t value = 0;
     if (!read_hwm(0, 0x20, &value) || value != 0x26) return 4;
@@ -17,5 +18,6 @@ unsigned long __stdcall host_entry(void *peb)
     const uint8_t banks[2] = {0, 0}, indexes[2] = {0x20, 0x60};
     uint8_t data[2] = {0, 0};
     if (!burst_read_ec(banks, indexes, 2, data) || data[1] != 0x50) return 7;
+    if (VelmSim_Peek(VELMSIM_EC, 0, 0x60) != 0x50 || VelmSim_Calls(VELMSIM_EXEC_METHOD, 0) != 4) return 8;
     return 0;
 }

@@ -1,18 +1,16 @@
 # Links a small host with lld-link, standing in for MSVC's linker, against
-# VELM_WMI.lib and runs it: on x86 with /SAFESEH, which the GNU tools'
+# VELM_WMI.lib and velmsim.lib and runs it: on x86 with /SAFESEH, which the GNU tools'
 # import library fails (checked too, so the test shows the difference).
 #   cmake -DBIN=dir -DLIB=dir -DWORK=dir -DARCH=x86|x64 -DCLANG=program
-#         -DLLD_LINK=program -DDLLTOOL=program -DSOURCE=dir
+#         -DLLD_LINK=program -DSOURCE=dir
 #         [-DEMULATOR=program] -P lld_link_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../support/run_checked.cmake)
 
 if(ARCH STREQUAL "x86")
   set(target i686-w64-windows-gnu)
-  set(machine -m i386)
   set(link_options /machine:x86 /safeseh)
 else()
   set(target x86_64-w64-windows-gnu)
-  set(machine -m i386:x86-64)
   set(link_options /machine:x64)
 endif()
 file(REMOVE_RECURSE ${WORK})
@@ -20,12 +18,9 @@ file(MAKE_DIRECTORY ${WORK})
 
 run(${CLANG} --target=${target} -ffreestanding -fno-stack-protector -O2 -I${SOURCE}/include -I${SOURCE}/sim
     -c ${CMAKE_CURRENT_LIST_DIR}/host.c -o ${WORK}/host.obj)
-# The simulated firmware's control function, imported the same way.
-file(WRITE ${WORK}/velmsim.def "LIBRARY velmsim.dll\nEXPORTS\n    VelmSim_Activate\n")
-run(${DLLTOOL} ${machine} -d ${WORK}/velmsim.def -l ${WORK}/velmsim.lib)
-
+# The simulated firmware's control interface through its own velmsim.lib.
 set(link ${LLD_LINK} /nologo /subsystem:console /entry:host_entry /nodefaultlib ${link_options}
-         ${WORK}/host.obj ${WORK}/velmsim.lib)
+         ${WORK}/host.obj ${LIB}/velmsim.lib)
 run(${link} ${LIB}/VELM_WMI.lib /out:${WORK}/host.exe)
 if(ARCH STREQUAL "x86")
   execute_process(COMMAND ${link} ${LIB}/libVELM_WMI.dll.a /out:${WORK}/refused.exe
