@@ -123,8 +123,6 @@ const Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> Commands() { return kCommands; }
-
 const Command* FindCommand(std::wstring_view name)
 {
     for (const Command& command : kCommands)

@@ -4,7 +4,6 @@
 
 #include "session.h"
 
-#include <span>
 #include <string>
 
 struct Command {
@@ -15,7 +14,6 @@ struct Command {
     std::wstring (*details)();  // more help: the devices, or null
 };
 
-std::span<const Command> Commands();
 // Null when there is no such command.
 const Command* FindCommand(std::wstring_view name);
 
