@@ -44,24 +44,26 @@ void ReportBoardProblems(HMODULE simulator, std::wostream& err)
     for (const char* name : {"VelmSim_StateProblem", "VelmSim_ReplayProblem"}) {
         const auto problem =
             reinterpret_cast<Problem>(reinterpret_cast<void (*)()>(GetProcAddress(simulator, name)));
-        if (!problem || problem(nullptr, 0) == 0) continue;
-        std::wstring text(problem(nullptr, 0) + 1, L'\0');
+        const size_t length = problem ? problem(nullptr, 0) : 0;
+        if (length == 0) continue;
+        std::wstring text(length + 1, L'\0');
         text.resize(problem(text.data(), text.size()));
         err << L"velmctl: --simulate: " << text << L"\n";
     }
 }
 
-}  // namespace
-
 // Beside velmctl in a build; in an installed kit it stays in sim/, apart
 // from bin/, so that copying bin/ never ships it.
 std::wstring SimulatorPath()
 {
-    const std::wstring beside = ExecutableFolder() + L"velmsim.dll";
-    const std::wstring inKit = ExecutableFolder() + L"..\\sim\\velmsim.dll";
+    const std::wstring folder = ExecutableFolder();
+    const std::wstring beside = folder + L"velmsim.dll";
+    const std::wstring inKit = folder + L"..\\sim\\velmsim.dll";
     const auto exists = [](const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
     return !exists(beside) && exists(inKit) ? inKit : beside;
 }
+
+}  // namespace
 
 bool ActivateSimulatedFirmware(std::wostream& err)
 {

@@ -3,8 +3,9 @@
 
 #include <iosfwd>
 
-// Loads velmsim.dll from this executable's folder and activates it; must run
-// before the first call of the library, which connects once per process.
+// Loads velmsim.dll from this executable's folder (in a kit, from ..\sim\)
+// and activates it; must run before the first call of the library, which
+// connects once per process.
 // Looked up at run time, so velmctl runs on a real board without the DLL.
 // False, with a message naming the file and the reason, on a set-up error.
 bool ActivateSimulatedFirmware(std::wostream& err);
