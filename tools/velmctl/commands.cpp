@@ -2,20 +2,14 @@
 
 #include "devices.h"
 #include "options.h"
+#include "output.h"
 #include "requests.h"
 #include "spaces.h"
 #include "versions.h"
 
-#include <algorithm>
 #include <ostream>
 
 namespace {
-
-std::wstring Padded(std::wstring text, size_t width)
-{
-    text.resize(std::max(text.size() + 2, width), L' ');
-    return text;
-}
 
 std::wstring DeviceList(bool write)
 {

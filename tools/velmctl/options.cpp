@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "output.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -91,8 +93,7 @@ std::wstring HelpLine(const OptionRow& row)
     if (row.shortName) text += std::wstring(row.shortName) + L", ";
     text += row.name;
     if (row.valueName) text += std::wstring(L" ") + row.valueName;
-    text.resize(std::max<size_t>(text.size() + 2, 24), L' ');
-    return text + row.help + L'\n';
+    return Padded(text, 24) + row.help + L'\n';
 }
 
 }  // namespace

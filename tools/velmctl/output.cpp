@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -59,6 +60,12 @@ std::wstring RegisterTable(uint32_t first, const Sample& sample, const TableStyl
         table += L"    " + ascii + L'\n';
     }
     return table;
+}
+
+std::wstring Padded(std::wstring text, size_t width)
+{
+    text.resize(std::max(text.size() + 2, width), L' ');
+    return text;
 }
 
 std::wstring JsonString(std::wstring_view text)
