@@ -104,11 +104,15 @@ std::wstring UtcTimestamp()
     return text;
 }
 
-std::wstring JsonSelectors(const SpaceRequest& request)
+std::wstring JsonFields(const std::vector<Field>& fields, std::span<const uint32_t> numbers)
 {
     std::wstring json = L"{";
-    for (size_t i = 0; i < request.selectors.size(); ++i)
-        json += (i ? L"," : L"") + JsonString(request.space->selectors[i].name) + L":" +
-                std::to_wstring(request.selectors[i]);
+    for (size_t i = 0; i < fields.size(); ++i)
+        json += (i ? L"," : L"") + JsonString(fields[i].name) + L":" + std::to_wstring(numbers[i]);
     return json + L"}";
+}
+
+std::wstring JsonSelectors(const SpaceRequest& request)
+{
+    return JsonFields(request.space->selectors, request.selectors);
 }

@@ -3,6 +3,7 @@
 
 #include "spaces.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ std::wstring JsonSample(const Sample& sample);
 
 // The date and time now, UTC, as 2026-12-24T13:37:22Z.
 std::wstring UtcTimestamp();
+
+// {"INDEX":96} or {"HI":1,"LO":2}: each field's name with its number.
+std::wstring JsonFields(const std::vector<Field>& fields, std::span<const uint32_t> numbers);
 
 // {"BANK":2}, {"BUS":0,"DEV":31,"FUNC":4} or {}.
 std::wstring JsonSelectors(const SpaceRequest& request);

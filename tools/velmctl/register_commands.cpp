@@ -162,7 +162,7 @@ bool Confirmed(Session& session, const WritePlan& plan)
     if (plan.mask)
         session.err << L" (was " << ValuesText(device, request.at, plan.before) << L", mask "
                     << Hex(*plan.mask, HexDigits(ValueMax(device, device.values[0], request.at))) << L")";
-    session.err << L" to " << DeviceWords(device) << L" " << AtText(device, request.at) << L" through "
+    session.err << L" to " << DeviceWords(device) << FieldsText(device.at, request.at) << L" through "
                 << WriteExport(session, device) << L"? [y/N] " << std::flush;
     const auto answer = session.console.readLine ? session.console.readLine() : std::nullopt;
     const std::wstring word = Lowered(Trimmed(answer.value_or(L"")));

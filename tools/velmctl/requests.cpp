@@ -1,7 +1,6 @@
 #include "requests.h"
 
 #include "numbers.h"
-#include "output.h"
 
 namespace {
 
@@ -44,6 +43,15 @@ std::wstring FieldNames(const std::vector<Field>& fields)
     std::wstring names;
     for (const Field& field : fields) names += std::wstring(L" ") + field.name;
     return names;
+}
+
+std::wstring FieldsText(const std::vector<Field>& fields, std::span<const uint32_t> numbers)
+{
+    std::wstring text;
+    for (size_t i = 0; i < fields.size(); ++i)
+        text += L" " + std::wstring(fields[i].name) + L"=" +
+                (fields[i].isByteWidth ? std::to_wstring(numbers[i]) : Hex(numbers[i], HexDigits(fields[i].max)));
+    return text;
 }
 
 std::wstring DeviceWords(const Device& device)
@@ -114,26 +122,7 @@ std::wstring ValuesText(const Device& device, const Numbers& at, const Numbers& 
     return text;
 }
 
-std::wstring AtText(const Device& device, const Numbers& at)
-{
-    std::wstring text;
-    for (size_t i = 0; i < device.at.size(); ++i) {
-        const Field& field = device.at[i];
-        text += (i ? L" " : L"") + std::wstring(field.name) + L"=" +
-                (field.isByteWidth ? std::to_wstring(at[i]) : Hex(at[i], HexDigits(field.max)));
-    }
-    return text;
-}
-
 std::wstring NoteText(const Device& device, const Numbers& at, const Numbers& values)
 {
     return device.note ? device.note(at, values) : std::wstring();
-}
-
-std::wstring JsonFields(const std::vector<Field>& fields, const Numbers& numbers)
-{
-    std::wstring json = L"{";
-    for (size_t i = 0; i < fields.size(); ++i)
-        json += (i ? L"," : L"") + JsonString(fields[i].name) + L":" + std::to_wstring(numbers[i]);
-    return json + L"}";
 }

@@ -5,10 +5,13 @@
 #include "devices.h"
 #include "session.h"
 
+#include <span>
 #include <string>
 
 uint32_t ParseField(const Field& field, const std::wstring& text, uint32_t max);
 std::wstring FieldNames(const std::vector<Field>& fields);
+// " INDEX=0x60" or " BANK=0x01 INDEX=0x30": each field with its number.
+std::wstring FieldsText(const std::vector<Field>& fields, std::span<const uint32_t> numbers);
 
 std::wstring DeviceWords(const Device& device);
 std::wstring DeviceSynopsis(const Device& device, bool write);
@@ -38,7 +41,4 @@ std::wstring CallFailed(const std::wstring& exportName);
 
 // "0x26", or "HI=0x00000001 LO=0x00000002" for devices of several values.
 std::wstring ValuesText(const Device& device, const Numbers& at, const Numbers& values);
-// "INDEX=0x60" or "BANK=0x01 INDEX=0x30".
-std::wstring AtText(const Device& device, const Numbers& at);
 std::wstring NoteText(const Device& device, const Numbers& at, const Numbers& values);
-std::wstring JsonFields(const std::vector<Field>& fields, const Numbers& numbers);

@@ -131,11 +131,7 @@ SpaceRequest ParseSpaceRequest(Args args, const Options& options, const wchar_t*
 
 std::wstring SpaceWords(const SpaceRequest& request)
 {
-    std::wstring words = request.space->name;
-    for (size_t i = 0; i < request.selectors.size(); ++i)
-        words += L" " + std::wstring(request.space->selectors[i].name) + L"=" +
-                 Hex(request.selectors[i], HexDigits(request.space->selectors[i].max));
-    return words;
+    return request.space->name + FieldsText(request.space->selectors, request.selectors);
 }
 
 unsigned AddressDigits(const SpaceRequest& request)
