@@ -40,12 +40,6 @@ NumberFormat ParseNumberFormat(const Options& options, const Request& request)
     return format;
 }
 
-struct FormattedValue {
-    std::wstring name;
-    uint64_t value;
-    unsigned hexDigits;
-};
-
 uint64_t BitField(uint64_t value, const NumberPair& bits)
 {
     const unsigned width = bits.left - bits.right + 1;
@@ -60,27 +54,14 @@ unsigned BitFieldDigits(const NumberPair& bits) { return (bits.left - bits.right
 std::vector<FormattedValue> FormatValues(const Request& request, const Numbers& values, const NumberFormat& format)
 {
     const Device& device = request.device;
-    if (format.bits && device.joinedValues)
-        return {{L"VALUE", BitField(uint64_t(values[0]) << 32 | values[1], *format.bits), BitFieldDigits(*format.bits)}};
+    if (!format.bits) return PlainValues(device, request.at, values);
+    const NumberPair& bits = *format.bits;
+    if (device.joinedValues)
+        return {{L"VALUE", BitField(uint64_t(values[0]) << 32 | values[1], bits), BitFieldDigits(bits)}};
     std::vector<FormattedValue> formatted;
-    for (size_t i = 0; i < device.values.size(); ++i) {
-        const Field& field = device.values[i];
-        formatted.push_back(format.bits
-                                ? FormattedValue{field.name, BitField(values[i], *format.bits), BitFieldDigits(*format.bits)}
-                                : FormattedValue{field.name, values[i], HexDigits(ValueMax(device, field, request.at))});
-    }
+    for (size_t i = 0; i < device.values.size(); ++i)
+        formatted.push_back({device.values[i].name, BitField(values[i], bits), BitFieldDigits(bits)});
     return formatted;
-}
-
-std::wstring FormattedText(const std::vector<FormattedValue>& values, bool decimal)
-{
-    std::wstring text;
-    for (const FormattedValue& value : values) {
-        if (!text.empty()) text += L' ';
-        if (values.size() > 1) text += value.name + L"=";
-        text += decimal ? std::to_wstring(value.value) : Hex(value.value, value.hexDigits);
-    }
-    return text;
 }
 
 std::wstring JsonFormatted(const std::vector<FormattedValue>& values)

@@ -17,11 +17,6 @@ const Device& FindRequestDevice(Args args, bool write)
     throw UsageError{L"unknown device \"" + args[0] + L"\""};
 }
 
-unsigned ValueDigits(const Device& device, const Field& field, const Numbers& at)
-{
-    return HexDigits(ValueMax(device, field, at));
-}
-
 }  // namespace
 
 uint32_t ParseField(const Field& field, const std::wstring& text, uint32_t max)
@@ -111,15 +106,30 @@ std::wstring CallFailed(const std::wstring& exportName)
     return L"velmctl: " + exportName + L" failed: the firmware did not carry out the request\n";
 }
 
-std::wstring ValuesText(const Device& device, const Numbers& at, const Numbers& values)
+std::vector<FormattedValue> PlainValues(const Device& device, const Numbers& at, const Numbers& values)
 {
-    if (device.values.size() == 1) return Hex(values[0], ValueDigits(device, device.values[0], at));
-    std::wstring text;
+    std::vector<FormattedValue> formatted;
     for (size_t i = 0; i < device.values.size(); ++i) {
         const Field& field = device.values[i];
-        text += (i ? L" " : L"") + std::wstring(field.name) + L"=" + Hex(values[i], ValueDigits(device, field, at));
+        formatted.push_back({field.name, values[i], HexDigits(ValueMax(device, field, at))});
+    }
+    return formatted;
+}
+
+std::wstring FormattedText(const std::vector<FormattedValue>& values, bool decimal)
+{
+    std::wstring text;
+    for (const FormattedValue& value : values) {
+        if (!text.empty()) text += L' ';
+        if (values.size() > 1) text += value.name + L"=";
+        text += decimal ? std::to_wstring(value.value) : Hex(value.value, value.hexDigits);
     }
     return text;
+}
+
+std::wstring ValuesText(const Device& device, const Numbers& at, const Numbers& values)
+{
+    return FormattedText(PlainValues(device, at, values), false);
 }
 
 std::wstring NoteText(const Device& device, const Numbers& at, const Numbers& values)

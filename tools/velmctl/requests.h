@@ -39,6 +39,16 @@ std::wstring WriteExport(const Session& session, const Device& device);
 // The message of a library call that returned false.
 std::wstring CallFailed(const std::wstring& exportName);
 
-// "0x26", or "HI=0x00000001 LO=0x00000002" for devices of several values.
+// A value as it is printed: its name, and the hex digits it takes.
+struct FormattedValue {
+    std::wstring name;
+    uint64_t value;
+    unsigned hexDigits;
+};
+
+// The device's values, each at the width of its field.
+std::vector<FormattedValue> PlainValues(const Device& device, const Numbers& at, const Numbers& values);
+// "0x26", or "HI=0x00000001 LO=0x00000002" for several values.
+std::wstring FormattedText(const std::vector<FormattedValue>& values, bool decimal);
 std::wstring ValuesText(const Device& device, const Numbers& at, const Numbers& values);
 std::wstring NoteText(const Device& device, const Numbers& at, const Numbers& values);
