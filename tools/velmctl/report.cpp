@@ -133,9 +133,7 @@ std::vector<SpaceRequest> ReportSpaces()
 {
     std::vector<SpaceRequest> requests;
     for (const auto& row : kReportSpaces) {
-        const Space* space = nullptr;
-        for (const Space& candidate : Spaces())
-            if (std::wstring_view(candidate.name) == row.space) space = &candidate;
+        const Space* space = FindSpace(row.space);
         for (uint32_t selector = 0; selector < row.selectors; ++selector)
             requests.push_back({space, {selector}, 0, 0xFF});
     }

@@ -29,14 +29,12 @@ const Space kSpaces[] = {
      L"physical memory FIRST to LAST, at most 0x1000 bytes, by dwords"},
 };
 
-const Space& FindSpace(Args args, const wchar_t* command)
+const Space& NamedSpace(Args args, const wchar_t* command)
 {
-    std::wstring names;
-    for (const Space& space : kSpaces) {
-        if (args.size() && args[0] == space.name) return space;
-        names += (names.empty() ? L"" : L", ") + std::wstring(space.name);
-    }
     if (args.empty()) throw UsageError{std::wstring(command) + L" what? (velmctl help " + command + L")"};
+    if (const Space* space = FindSpace(args[0])) return *space;
+    std::wstring names;
+    for (const Space& space : kSpaces) names += (names.empty() ? L"" : L", ") + std::wstring(space.name);
     throw UsageError{L"cannot " + std::wstring(command) + L" \"" + args[0] + L"\": " + names};
 }
 
@@ -95,6 +93,13 @@ void ReadOneByOne(const Session& session, const SpaceRequest& request, Sample& s
 
 std::span<const Space> Spaces() { return kSpaces; }
 
+const Space* FindSpace(std::wstring_view name)
+{
+    for (const Space& space : kSpaces)
+        if (name == space.name) return &space;
+    return nullptr;
+}
+
 std::wstring SpaceSynopsis(const Space& space)
 {
     if (space.rangeIsArgument) return std::wstring(space.name) + L" FIRST-LAST";
@@ -106,7 +111,7 @@ std::wstring SpaceSynopsis(const Space& space)
 
 SpaceRequest ParseSpaceRequest(Args args, const Options& options, const wchar_t* command)
 {
-    const Space& space = FindSpace(args, command);
+    const Space& space = NamedSpace(args, command);
     args = args.subspan(1);
     if (options.extended && !space.extendedSize) throw UsageError{L"--extended is for pci"};
     const uint64_t size = SizeOf(space, options);

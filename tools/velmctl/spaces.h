@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using BurstReadFn = bool(__stdcall*)(const uint8_t* first, const uint8_t* indexes, uint32_t count, uint8_t* data);
@@ -29,6 +30,8 @@ struct Space {
 };
 
 std::span<const Space> Spaces();
+// Null when there is no such space.
+const Space* FindSpace(std::wstring_view name);
 
 // The io and mem ranges read at once, at most.
 inline constexpr uint32_t kMaxFlatRange = 0x1000;
