@@ -77,14 +77,7 @@ bool ReadCpuid(At at, Out values)
 // Leaf 0 spells the vendor in EBX, EDX, ECX.
 std::wstring CpuVendor(At at, In values)
 {
-    if (at[0] != 0) return {};
-    std::wstring vendor;
-    for (uint32_t word : {values[1], values[3], values[2]})
-        for (int shift = 0; shift < 32; shift += 8) {
-            const auto c = static_cast<unsigned char>(word >> shift);
-            vendor.push_back(c >= 0x20 && c < 0x7F ? wchar_t(c) : L'.');
-        }
-    return vendor;
+    return at[0] == 0 ? CpuidText({values[1], values[3], values[2]}, false) : std::wstring();
 }
 
 const Field kValue8{L"VALUE", k8};
@@ -152,6 +145,17 @@ std::wstring ExportName(const wchar_t* verb, const Device& device, bool threaded
     if (device.variant) name += std::wstring(L"_") + device.variant;
     if (threaded) name += L"_thread";
     return name;
+}
+
+std::wstring CpuidText(std::initializer_list<uint32_t> words, bool dropNul)
+{
+    std::wstring text;
+    for (uint32_t word : words)
+        for (int shift = 0; shift < 32; shift += 8) {
+            const auto c = static_cast<unsigned char>(word >> shift);
+            if (c || !dropNul) text.push_back(c >= 0x20 && c < 0x7F ? wchar_t(c) : L'.');
+        }
+    return text;
 }
 
 uint32_t ValueMax(const Device& device, const Field& field, const Numbers& at)

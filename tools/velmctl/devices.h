@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,10 @@ const Device* FindDevice(std::wstring_view name, std::wstring_view variant);
 
 // The export a request goes through, e.g. read_index_io_thread.
 std::wstring ExportName(const wchar_t* verb, const Device& device, bool threaded);
+
+// The bytes of CPUID registers, lowest first, as text: unprintable ones as
+// dots, NULs left out where dropNul (the padding of the brand string).
+std::wstring CpuidText(std::initializer_list<uint32_t> words, bool dropNul);
 
 // The largest value a value field can take, given the parsed location.
 uint32_t ValueMax(const Device& device, const Field& field, const Numbers& at);

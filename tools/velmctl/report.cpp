@@ -85,17 +85,6 @@ std::optional<Numbers> ReadCpuid(const Session& session, uint32_t leaf)
     return values;
 }
 
-std::wstring Characters(std::initializer_list<uint32_t> words)
-{
-    std::wstring text;
-    for (uint32_t word : words)
-        for (int shift = 0; shift < 32; shift += 8) {
-            const auto c = static_cast<unsigned char>(word >> shift);
-            if (c) text.push_back(c >= 0x20 && c < 0x7F ? wchar_t(c) : L'.');
-        }
-    return text;
-}
-
 std::optional<std::wstring> CpuBrand(const Session& session)
 {
     const auto highest = ReadCpuid(session, kHighestExtendedLeaf);
@@ -104,7 +93,7 @@ std::optional<std::wstring> CpuBrand(const Session& session)
     for (uint32_t leaf : kBrandLeaves) {
         const auto values = ReadCpuid(session, leaf);
         if (!values) return std::nullopt;
-        brand += Characters({(*values)[0], (*values)[1], (*values)[2], (*values)[3]});
+        brand += CpuidText({(*values)[0], (*values)[1], (*values)[2], (*values)[3]}, true);
     }
     const size_t first = brand.find_first_not_of(L' ');
     return first == std::wstring::npos ? brand : brand.substr(first);
@@ -123,7 +112,7 @@ std::optional<uint32_t> SioChipId(const Session& session)
 Identification Identify(const Session& session)
 {
     Identification board;
-    if (const auto leaf0 = ReadCpuid(session, 0)) board.cpuVendor = Characters({(*leaf0)[1], (*leaf0)[3], (*leaf0)[2]});
+    if (const auto leaf0 = ReadCpuid(session, 0)) board.cpuVendor = CpuidText({(*leaf0)[1], (*leaf0)[3], (*leaf0)[2]}, true);
     board.cpuBrand = CpuBrand(session);
     board.sioChipId = SioChipId(session);
     return board;
