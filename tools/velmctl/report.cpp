@@ -166,12 +166,6 @@ std::wstring SelectorName(const BlockResult& result)
     return std::wstring(result.request.space->selectors[0].name) == L"LDN" ? L"ldn" : L"bank";
 }
 
-template <class T, class Text>
-std::wstring OrUnreadable(const std::optional<T>& value, Text text)
-{
-    return value ? text(*value) : L"(could not be read)";
-}
-
 void PrintTextHeader(Session& session, const ReportData& report)
 {
     std::wostream& out = session.out;
@@ -179,10 +173,11 @@ void PrintTextHeader(Session& session, const ReportData& report)
         << LibraryPath() << L" (" << LibraryVersionText() << L")\nfirmware interface: "
         << (report.supported ? L"supported" : L"not supported") << L'\n';
     if (!report.supported) return;
-    const auto same = [](const std::wstring& text) { return text; };
-    out << L"cpu vendor: " << OrUnreadable(report.board.cpuVendor, same) << L"\ncpu brand: "
-        << OrUnreadable(report.board.cpuBrand, same) << L"\nsuper i/o chip id: "
-        << OrUnreadable(report.board.sioChipId, [](uint32_t id) { return Hex(id, 4); }) << L'\n';
+    const Identification& board = report.board;
+    const std::wstring unreadable = L"(could not be read)";
+    out << L"cpu vendor: " << board.cpuVendor.value_or(unreadable) << L"\ncpu brand: "
+        << board.cpuBrand.value_or(unreadable) << L"\nsuper i/o chip id: "
+        << (board.sioChipId ? Hex(*board.sioChipId, 4) : unreadable) << L'\n';
 }
 
 void PrintTextReport(Session& session, const ReportData& report)
