@@ -119,12 +119,13 @@ private:
                !session_.options.csv;
     }
 
+    bool Colours() const { return session_.console.outputIsConsole && session_.console.colour; }
+
     std::wstring Heading(uint64_t timeMs) const
     {
-        const bool colour = session_.console.outputIsConsole && session_.console.colour;
         return SpaceWords(request_) + L", sample " + std::to_wstring(samples_ + 1) + L" at " + std::to_wstring(timeMs) +
                L" ms" +
-               (colour ? L" (red: changed since the previous sample, yellow: since the first)"
+               (Colours() ? L" (red: changed since the previous sample, yellow: since the first)"
                        : L" (*: changed since the previous sample, +: since the first)") +
                L"\n";
     }
@@ -138,11 +139,11 @@ private:
             if (first_.empty()) out << CsvHeader();
             out << CsvRow(timeMs, sample);
         } else {
-            const TableStyle style{AddressDigits(request_), &marks,
-                                   session_.console.outputIsConsole && session_.console.colour};
+            const TableStyle style{AddressDigits(request_), &marks, Colours()};
             const std::wstring text = Heading(timeMs) + RegisterTable(request_.first, sample, style);
-            if (Redraws() && drawnLines_) session_.console.moveUp(out, drawnLines_);
-            out << (Redraws() || first_.empty() ? L"" : L"\n") << text;
+            const bool redraws = Redraws();
+            if (redraws && drawnLines_) session_.console.moveUp(out, drawnLines_);
+            out << (redraws || first_.empty() ? L"" : L"\n") << text;
             drawnLines_ = static_cast<unsigned>(std::count(text.begin(), text.end(), L'\n'));
         }
         out.flush();
