@@ -9,7 +9,7 @@ set(velm_json_include ${CMAKE_CURRENT_BINARY_DIR}/json_include)
 file(MAKE_DIRECTORY ${velm_json_include})
 file(CREATE_LINK ${VELM_NLOHMANN_JSON_ROOT}/nlohmann ${velm_json_include}/nlohmann SYMBOLIC)
 
-add_library(velmctl_test_support STATIC velmctl/run_velmctl.cpp velmctl/tables.cpp)
+add_library(velmctl_test_support STATIC velmctl/json_lines.cpp velmctl/run_velmctl.cpp velmctl/tables.cpp)
 target_link_libraries(velmctl_test_support PUBLIC velm_test_support velmctl_core)
 target_include_directories(velmctl_test_support SYSTEM PUBLIC ${velm_json_include})
 

@@ -1,6 +1,7 @@
 // velmctl monitor against the living simulated board, its clock stepped by
 // the monitor's waits: what moved, the summary, the marks, JSON lines, CSV,
 // recordings and their replay in another process.
+#include "velmctl/json_lines.h"
 #include "velmctl/run_velmctl.h"
 #include "velmctl/tables.h"
 
@@ -55,14 +56,6 @@ Samples BoardSamples(const Sampling& run)
     VelmSim_Reset();
     SpeedUpTheCpuFan();
     return samples;
-}
-
-std::vector<json> JsonLines(const std::string& text)
-{
-    std::vector<json> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(json::parse(line));
-    return lines;
 }
 
 Samples SamplesOf(const std::vector<json>& lines)

@@ -1,6 +1,7 @@
 // velmctl's output for scripts and people: JSON of every command, read's
 // number formats, the confirmation and mask of write, versions, help, and
 // the report's heading and progress.
+#include "velmctl/json_lines.h"
 #include "velmctl/run_velmctl.h"
 
 #include "support/sim_records.h"
@@ -10,21 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include <regex>
-#include <sstream>
 
 namespace {
 
 using Args = std::vector<std::wstring>;
 using nlohmann::json;
-
-// One JSON document per line.
-std::vector<json> JsonLines(const std::string& text)
-{
-    std::vector<json> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(json::parse(line));
-    return lines;
-}
 
 TEST(VelmctlJson, EveryCommandPrintsWhatAJsonParserReads)
 {
