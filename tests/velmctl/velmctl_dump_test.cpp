@@ -18,8 +18,6 @@ namespace {
 using Args = std::vector<std::wstring>;
 using Value = std::function<int(uint32_t address)>;
 
-constexpr uint32_t PciFunction(uint32_t bus, uint32_t dev, uint32_t func) { return bus << 8 | dev << 3 | func; }
-
 Value Peek(VelmSimSpace space, uint32_t a)
 {
     return [=](uint32_t address) { return int(VelmSim_Peek(space, a, address)); };

@@ -27,8 +27,6 @@ void Poke(const std::vector<Register>& registers)
     for (const Register& r : registers) VelmSim_Poke(r.space, r.a, r.b, r.value);
 }
 
-constexpr uint32_t PciFunction(uint32_t bus, uint32_t dev, uint32_t func) { return bus << 8 | dev << 3 | func; }
-
 DWORD LastExecThread()
 {
     DWORD thread = 0;
