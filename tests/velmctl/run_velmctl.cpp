@@ -89,3 +89,12 @@ std::vector<std::wstring> Prefixed(std::vector<std::wstring> prefix, const std::
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void ExpectOutputParts(std::span<const OutputParts> cases)
+{
+    for (const OutputParts& c : cases) {
+        const VelmctlRun run = Velmctl(c.args);
+        EXPECT_EQ(run.status, 0);
+        for (const char* part : c.parts) EXPECT_TRUE(Contains(run.out, part)) << part << " in\n" << run.out;
+    }
+}

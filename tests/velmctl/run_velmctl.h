@@ -5,6 +5,7 @@
 #include "velmctl.h"
 
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,3 +54,11 @@ VelmctlRun Velmctl(std::vector<std::wstring> args, const TestSurroundings& surro
 std::vector<std::wstring> Prefixed(std::vector<std::wstring> prefix, const std::vector<std::wstring>& args);
 
 bool Contains(const std::string& text, const std::string& part);
+
+// A run of velmctl and what its output must hold.
+struct OutputParts {
+    std::vector<std::wstring> args;
+    std::vector<const char*> parts;
+};
+// Runs each case: every one exits with 0 and prints all its parts.
+void ExpectOutputParts(std::span<const OutputParts> cases);

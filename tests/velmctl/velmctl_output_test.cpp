@@ -201,10 +201,7 @@ TEST(VelmctlHelp, ListsEveryCommandAndOption)
                              "--extended", "--interval MS", "--count N", "--record FILE", "--version", "-h, --help",
                              "4 a set-up error", "5 a write not confirmed"})
         EXPECT_TRUE(Contains(overall, part)) << part;
-    const struct {
-        Args args;
-        std::vector<const char*> parts;
-    } cases[] = {
+    const OutputParts cases[] = {
         {{L"help", L"help"}, {"usage: velmctl [OPTIONS] help [COMMAND]\nthis help, or a command's.\n"}},
         {{L"help", L"dump"}, {"  hwm BANK ", "  ec [BANK] ", "  pci BUS DEV FUNC ", "  index-io PORT ", "  io FIRST-LAST ",
                               "  mem FIRST-LAST ", "XX", "--range FIRST-LAST", "--extended", "--csv"}},
@@ -212,11 +209,7 @@ TEST(VelmctlHelp, ListsEveryCommandAndOption)
         {{L"help", L"write"}, {"--yes", "--mask M", "exit status 5", "needs --yes (-y)"}},
         {{L"help", L"read"}, {"--decimal", "--bits HIGH:LOW"}},
     };
-    for (const auto& c : cases) {
-        const VelmctlRun run = Velmctl(c.args);
-        EXPECT_EQ(run.status, 0);
-        for (const char* part : c.parts) EXPECT_TRUE(Contains(run.out, part)) << part << " in\n" << run.out;
-    }
+    ExpectOutputParts(cases);
     EXPECT_FALSE(Contains(Velmctl({L"help", L"read"}).out, "--interval"));
 }
 

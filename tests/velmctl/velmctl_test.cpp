@@ -341,10 +341,7 @@ TEST(VelmctlArguments, AreRefusedBeforeAnyLibraryCall)
 
 TEST(VelmctlHelp, AnswersOverallAndPerCommand)
 {
-    const struct {
-        Args args;
-        std::vector<const char*> parts;
-    } cases[] = {
+    const OutputParts cases[] = {
         {{L"--help"}, {"usage: velmctl [OPTIONS] COMMAND [ARGS...]", "  dump ", "--threaded", "Exit status: 0 done"}},
         {{L"-h"}, {"usage: velmctl [OPTIONS] COMMAND"}},
         {{L"help"}, {"usage: velmctl [OPTIONS] COMMAND", "  report "}},
@@ -355,11 +352,7 @@ TEST(VelmctlHelp, AnswersOverallAndPerCommand)
         {{L"help", L"dump"}, {"  ec [BANK]", "  sio LDN"}},
         {{L"report", L"--help"}, {"usage: velmctl [OPTIONS] report"}},
     };
-    for (const auto& c : cases) {
-        const VelmctlRun run = Velmctl(c.args);
-        EXPECT_EQ(run.status, 0);
-        for (const char* part : c.parts) EXPECT_TRUE(Contains(run.out, part)) << part << " in\n" << run.out;
-    }
+    ExpectOutputParts(cases);
     EXPECT_FALSE(Contains(Velmctl({L"help", L"write"}).out, "cpuid"));
     EXPECT_EQ(VelmSim_Calls(VELMSIM_CREATE_LOCATOR, nullptr), 0u);
 }
