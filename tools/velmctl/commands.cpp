@@ -28,10 +28,11 @@ std::wstring SpaceList()
     return list;
 }
 
+constexpr wchar_t kThreadedDevices[] = L"--threaded uses the _thread exports of index-io, sio, hwm and ec.\n";
+
 std::wstring ReadDetails()
 {
-    return DeviceList(false) +
-           L"--threaded uses the _thread exports of index-io, sio, hwm and ec.\n"
+    return DeviceList(false) + kThreadedDevices +
            L"--decimal prints the values in decimal; --bits HIGH:LOW only those bits of each value\n"
            L"(of msr: of the 64-bit value HI:LO), as rdmsr -d and -f do.\n"
            L"--json prints one object: device, export, at, supported, ok, values (and field with --bits).\n";
@@ -39,8 +40,7 @@ std::wstring ReadDetails()
 
 std::wstring WriteDetails()
 {
-    return DeviceList(true) +
-           L"--threaded uses the _thread exports of index-io, sio, hwm and ec.\n"
+    return DeviceList(true) + kThreadedDevices +
            L"At a console velmctl asks before writing (y or yes goes ahead; anything else writes nothing,\n"
            L"exit status 5). With standard input or output redirected there is no one to ask: the write\n"
            L"needs --yes (-y), or is refused with exit status 2.\n"
