@@ -89,8 +89,7 @@ std::wstring JsonRead(const Session& session, const Request& request, bool suppo
             json += L",\"field\":{\"high\":" + std::to_wstring(format.bits->left) + L",\"low\":" +
                     std::to_wstring(format.bits->right) + L",\"values\":" +
                     JsonFormatted(FormatValues(request, values, format)) + L"}";
-        const std::wstring note = NoteText(device, request.at, values);
-        if (!note.empty()) json += L"," + JsonString(device.noteName) + L":" + JsonString(note);
+        json += JsonNote(device, request.at, values);
     }
     return json + L"}\n";
 }

@@ -228,8 +228,7 @@ void PrintJsonReport(Session& session, const ReportData& report)
         out << (i ? L"," : L"") << L"{\"leaf\":" << result.request.at[0] << L",\"ok\":" << JsonBool(result.ok);
         if (result.ok) {
             out << L",\"values\":" << JsonFields(result.request.device.values, result.values);
-            const std::wstring note = NoteText(result.request.device, result.request.at, result.values);
-            if (!note.empty()) out << L"," << JsonString(result.request.device.noteName) << L":" << JsonString(note);
+            out << JsonNote(result.request.device, result.request.at, result.values);
         }
         out << L"}";
     }

@@ -1,6 +1,7 @@
 #include "requests.h"
 
 #include "numbers.h"
+#include "output.h"
 
 namespace {
 
@@ -135,4 +136,10 @@ std::wstring ValuesText(const Device& device, const Numbers& at, const Numbers& 
 std::wstring NoteText(const Device& device, const Numbers& at, const Numbers& values)
 {
     return device.note ? device.note(at, values) : std::wstring();
+}
+
+std::wstring JsonNote(const Device& device, const Numbers& at, const Numbers& values)
+{
+    const std::wstring note = NoteText(device, at, values);
+    return note.empty() ? note : L"," + JsonString(device.noteName) + L":" + JsonString(note);
 }
