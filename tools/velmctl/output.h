@@ -1,4 +1,5 @@
-// Text shapes velmctl prints: the 16-column register table and JSON pieces.
+// Text shapes velmctl prints: the 16-column register table, help columns and
+// JSON pieces.
 #pragma once
 
 #include "spaces.h"
