@@ -228,10 +228,11 @@ void Model::reset(uint32_t seed) {
 
 void Model::advance() {
     const uint64_t ticks = board_.state().ticks;
-    board_.advanceTo(clock_.nowMs(), &ec_[0]);
+    const uint64_t nowMs = clock_.nowMs();
+    board_.advanceTo(nowMs, &ec_[0]);
     if (board_.state().ticks != ticks)
         board_.publish(&hwm_[0], &ec_[0]);
-    replay_.apply(clock_.nowMs(), [this](const RegisterKey &r, uint8_t value) { setReplayed(r, value); });
+    replay_.apply(nowMs, [this](const RegisterKey &r, uint8_t value) { setReplayed(r, value); });
 }
 
 // Applied after the board's own values at every access, a replayed value
