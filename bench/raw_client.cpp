@@ -41,12 +41,17 @@ bool RawClient::Connect()
     return SUCCEEDED(services_->GetObject(className.Get(), 0, nullptr, class_.Put(), nullptr)) && class_.Get();
 }
 
-bool RawClient::Execute(BSTR method, std::initializer_list<Input> inputs, IWbemClassObject** outParams)
+bool RawClient::Spawn(BSTR method, Core::ComPtr<IWbemClassObject>& inParams)
 {
     Core::ComPtr<IWbemClassObject> signature;
+    return SUCCEEDED(class_->GetMethod(method, 0, signature.Put(), nullptr)) &&
+           SUCCEEDED(signature->SpawnInstance(0, inParams.Put()));
+}
+
+bool RawClient::Execute(BSTR method, std::initializer_list<Input> inputs, IWbemClassObject** outParams)
+{
     Core::ComPtr<IWbemClassObject> inParams;
-    if (FAILED(class_->GetMethod(method, 0, signature.Put(), nullptr))) return false;
-    if (FAILED(signature->SpawnInstance(0, inParams.Put()))) return false;
+    if (!Spawn(method, inParams)) return false;
     for (const Input& input : inputs) {
         wchar_t text[4];
         swprintf_s(text, 4, L"%u", unsigned(input.value));
@@ -100,14 +105,11 @@ int Digit(wchar_t c) { return c <= L'9' ? c - L'0' : (c | 0x20) - L'a' + 10; }
 
 bool RawClient::ExecuteText(BSTR method, const wchar_t* name, BSTR text, IWbemClassObject** outParams)
 {
-    Core::ComPtr<IWbemClassObject> signature;
     Core::ComPtr<IWbemClassObject> inParams;
     VARIANT value;
     V_VT(&value) = VT_BSTR;
     V_BSTR(&value) = text;
-    const bool put = SUCCEEDED(class_->GetMethod(method, 0, signature.Put(), nullptr)) &&
-                     SUCCEEDED(signature->SpawnInstance(0, inParams.Put())) &&
-                     SUCCEEDED(inParams->Put(name, 0, &value, CIM_STRING));
+    const bool put = Spawn(method, inParams) && SUCCEEDED(inParams->Put(name, 0, &value, CIM_STRING));
     VariantClear(&value);
     return put &&
            SUCCEEDED(services_->ExecMethod(path_.Get(), method, 0, nullptr, inParams.Get(), outParams, nullptr));

@@ -28,6 +28,8 @@ private:
         const wchar_t* name;
         uint8_t value;
     };
+    // The method's in-parameter object, as GetMethod and SpawnInstance give it.
+    bool Spawn(BSTR method, Core::ComPtr<IWbemClassObject>& inParams);
     bool Execute(BSTR method, std::initializer_list<Input> inputs, IWbemClassObject** outParams);
     bool ExecuteText(BSTR method, const wchar_t* name, BSTR text, IWbemClassObject** outParams);
 

@@ -171,17 +171,24 @@ Flatness FlatnessOf(const std::vector<uint32_t>& counts, const std::vector<doubl
     return {counts[first], *high / *low};
 }
 
-std::vector<std::string> BurstColumns(const char* first)
+// One CSV file of a figure of every burst: a row a count, a column a burst.
+void WriteBurstCsv(const Settings& s, const char* name, const std::vector<uint32_t>& counts,
+                   const std::vector<std::vector<double>>& figureOf)  // [burst][count]
 {
-    std::vector<std::string> columns{first};
-    for (const Burst& burst : kBursts) columns.push_back(burst.name);
-    return columns;
+    std::vector<std::string> header{"count"};
+    for (const Burst& burst : kBursts) header.push_back(burst.name);
+    CsvFile csv(s.csvDirectory, name, header);
+    for (size_t c = 0; c < counts.size(); ++c) {
+        std::vector<double> row;
+        for (const auto& figures : figureOf) row.push_back(figures[c]);
+        csv.Row(counts[c], row);
+    }
 }
 
 void BurstScaling(const Settings& s)
 {
     BurstArrays arrays(s.burstCounts.back());
-    std::vector<std::vector<double>> perElementOf;  // [burst][count], ns
+    std::vector<std::vector<double>> nanosecondsOf;  // per element, [burst][count]
     std::printf("ns per element; \"1 element\": us of a whole burst of one; \"flat from\": the first count "
                 "whose burst costs two of one element;\n\"spread\": slowest / fastest per element from there on\n");
     std::printf("%-19s %10s", "", "1 element");
@@ -192,19 +199,15 @@ void BurstScaling(const Settings& s)
         std::vector<double> perElement;
         for (uint32_t count : s.burstCounts) perElement.push_back(SecondsPerBurst(burst, arrays, count, s) / count);
         const Flatness flatness = FlatnessOf(s.burstCounts, perElement, oneElement);
+        std::vector<double>& nanoseconds = nanosecondsOf.emplace_back();
+        for (double t : perElement) nanoseconds.push_back(Nano(t));
         std::printf("%-19s %7.2f us", burst.name, Micro(oneElement));
-        for (double t : perElement) std::printf(" %9.1f", Nano(t));
+        for (double ns : nanoseconds) std::printf(" %9.1f", ns);
         std::printf(" %10u %6.2fx\n", flatness.from, flatness.spread);
         std::fflush(stdout);
-        perElementOf.push_back(perElement);
     }
     std::printf("goal: spread <= 2x (building and decoding the texts are linear)\n");
-    CsvFile csv(s.csvDirectory, "burst_cost.csv", BurstColumns("count"));
-    for (size_t c = 0; c < s.burstCounts.size(); ++c) {
-        std::vector<double> row;
-        for (const auto& perElement : perElementOf) row.push_back(Nano(perElement[c]));
-        csv.Row(s.burstCounts[c], row);
-    }
+    WriteBurstCsv(s, "burst_cost.csv", s.burstCounts, nanosecondsOf);
 }
 
 // ---- 3b. bursts against the raw client ----
@@ -378,12 +381,7 @@ void Memory(const Settings& s)
         megabytesOf.push_back(megabytes);
     }
     std::printf("goal: a read's peak <= 1.4x its texts, a write's <= 2.0x (the library's rows)\n");
-    CsvFile csv(s.csvDirectory, "burst_memory.csv", BurstColumns("count"));
-    for (size_t c = 0; c < s.memoryCounts.size(); ++c) {
-        std::vector<double> row;
-        for (const auto& megabytes : megabytesOf) row.push_back(megabytes[c]);
-        csv.Row(s.memoryCounts[c], row);
-    }
+    WriteBurstCsv(s, "burst_memory.csv", s.memoryCounts, megabytesOf);
 }
 
 constexpr Scenario kScenarios[] = {

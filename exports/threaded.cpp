@@ -9,6 +9,7 @@
 #include <objbase.h>
 
 #include <iterator>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -40,84 +41,58 @@ struct RequestRow {
     bool valuesComeBack;
 };
 
+// Where a single request's register is, as its operation takes it.
+std::tuple<uint8_t, uint8_t> BankAndIndex(const WorkingCopies& c) { return {c.selectorBytes[0], c.indexBytes[0]}; }
+std::tuple<uint8_t> IndexAlone(const WorkingCopies& c) { return {c.indexBytes[0]}; }
+std::tuple<uint16_t, uint8_t> PortAndIndex(const WorkingCopies& c)
+{
+    return {static_cast<uint16_t>(c.selectors[0]), c.indexBytes[0]};
+}
+
 // A single read, once connected: a received byte that starts at 0 replaces
 // the caller's whatever the read returned.
-template <class Read>
-bool SingleRead(WMIAccessor& accessor, WorkingCopies& copies, Read read)
+template <auto read, auto address>
+bool SingleRead(WMIAccessor& accessor, WorkingCopies& c)
 {
     if (!accessor.EnsureConnected()) return false;
     uint8_t received = 0;
-    const bool ok = read(*accessor.manager, &received);
-    copies.valueBytes[0] = received;
+    const bool ok = std::apply([&](auto... at) { return (accessor.manager->*read)(at..., &received); }, address(c));
+    c.valueBytes[0] = received;
     return ok;
 }
 
-template <class Write>
-bool SingleWrite(WMIAccessor& accessor, Write write)
+template <auto write, auto address>
+bool SingleWrite(WMIAccessor& accessor, WorkingCopies& c)
 {
-    return accessor.EnsureConnected() && write(*accessor.manager);
+    return accessor.EnsureConnected() &&
+           std::apply([&](auto... at) { return (accessor.manager->*write)(at..., c.valueBytes[0]); }, address(c));
 }
-
-using BurstRead = bool (WMIAccessor::*)(const uint8_t*, const uint8_t*, uint32_t, uint8_t*);
-using BurstWrite = bool (WMIAccessor::*)(const uint8_t*, const uint8_t*, uint32_t, const uint8_t*);
 
 // The burst operations make their own connection test.
-template <BurstRead read>
+template <auto burst>
 bool Burst(WMIAccessor& accessor, WorkingCopies& c)
 {
-    return (accessor.*read)(c.selectorBytes.data(), c.indexBytes.data(), c.Count(), c.valueBytes.data());
-}
-template <BurstWrite write>
-bool Burst(WMIAccessor& accessor, WorkingCopies& c)
-{
-    return (accessor.*write)(c.selectorBytes.data(), c.indexBytes.data(), c.Count(), c.valueBytes.data());
+    return (accessor.*burst)(c.selectorBytes.data(), c.indexBytes.data(), c.Count(), c.valueBytes.data());
 }
 
 using Code = RequestCode;
-using Copies = WorkingCopies;
+using M = VELMWMIManager;
+using A = WMIAccessor;
 
 // In the order of the codes.
 constexpr RequestRow kRequests[] = {
-    {Code::ReadHwm, [](WMIAccessor& a, Copies& c) {
-         return SingleRead(a, c, [&](VELMWMIManager& m, uint8_t* d) {
-             return m.read_hwm(c.selectorBytes[0], c.indexBytes[0], d);
-         });
-     }, true},
-    {Code::WriteHwm, [](WMIAccessor& a, Copies& c) {
-         return SingleWrite(a, [&](VELMWMIManager& m) {
-             return m.write_hwm(c.selectorBytes[0], c.indexBytes[0], c.valueBytes[0]);
-         });
-     }, false},
-    {Code::BurstReadHwm, Burst<&WMIAccessor::ReadHwmBurst>, true},
-    {Code::BurstWriteHwm, Burst<&WMIAccessor::WriteHwmBurst>, false},
-    {Code::ReadEc, [](WMIAccessor& a, Copies& c) {
-         return SingleRead(a, c, [&](VELMWMIManager& m, uint8_t* d) { return m.ReadEC(c.indexBytes[0], d); });
-     }, true},
-    {Code::WriteEc, [](WMIAccessor& a, Copies& c) {
-         return SingleWrite(a, [&](VELMWMIManager& m) { return m.WriteEC(c.indexBytes[0], c.valueBytes[0]); });
-     }, false},
-    {Code::BurstReadEc, Burst<&WMIAccessor::ReadEcBurst>, true},
-    {Code::BurstWriteEc, Burst<&WMIAccessor::WriteEcBurst>, false},
-    {Code::ReadSio, [](WMIAccessor& a, Copies& c) {
-         return SingleRead(a, c, [&](VELMWMIManager& m, uint8_t* d) {
-             return m.ReadSIO(c.selectorBytes[0], c.indexBytes[0], d);
-         });
-     }, true},
-    {Code::WriteSio, [](WMIAccessor& a, Copies& c) {
-         return SingleWrite(a, [&](VELMWMIManager& m) {
-             return m.WriteSIO(c.selectorBytes[0], c.indexBytes[0], c.valueBytes[0]);
-         });
-     }, false},
-    {Code::ReadIndexIo, [](WMIAccessor& a, Copies& c) {
-         return SingleRead(a, c, [&](VELMWMIManager& m, uint8_t* d) {
-             return m.ReadIndexIO(static_cast<uint16_t>(c.selectors[0]), c.indexBytes[0], d);
-         });
-     }, true},
-    {Code::WriteIndexIo, [](WMIAccessor& a, Copies& c) {
-         return SingleWrite(a, [&](VELMWMIManager& m) {
-             return m.WriteIndexIO(static_cast<uint16_t>(c.selectors[0]), c.indexBytes[0], c.valueBytes[0]);
-         });
-     }, false},
+    {Code::ReadHwm, SingleRead<&M::read_hwm, BankAndIndex>, true},
+    {Code::WriteHwm, SingleWrite<&M::write_hwm, BankAndIndex>, false},
+    {Code::BurstReadHwm, Burst<&A::ReadHwmBurst>, true},
+    {Code::BurstWriteHwm, Burst<&A::WriteHwmBurst>, false},
+    {Code::ReadEc, SingleRead<&M::ReadEC, IndexAlone>, true},
+    {Code::WriteEc, SingleWrite<&M::WriteEC, IndexAlone>, false},
+    {Code::BurstReadEc, Burst<&A::ReadEcBurst>, true},
+    {Code::BurstWriteEc, Burst<&A::WriteEcBurst>, false},
+    {Code::ReadSio, SingleRead<&M::ReadSIO, BankAndIndex>, true},
+    {Code::WriteSio, SingleWrite<&M::WriteSIO, BankAndIndex>, false},
+    {Code::ReadIndexIo, SingleRead<&M::ReadIndexIO, PortAndIndex>, true},
+    {Code::WriteIndexIo, SingleWrite<&M::WriteIndexIO, PortAndIndex>, false},
 };
 
 constexpr bool InCodeOrder()

@@ -85,7 +85,7 @@ public:
 
     // In-parameter of a call.
     VARIANT* Get() noexcept { return &variant_; }
-    // Out-parameter of a call: cleared first, so a value it held is not lost.
+    // Out-parameter of a call: cleared first, so a value it held is freed, not leaked.
     VARIANT* Out() noexcept
     {
         Clear();
