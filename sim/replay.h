@@ -7,10 +7,11 @@
 // where null leaves the register at its previous recorded value.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "velmsim.h"
