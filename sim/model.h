@@ -44,6 +44,8 @@ public:
     void advance();
     void replay(Replay recording) { replay_ = std::move(recording); }
     Replay takeReplay() { return std::move(replay_); }
+    // Whether a recording gives the register (as forEachRegister names it) its value.
+    bool replays(VelmSimSpace space, uint32_t a, uint32_t b) const { return replay_.holds({space, a, b}); }
 
     uint8_t &io(uint16_t port) { return io_[port]; }
     uint32_t readIo(uint16_t port, unsigned width);

@@ -34,6 +34,7 @@ public:
     static Replay parse(const std::string &text);
 
     bool empty() const { return tracks_.empty(); }
+    bool holds(const RegisterKey &key) const { return tracks_.count(key) != 0; }
 
     // Calls set(key, value) for every recorded register, with its value at
     // board time ms.

@@ -98,7 +98,8 @@ std::string textOf(const Model &model, uint64_t generation) {
         w.line("held %.*s 0x%x", int(kBankNames[key >> 8].size()), kBankNames[key >> 8].data(), unsigned(key & 0xFF));
     Model initial;
     model.forEachRegister([&](VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value) {
-        if (value != initial.peek(space, a, b))
+        // What a recording gives a register is no state of the board's.
+        if (value != initial.peek(space, a, b) && !model.replays(space, a, b))
             w.line("reg %.*s 0x%lx 0x%lx 0x%llx", int(nameOf(space).size()), nameOf(space).data(), (unsigned long)a,
                    (unsigned long)b, (unsigned long long)value);
     });

@@ -42,20 +42,21 @@ if(NOT out STREQUAL "0x23\n")
   message(FATAL_ERROR "without VELMSIM_STATE a process starts afresh; read ${out}")
 endif()
 
-# A recording replays over a board taken in from the state file.
+# A recording replays over a board taken in from the state file: a living
+# register (0x20) and a fixed one (0x22).
 file(WRITE ${WORK}/recording.jsonl
-     "{\"recording\":1,\"time\":0,\"device\":\"hwm\",\"selectors\":{\"BANK\":0},\"first\":32,\"values\":[77]}\n")
+     "{\"recording\":1,\"time\":0,\"device\":\"hwm\",\"selectors\":{\"BANK\":0},\"first\":32,\"values\":[77,null,77]}\n")
 set(velmctl_env VELMSIM_STATE=${state} VELMSIM_REPLAY=recording.jsonl)
 velmctl(read hwm 0 0x20)
 if(NOT out STREQUAL "0x4d\n")
   message(FATAL_ERROR "the recording was not replayed over the state file's board; read ${out}${err}")
 endif()
-# A replayed register is no host's write: a save made while replaying holds
+# A replayed register is no host's write: a save made while replaying keeps
 # nothing of it, so other processes see the board go on.
 velmctl(write --yes ec 0x72 3)
 unset(velmctl_env)
 file(READ ${WORK}/${state} saved)
-if(NOT status EQUAL 0 OR saved MATCHES "held hwm 0x20")
+if(NOT status EQUAL 0 OR saved MATCHES "held hwm 0x20|reg hwm 0x0 0x2[02] ")
   message(FATAL_ERROR "a save while replaying (exit status ${status}${err}) holds the replayed register:\n${saved}")
 endif()
 
