@@ -41,13 +41,7 @@ set(package_dir ${PROJECT_BINARY_DIR}/package)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VELM_WMIConfig.cmake.in
   ${package_dir}/VELM_WMIConfig.cmake INSTALL_DESTINATION lib/cmake/VELM_WMI)
 write_basic_package_version_file(${package_dir}/VELM_WMIVersion.cmake COMPATIBILITY SameMajorVersion)
-if(VELM_ARCH STREQUAL "x86")
-  set(VELM_BITS 32)
-  set(VELM_OTHER_ARCH x64)
-else()
-  set(VELM_BITS 64)
-  set(VELM_OTHER_ARCH x86)
-endif()
+math(EXPR VELM_BITS "8 * ${CMAKE_SIZEOF_VOID_P}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/VELM_WMIConfigVersion.cmake.in ${package_dir}/VELM_WMIConfigVersion.cmake @ONLY)
 install(FILES ${package_dir}/VELM_WMIConfig.cmake ${package_dir}/VELM_WMIConfigVersion.cmake
               ${package_dir}/VELM_WMIVersion.cmake

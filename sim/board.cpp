@@ -25,6 +25,16 @@ constexpr VoltageRow kVoltageRows[] = {
     {"+3.3 V", 0x42, 0xD0, 0, 1},
 };
 
+// What came before is forgotten after ten times the longest lag.
+constexpr double memorySeconds() {
+    double longestLag = 0;
+    for (const FanRow &fan : kFanRows)
+        longestLag = std::max(longestLag, fan.lagSeconds);
+    for (const TemperatureRow &t : kTemperatureRows)
+        longestLag = std::max(longestLag, t.lagSeconds);
+    return 10 * longestLag;
+}
+
 constexpr double kTachConstant = 168750; // count = kTachConstant / rpm
 constexpr unsigned kLoadWaves = 3;
 constexpr double kTickSeconds = kBoardTickMs / 1000.0;
@@ -115,9 +125,8 @@ double Board::wander(double seconds, size_t voltage) const {
 }
 
 void Board::advanceTo(uint64_t ms, const uint8_t *ecBank0) {
-    // Ten times the longest lag: what came before is forgotten, so a long
-    // jump costs no more than that.
-    constexpr uint64_t kMemoryTicks = 600000 / kBoardTickMs;
+    // A long jump costs no more than the board's memory.
+    constexpr uint64_t kMemoryTicks = uint64_t(memorySeconds() * 1000) / kBoardTickMs;
     const uint64_t target = ms / kBoardTickMs;
     if (target > state_.ticks + kMemoryTicks)
         state_.ticks = target - kMemoryTicks;

@@ -228,10 +228,11 @@ void Model::reset(uint32_t seed) {
 
 void Model::advance() {
     const uint64_t ticks = board_.state().ticks;
-    board_.advanceTo(clock_.nowMs(), &ec_[0]);
+    const uint64_t nowMs = clock_.nowMs();
+    board_.advanceTo(nowMs, &ec_[0]);
     if (board_.state().ticks != ticks)
         board_.publish(&hwm_[0], &ec_[0]);
-    replay_.apply(clock_.nowMs(), [this](const RegisterKey &r, uint8_t value) { setReplayed(r, value); });
+    replay_.apply(nowMs, [this](const RegisterKey &r, uint8_t value) { setReplayed(r, value); });
 }
 
 // Applied after the board's own values at every access, a replayed value
@@ -239,20 +240,20 @@ void Model::advance() {
 // this process or in a state file.
 void Model::setReplayed(const RegisterKey &r, uint8_t value) {
     switch (r.space) {
-    case VELMSIM_HWM: hwm_[(r.a % kHwmBanks) * 256 + uint8_t(r.b)] = value; break;
-    case VELMSIM_EC: ec_[uint8_t(r.a) * 256u + uint8_t(r.b)] = value; break;
+    case VELMSIM_HWM: hwm_[hwmSlot(r.a, uint8_t(r.b))] = value; break;
+    case VELMSIM_EC: ec_[ecSlot(uint8_t(r.a), uint8_t(r.b))] = value; break;
     default: poke(r.space, r.a, r.b, value); break;
     }
 }
 
 void Model::setHwm(unsigned bank, uint8_t index, uint8_t value) {
-    hwm_[(bank % kHwmBanks) * 256 + index] = value;
+    hwm_[hwmSlot(bank, index)] = value;
     if (bank % kHwmBanks == 0)
         board_.hold(Bank0::Hwm, index);
 }
 
 void Model::setEc(uint8_t bank, uint8_t index, uint8_t value) {
-    ec_[bank * 256u + index] = value;
+    ec_[ecSlot(bank, index)] = value;
     if (bank == 0)
         board_.hold(Bank0::Ec, index);
 }

@@ -44,6 +44,8 @@ public:
     void advance();
     void replay(Replay recording) { replay_ = std::move(recording); }
     Replay takeReplay() { return std::move(replay_); }
+    // Whether a recording gives the register (as forEachRegister names it) its value.
+    bool replays(VelmSimSpace space, uint32_t a, uint32_t b) const { return replay_.holds({space, a, b}); }
 
     uint8_t &io(uint16_t port) { return io_[port]; }
     uint32_t readIo(uint16_t port, unsigned width);
@@ -75,9 +77,9 @@ public:
     // Registers below kSioFirstDeviceRegister are the chip's global ones, shared by all devices.
     uint8_t &sio(uint8_t device, uint8_t index);
     // Writes hold a modelled register at the written value.
-    uint8_t hwm(unsigned bank, uint8_t index) const { return hwm_[(bank % kHwmBanks) * 256 + index]; }
+    uint8_t hwm(unsigned bank, uint8_t index) const { return hwm_[hwmSlot(bank, index)]; }
     void setHwm(unsigned bank, uint8_t index, uint8_t value);
-    uint8_t ec(uint8_t bank, uint8_t index) const { return ec_[bank * 256u + index]; }
+    uint8_t ec(uint8_t bank, uint8_t index) const { return ec_[ecSlot(bank, index)]; }
     void setEc(uint8_t bank, uint8_t index, uint8_t value);
 
     // Any register by space, as VelmSim_Peek and VelmSim_Poke take it;
@@ -89,6 +91,9 @@ public:
     void forEachRegister(Visit visit) const;
 
 private:
+    // Where a register lives in hwm_ and ec_; banks beyond the monitor's wrap.
+    static size_t hwmSlot(unsigned bank, uint8_t index) { return (bank % kHwmBanks) * 256 + index; }
+    static size_t ecSlot(uint8_t bank, uint8_t index) { return bank * 256u + index; }
     void setReplayed(const RegisterKey &r, uint8_t value);
 
     std::vector<uint8_t> io_;

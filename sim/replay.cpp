@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -144,9 +145,15 @@ private:
         const size_t start = at_;
         while (at_ < text_.size() && std::strchr("+-0123456789.eE", text_[at_]))
             ++at_;
-        if (start == at_)
+        const std::string token(text_.substr(start, at_ - start));
+        char *end = nullptr;
+        const double number = std::strtod(token.c_str(), &end);
+        // The whole token or nothing: "0-5" or "7.0.1" is no number.
+        if (token.empty() || end != token.c_str() + token.size()) {
+            at_ = start + size_t(end - token.c_str());
             fail("unexpected '" + std::string(1, text_[at_]) + "' at column " + std::to_string(at_ + 1));
-        return std::stod(std::string(text_.substr(start, at_ - start)));
+        }
+        return number;
     }
 
     std::string_view text_;

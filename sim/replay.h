@@ -7,10 +7,11 @@
 // where null leaves the register at its previous recorded value.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "velmsim.h"
@@ -33,6 +34,7 @@ public:
     static Replay parse(const std::string &text);
 
     bool empty() const { return tracks_.empty(); }
+    bool holds(const RegisterKey &key) const { return tracks_.count(key) != 0; }
 
     // Calls set(key, value) for every recorded register, with its value at
     // board time ms.

@@ -98,7 +98,8 @@ std::string textOf(const Model &model, uint64_t generation) {
         w.line("held %.*s 0x%x", int(kBankNames[key >> 8].size()), kBankNames[key >> 8].data(), unsigned(key & 0xFF));
     Model initial;
     model.forEachRegister([&](VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value) {
-        if (value != initial.peek(space, a, b))
+        // What a recording gives a register is no state of the board's.
+        if (value != initial.peek(space, a, b) && !model.replays(space, a, b))
             w.line("reg %.*s 0x%lx 0x%lx 0x%llx", int(nameOf(space).size()), nameOf(space).data(), (unsigned long)a,
                    (unsigned long)b, (unsigned long long)value);
     });
@@ -178,8 +179,10 @@ bool takeRow(const Words &w, std::vector<double> &values) {
 // held hwm|ec INDEX
 bool takeHeld(const Words &w, BoardState &board) {
     std::optional<uint64_t> index = numberAt(w, 2, 0xFF);
+    if (w.size() != 3 || !index)
+        return false;
     for (size_t bank = 0; bank < std::size(kBankNames); ++bank)
-        if (w.size() == 3 && w[1] == kBankNames[bank] && index) {
+        if (w[1] == kBankNames[bank]) {
             board.held.insert(heldKey(Bank0(bank), uint8_t(*index)));
             return true;
         }
@@ -190,8 +193,10 @@ bool takeHeld(const Words &w, BoardState &board) {
 bool takeRegister(const Words &w, Model &model) {
     std::optional<uint64_t> a = numberAt(w, 2, UINT32_MAX), b = numberAt(w, 3, UINT32_MAX),
                             value = numberAt(w, 4, UINT64_MAX);
+    if (w.size() != 5 || !a || !b || !value)
+        return false;
     for (const SpaceName &s : kSpaceNames)
-        if (w.size() == 5 && w[1] == s.name && a && b && value) {
+        if (w[1] == s.name) {
             model.poke(s.space, uint32_t(*a), uint32_t(*b), *value);
             return true;
         }
@@ -203,9 +208,10 @@ bool takeLine(const Words &w, Loaded &loaded) {
     for (const NumberItem &item : kNumberItems)
         if (w[0] == item.key) {
             std::optional<uint64_t> n = numberAt(w, 1, item.limit);
-            if (w.size() == 2 && n)
-                item.take(loaded, *n);
-            return w.size() == 2 && n;
+            if (w.size() != 2 || !n)
+                return false;
+            item.take(loaded, *n);
+            return true;
         }
     if (w[0] == "fan")
         return takeRow(w, loaded.board.fanRpm);

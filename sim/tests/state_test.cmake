@@ -6,9 +6,14 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(state board.state) # relative: Wine resolves it in WORK, as the shell does
 
-# velmctl --simulate ARGN with the state file; sets status, out and err.
+# velmctl --simulate ARGN with the state file, or with the environment
+# velmctl_env when set (cmake -E env's NAME=VALUE, --unset=NAME); sets
+# status, out and err.
 function(velmctl)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env VELMSIM_STATE=${state} ${EMULATOR} ${VELMCTL} --simulate ${ARGN}
+  if(NOT DEFINED velmctl_env)
+    set(velmctl_env VELMSIM_STATE=${state})
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${velmctl_env} ${EMULATOR} ${VELMCTL} --simulate ${ARGN}
                   WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(status "${status}" PARENT_SCOPE)
   set(out "${out}" PARENT_SCOPE)
@@ -31,28 +36,27 @@ expect("a duty write" "" write --yes ec 0x60 0x50)
 expect("the duty in the next process" "0x50\n" read ec 0x60)
 expect("a forced temperature" "" write --yes hwm 0 0x21 90)
 expect("the forced temperature in the next process" "0x5a\n" read hwm 0 0x21)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=VELMSIM_STATE ${EMULATOR} ${VELMCTL} --simulate read ec 0x60
-                OUTPUT_VARIABLE fresh)
-if(NOT fresh STREQUAL "0x23\n")
-  message(FATAL_ERROR "without VELMSIM_STATE a process starts afresh; read ${fresh}")
+set(velmctl_env --unset=VELMSIM_STATE)
+velmctl(read ec 0x60)
+if(NOT out STREQUAL "0x23\n")
+  message(FATAL_ERROR "without VELMSIM_STATE a process starts afresh; read ${out}")
 endif()
 
-# A recording replays over a board taken in from the state file.
+# A recording replays over a board taken in from the state file: a living
+# register (0x20) and a fixed one (0x22).
 file(WRITE ${WORK}/recording.jsonl
-     "{\"recording\":1,\"time\":0,\"device\":\"hwm\",\"selectors\":{\"BANK\":0},\"first\":32,\"values\":[77]}\n")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env VELMSIM_STATE=${state} VELMSIM_REPLAY=recording.jsonl ${EMULATOR}
-                        ${VELMCTL} --simulate read hwm 0 0x20
-                WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE replayed ERROR_VARIABLE err)
-if(NOT replayed STREQUAL "0x4d\n")
-  message(FATAL_ERROR "the recording was not replayed over the state file's board; read ${replayed}${err}")
+     "{\"recording\":1,\"time\":0,\"device\":\"hwm\",\"selectors\":{\"BANK\":0},\"first\":32,\"values\":[77,null,77]}\n")
+set(velmctl_env VELMSIM_STATE=${state} VELMSIM_REPLAY=recording.jsonl)
+velmctl(read hwm 0 0x20)
+if(NOT out STREQUAL "0x4d\n")
+  message(FATAL_ERROR "the recording was not replayed over the state file's board; read ${out}${err}")
 endif()
-# A replayed register is no host's write: a save made while replaying holds
+# A replayed register is no host's write: a save made while replaying keeps
 # nothing of it, so other processes see the board go on.
-execute_process(COMMAND ${CMAKE_COMMAND} -E env VELMSIM_STATE=${state} VELMSIM_REPLAY=recording.jsonl ${EMULATOR}
-                        ${VELMCTL} --simulate write --yes ec 0x72 3
-                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status ERROR_VARIABLE err)
+velmctl(write --yes ec 0x72 3)
+unset(velmctl_env)
 file(READ ${WORK}/${state} saved)
-if(NOT status EQUAL 0 OR saved MATCHES "held hwm 0x20")
+if(NOT status EQUAL 0 OR saved MATCHES "held hwm 0x20|reg hwm 0x0 0x2[02] ")
   message(FATAL_ERROR "a save while replaying (exit status ${status}${err}) holds the replayed register:\n${saved}")
 endif()
 

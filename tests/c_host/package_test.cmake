@@ -59,7 +59,7 @@ if(NOT out MATCHES "^0x26")
 endif()
 
 set(configure -S ${CMAKE_CURRENT_LIST_DIR}/package -G ${GENERATOR}
-              -DCMAKE_PREFIX_PATH=${kit} -DCMAKE_BUILD_TYPE=Release -DVELM_SIM_DIR=${kit}/sim)
+              -DCMAKE_PREFIX_PATH=${kit} -DCMAKE_BUILD_TYPE=Release -DVELM_SIMULATED_FIRMWARE=ON)
 if(PLATFORM)
   list(APPEND configure -A ${PLATFORM})
 endif()

@@ -8,13 +8,11 @@ set_tests_properties(c_host PROPERTIES TIMEOUT 300)
 
 # The installed kit of this width, a host project of its own against it,
 # and a project of the other width turned away by the package.
-if(VELM_ARCH STREQUAL "x86")
-  set(other_toolchain ${PROJECT_SOURCE_DIR}/cmake/mingw-x86_64.cmake)
-else()
-  set(other_toolchain ${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake)
-endif()
-if(NOT CMAKE_TOOLCHAIN_FILE OR NOT EXISTS ${other_toolchain})
-  set(other_toolchain "")
+set(other_toolchain "")
+if(CMAKE_TOOLCHAIN_FILE)
+  set(mingw_toolchain_x86 mingw-i686.cmake)
+  set(mingw_toolchain_x64 mingw-x86_64.cmake)
+  set(other_toolchain ${PROJECT_SOURCE_DIR}/cmake/${mingw_toolchain_${VELM_OTHER_ARCH}})
 endif()
 add_test(NAME c_host.package
   COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/package_test

@@ -404,6 +404,9 @@ TEST(VelmctlRecording, AnUnreadableRecordingIsReportedAndTheBoardStartsWithoutIt
          "{\"recording\":1,\"time\":0,\"device\":\"ec\",\"selectors\":{\"BANK\":0},\"first\":255,\"values\":[1,2]}\n",
          "line 1: \"values\" go past the last register of ec"},
         {L"velmctl_empty_recording.jsonl", "\n", "the recording holds no register value"},
+        {L"velmctl_malformed_recording.jsonl",
+         "{\"recording\":1,\"time\":0-5,\"device\":\"ec\",\"selectors\":{\"BANK\":0},\"first\":0,\"values\":[7]}\n",
+         "line 1: unexpected '-' at column 24"},
     };
     const VelmctlRun board = SteppedVelmctl(L"", L"--simulate --json monitor ec --range 0x50-0x53 --count 2");
     ASSERT_EQ(board.status, 0) << board.err;
