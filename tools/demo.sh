@@ -10,7 +10,10 @@ if [ $# -ne 2 ]; then
     exit 2
 fi
 absolute() {
-    printf '%s/%s\n' "$(cd "$(dirname "$1")" && pwd)" "$(basename "$1")"
+    case $1 in
+    */*) printf '%s/%s\n' "$(cd "$(dirname "$1")" && pwd)" "$(basename "$1")" ;;
+    *) printf '%s\n' "$1" ;;  # a command found on PATH stays as it is
+    esac
 }
 wine_run=$(absolute "$1")
 velmctl=$(absolute "$2")
