@@ -3,6 +3,8 @@
 #include "velmctl/run_velmctl.h"
 #include "velmctl/tables.h"
 
+#include "spaces.h"
+
 #include "velmsim.h"
 
 #include <windows.h>
@@ -337,6 +339,13 @@ TEST(VelmctlArguments, AreRefusedBeforeAnyLibraryCall)
         EXPECT_TRUE(Contains(run.err, std::string("velmctl: ") + c.err)) << run.err;
     }
     EXPECT_EQ(VelmSim_Calls(VELMSIM_CREATE_LOCATOR, nullptr), 0u);
+}
+
+// The spaces read one register at a time through a device they name.
+TEST(VelmctlTables, EverySpaceNamesADeviceOfTheTable)
+{
+    for (const Space& space : Spaces())
+        EXPECT_NE(FindDevice(space.singleDevice, space.singleVariant), nullptr) << space.name;
 }
 
 TEST(VelmctlHelp, AnswersOverallAndPerCommand)

@@ -7,11 +7,11 @@
 #include <string>
 
 struct Command {
-    const wchar_t* name;
-    const wchar_t* synopsis;  // the arguments after the name
-    const wchar_t* summary;
-    int (*run)(Session& session, Args args);
-    std::wstring (*details)();  // more help: the devices, or null
+    const wchar_t* name = nullptr;
+    const wchar_t* synopsis = L"";  // the arguments after the name
+    const wchar_t* summary = nullptr;
+    int (*run)(Session& session, Args args) = nullptr;
+    std::wstring (*details)() = nullptr;  // more help: the devices, or null
 };
 
 // Null when there is no such command.

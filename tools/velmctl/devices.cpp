@@ -2,6 +2,8 @@
 
 #include "velm_wmi.h"
 
+#include <stdexcept>
+
 namespace {
 
 constexpr uint32_t k8 = 0xFF;
@@ -80,50 +82,95 @@ std::wstring CpuVendor(At at, In values)
     return at[0] == 0 ? CpuidText({values[1], values[3], values[2]}, false) : std::wstring();
 }
 
-const Field kValue8{L"VALUE", k8};
+const Field kValue8{.name = L"VALUE", .max = k8};
 
 const Device kDevices[] = {
-    {L"io", L"byte", L"an I/O port, 8 bits", {{L"PORT", k16}}, {kValue8},
-     [](At at, Out out) { return ReadSingle<uint16_t, uint8_t>(read_io_byte, at, out); },
-     [](At at, In in) { return WriteSingle<uint16_t, uint8_t>(write_io_byte, at, in); }},
-    {L"io", L"word", L"an I/O port, 16 bits", {{L"PORT", k16}}, {{L"VALUE", k16}},
-     [](At at, Out out) { return ReadSingle<uint16_t, uint16_t>(read_io_word, at, out); },
-     [](At at, In in) { return WriteSingle<uint16_t, uint16_t>(write_io_word, at, in); }},
-    {L"io", L"dword", L"an I/O port, 32 bits", {{L"PORT", k16}}, {{L"VALUE", k32}},
-     [](At at, Out out) { return ReadSingle<uint16_t, uint32_t>(read_io_dword, at, out); },
-     [](At at, In in) { return WriteSingle<uint16_t, uint32_t>(write_io_dword, at, in); }},
-    {L"index-io", nullptr, L"an index/data port pair (the data port follows the index port)",
-     {{L"INDEXPORT", k16}, {L"INDEX", k8}}, {kValue8},
-     [](At at, Out out) { return ReadPair<uint16_t>(read_index_io, at, out); },
-     [](At at, In in) { return WritePair<uint16_t>(write_index_io, at, in); },
-     [](At at, Out out) { return ReadPair<uint16_t>(read_index_io_thread, at, out); },
-     [](At at, In in) { return WritePair<uint16_t>(write_index_io_thread, at, in); }},
-    {L"mem", nullptr, L"physical memory; WIDTH in bytes: 1, 2 or 4",
-     {{L"ADDR", k32}, {L"WIDTH", 4, true}}, {{L"VALUE", k32}}, ReadMem, WriteMem},
-    {L"pci", nullptr, L"PCI configuration space; WIDTH in bytes: 1, 2 or 4",
-     {{L"BUS", k8}, {L"DEV", 31}, {L"FUNC", 7}, {L"REG", 0xFFF}, {L"WIDTH", 4, true}}, {{L"VALUE", k32}},
-     ReadPci, WritePci},
-    {L"msr", nullptr, L"a model-specific register as two halves: HI bits 63-32, LO bits 31-0",
-     {{L"INDEX", k32}}, {{L"HI", k32}, {L"LO", k32}}, ReadMsr, WriteMsr, nullptr, nullptr, nullptr, nullptr, true},
-    {L"cpuid", nullptr, L"a CPUID leaf (no sub-leaf); read only",
-     {{L"LEAF", k32}}, {{L"EAX", k32}, {L"EBX", k32}, {L"ECX", k32}, {L"EDX", k32}}, ReadCpuid, nullptr,
-     nullptr, nullptr, CpuVendor, L"vendor"},
-    {L"sio", nullptr, L"a Super I/O register of a logical device (below 0x30: the chip's global ones)",
-     {{L"LDN", k8}, {L"INDEX", k8}}, {kValue8},
-     [](At at, Out out) { return ReadPair<uint8_t>(read_sio, at, out); },
-     [](At at, In in) { return WritePair<uint8_t>(write_sio, at, in); },
-     [](At at, Out out) { return ReadPair<uint8_t>(read_sio_thread, at, out); },
-     [](At at, In in) { return WritePair<uint8_t>(write_sio_thread, at, in); }},
-    {L"hwm", nullptr, L"a hardware-monitor register", {{L"BANK", k8}, {L"INDEX", k8}}, {kValue8},
-     [](At at, Out out) { return ReadPair<uint8_t>(read_hwm, at, out); },
-     [](At at, In in) { return WritePair<uint8_t>(write_hwm, at, in); },
-     [](At at, Out out) { return ReadPair<uint8_t>(read_hwm_thread, at, out); },
-     [](At at, In in) { return WritePair<uint8_t>(write_hwm_thread, at, in); }},
-    {L"ec", nullptr, L"an embedded-controller register (bank 0)", {{L"INDEX", k8}}, {kValue8},
-     [](At at, Out out) { return ReadSingle<uint8_t, uint8_t>(read_ec, at, out); },
-     [](At at, In in) { return WriteSingle<uint8_t, uint8_t>(write_ec, at, in); },
-     [](At at, Out out) { return ReadSingle<uint8_t, uint8_t>(read_ec_thread, at, out); },
-     [](At at, In in) { return WriteSingle<uint8_t, uint8_t>(write_ec_thread, at, in); }},
+    {.name = L"io",
+     .variant = L"byte",
+     .summary = L"an I/O port, 8 bits",
+     .at = {{.name = L"PORT", .max = k16}},
+     .values = {kValue8},
+     .read = [](At at, Out out) { return ReadSingle<uint16_t, uint8_t>(read_io_byte, at, out); },
+     .write = [](At at, In in) { return WriteSingle<uint16_t, uint8_t>(write_io_byte, at, in); }},
+    {.name = L"io",
+     .variant = L"word",
+     .summary = L"an I/O port, 16 bits",
+     .at = {{.name = L"PORT", .max = k16}},
+     .values = {{.name = L"VALUE", .max = k16}},
+     .read = [](At at, Out out) { return ReadSingle<uint16_t, uint16_t>(read_io_word, at, out); },
+     .write = [](At at, In in) { return WriteSingle<uint16_t, uint16_t>(write_io_word, at, in); }},
+    {.name = L"io",
+     .variant = L"dword",
+     .summary = L"an I/O port, 32 bits",
+     .at = {{.name = L"PORT", .max = k16}},
+     .values = {{.name = L"VALUE", .max = k32}},
+     .read = [](At at, Out out) { return ReadSingle<uint16_t, uint32_t>(read_io_dword, at, out); },
+     .write = [](At at, In in) { return WriteSingle<uint16_t, uint32_t>(write_io_dword, at, in); }},
+    {.name = L"index-io",
+     .summary = L"an index/data port pair (the data port follows the index port)",
+     .at = {{.name = L"INDEXPORT", .max = k16}, {.name = L"INDEX", .max = k8}},
+     .values = {kValue8},
+     .read = [](At at, Out out) { return ReadPair<uint16_t>(read_index_io, at, out); },
+     .write = [](At at, In in) { return WritePair<uint16_t>(write_index_io, at, in); },
+     .readThreaded = [](At at, Out out) { return ReadPair<uint16_t>(read_index_io_thread, at, out); },
+     .writeThreaded = [](At at, In in) { return WritePair<uint16_t>(write_index_io_thread, at, in); }},
+    {.name = L"mem",
+     .summary = L"physical memory; WIDTH in bytes: 1, 2 or 4",
+     .at = {{.name = L"ADDR", .max = k32}, {.name = L"WIDTH", .max = 4, .isByteWidth = true}},
+     .values = {{.name = L"VALUE", .max = k32}},
+     .read = ReadMem,
+     .write = WriteMem},
+    {.name = L"pci",
+     .summary = L"PCI configuration space; WIDTH in bytes: 1, 2 or 4",
+     .at = {{.name = L"BUS", .max = k8},
+            {.name = L"DEV", .max = 31},
+            {.name = L"FUNC", .max = 7},
+            {.name = L"REG", .max = 0xFFF},
+            {.name = L"WIDTH", .max = 4, .isByteWidth = true}},
+     .values = {{.name = L"VALUE", .max = k32}},
+     .read = ReadPci,
+     .write = WritePci},
+    {.name = L"msr",
+     .summary = L"a model-specific register as two halves: HI bits 63-32, LO bits 31-0",
+     .at = {{.name = L"INDEX", .max = k32}},
+     .values = {{.name = L"HI", .max = k32}, {.name = L"LO", .max = k32}},
+     .read = ReadMsr,
+     .write = WriteMsr,
+     .joinedValues = true},
+    {.name = L"cpuid",
+     .summary = L"a CPUID leaf (no sub-leaf); read only",
+     .at = {{.name = L"LEAF", .max = k32}},
+     .values = {{.name = L"EAX", .max = k32},
+                {.name = L"EBX", .max = k32},
+                {.name = L"ECX", .max = k32},
+                {.name = L"EDX", .max = k32}},
+     .read = ReadCpuid,
+     .note = CpuVendor,
+     .noteName = L"vendor"},
+    {.name = L"sio",
+     .summary = L"a Super I/O register of a logical device (below 0x30: the chip's global ones)",
+     .at = {{.name = L"LDN", .max = k8}, {.name = L"INDEX", .max = k8}},
+     .values = {kValue8},
+     .read = [](At at, Out out) { return ReadPair<uint8_t>(read_sio, at, out); },
+     .write = [](At at, In in) { return WritePair<uint8_t>(write_sio, at, in); },
+     .readThreaded = [](At at, Out out) { return ReadPair<uint8_t>(read_sio_thread, at, out); },
+     .writeThreaded = [](At at, In in) { return WritePair<uint8_t>(write_sio_thread, at, in); }},
+    {.name = L"hwm",
+     .summary = L"a hardware-monitor register",
+     .at = {{.name = L"BANK", .max = k8}, {.name = L"INDEX", .max = k8}},
+     .values = {kValue8},
+     .read = [](At at, Out out) { return ReadPair<uint8_t>(read_hwm, at, out); },
+     .write = [](At at, In in) { return WritePair<uint8_t>(write_hwm, at, in); },
+     .readThreaded = [](At at, Out out) { return ReadPair<uint8_t>(read_hwm_thread, at, out); },
+     .writeThreaded = [](At at, In in) { return WritePair<uint8_t>(write_hwm_thread, at, in); }},
+    {.name = L"ec",
+     .summary = L"an embedded-controller register (bank 0)",
+     .at = {{.name = L"INDEX", .max = k8}},
+     .values = {kValue8},
+     .read = [](At at, Out out) { return ReadSingle<uint8_t, uint8_t>(read_ec, at, out); },
+     .write = [](At at, In in) { return WriteSingle<uint8_t, uint8_t>(write_ec, at, in); },
+     .readThreaded = [](At at, Out out) { return ReadSingle<uint8_t, uint8_t>(read_ec_thread, at, out); },
+     .writeThreaded = [](At at, In in) { return WriteSingle<uint8_t, uint8_t>(write_ec_thread, at, in); }},
 };
 
 }  // namespace
@@ -135,6 +182,14 @@ const Device* FindDevice(std::wstring_view name, std::wstring_view variant)
     for (const Device& device : kDevices)
         if (name == device.name && variant == (device.variant ? device.variant : L"")) return &device;
     return nullptr;
+}
+
+const Device& DeviceNamed(std::wstring_view name, std::wstring_view variant)
+{
+    if (const Device* device = FindDevice(name, variant)) return *device;
+    std::string missing(name.begin(), name.end());
+    if (!variant.empty()) missing += " " + std::string(variant.begin(), variant.end());
+    throw std::logic_error("no device \"" + missing + "\" in velmctl's table");
 }
 
 std::wstring ExportName(const wchar_t* verb, const Device& device, bool threaded)

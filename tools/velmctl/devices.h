@@ -11,8 +11,8 @@
 
 // One command-line argument of a device.
 struct Field {
-    const wchar_t* name;
-    uint32_t max;
+    const wchar_t* name = nullptr;
+    uint32_t max = 0;
     bool isByteWidth = false;  // 1, 2 or 4: the access width, which bounds the values
 };
 
@@ -25,13 +25,13 @@ using WriteFn = bool (*)(const Numbers& at, const Numbers& values);
 using NoteFn = std::wstring (*)(const Numbers& at, const Numbers& values);
 
 struct Device {
-    const wchar_t* name;
-    const wchar_t* variant;  // a second word naming the width (io), or null
-    const wchar_t* summary;
-    std::vector<Field> at;      // where: port, bank and index, ...
-    std::vector<Field> values;  // what is read or written
-    ReadFn read;
-    WriteFn write;  // null: read only
+    const wchar_t* name = nullptr;
+    const wchar_t* variant = nullptr;  // a second word naming the width (io), or null
+    const wchar_t* summary = nullptr;
+    std::vector<Field> at{};      // where: port, bank and index, ...
+    std::vector<Field> values{};  // what is read or written
+    ReadFn read = nullptr;
+    WriteFn write = nullptr;  // null: read only
     ReadFn readThreaded = nullptr;
     WriteFn writeThreaded = nullptr;
     NoteFn note = nullptr;
@@ -42,6 +42,9 @@ struct Device {
 std::span<const Device> Devices();
 // Null when there is no such device.
 const Device* FindDevice(std::wstring_view name, std::wstring_view variant);
+// A device velmctl's own code names; one missing from the table is a fault
+// of velmctl, thrown as std::logic_error with the name.
+const Device& DeviceNamed(std::wstring_view name, std::wstring_view variant = L"");
 
 // The export a request goes through, e.g. read_index_io_thread.
 std::wstring ExportName(const wchar_t* verb, const Device& device, bool threaded);

@@ -8,47 +8,46 @@
 namespace {
 
 struct OptionRow {
-    const wchar_t* name;
-    const wchar_t* shortName;  // or null
-    bool Options::*flag;       // a flag sets this, or
-    std::optional<std::wstring> Options::*value;  // an option with a value sets this
-    const wchar_t* valueName;
-    const wchar_t* commands;  // the commands that take it, blank-separated; null: all
-    const wchar_t* help;
+    const wchar_t* name = nullptr;
+    const wchar_t* shortName = nullptr;
+    bool Options::*flag = nullptr;                          // a flag sets this, or
+    std::optional<std::wstring> Options::*value = nullptr;  // an option with a value sets this
+    const wchar_t* valueName = nullptr;
+    const wchar_t* commands = nullptr;  // the commands that take it, blank-separated; null: all
+    const wchar_t* help = nullptr;
 };
 
 const OptionRow kOptions[] = {
-    {L"--simulate", nullptr, &Options::simulate, nullptr, nullptr, nullptr,
-     L"use the simulated firmware (velmsim.dll beside velmctl.exe, or in a kit ..\\sim\\)"},
-    {L"--trace", nullptr, &Options::trace, nullptr, nullptr, nullptr,
-     L"print the library's diagnostic lines to stderr as they happen"},
-    {L"--threaded", nullptr, &Options::threaded, nullptr, nullptr, nullptr,
-     L"go through the _thread exports where there are any"},
-    {L"--json", nullptr, &Options::json, nullptr, nullptr, L"probe read write dump monitor report",
-     L"JSON output (monitor: JSON lines, one object per sample, then the summary)"},
-    {L"--csv", nullptr, &Options::csv, nullptr, nullptr, L"dump monitor",
-     L"CSV output: dump one row per register, monitor one row per sample"},
-    {L"--decimal", nullptr, &Options::decimal, nullptr, nullptr, L"read", L"read: values in decimal"},
-    {L"--bits", nullptr, nullptr, &Options::bits, L"HIGH:LOW", L"read",
-     L"read: only bits HIGH to LOW of each value (msr: of the 64-bit value)"},
-    {L"--yes", L"-y", &Options::yes, nullptr, nullptr, L"write",
-     L"write without asking (needed when not at a console)"},
-    {L"--mask", nullptr, nullptr, &Options::mask, L"M", L"write",
-     L"write only the bits set in M: read, merge, write, read back"},
-    {L"--read-back", nullptr, &Options::readBack, nullptr, nullptr, L"write",
-     L"write: read the register back and print it"},
-    {L"--range", nullptr, nullptr, &Options::range, L"FIRST-LAST", L"dump monitor",
-     L"only the registers FIRST to LAST"},
-    {L"--extended", nullptr, &Options::extended, nullptr, nullptr, L"dump monitor",
-     L"pci: the 4096-byte extended configuration space"},
-    {L"--interval", nullptr, nullptr, &Options::interval, L"MS", L"monitor",
-     L"monitor: milliseconds between samples (default 1000)"},
-    {L"--count", nullptr, nullptr, &Options::count, L"N", L"monitor",
-     L"monitor: stop after N samples (default: at Ctrl-C)"},
-    {L"--record", nullptr, nullptr, &Options::record, L"FILE", L"monitor",
-     L"monitor: also write the samples to FILE as a recording"},
-    {L"--version", nullptr, &Options::version, nullptr, nullptr, L"", L"velmctl's and the library's versions"},
-    {L"--help", L"-h", &Options::help, nullptr, nullptr, nullptr, L"this help, or a command's"},
+    {.name = L"--simulate", .flag = &Options::simulate,
+     .help = L"use the simulated firmware (velmsim.dll beside velmctl.exe, or in a kit ..\\sim\\)"},
+    {.name = L"--trace", .flag = &Options::trace,
+     .help = L"print the library's diagnostic lines to stderr as they happen"},
+    {.name = L"--threaded", .flag = &Options::threaded, .help = L"go through the _thread exports where there are any"},
+    {.name = L"--json", .flag = &Options::json, .commands = L"probe read write dump monitor report",
+     .help = L"JSON output (monitor: JSON lines, one object per sample, then the summary)"},
+    {.name = L"--csv", .flag = &Options::csv, .commands = L"dump monitor",
+     .help = L"CSV output: dump one row per register, monitor one row per sample"},
+    {.name = L"--decimal", .flag = &Options::decimal, .commands = L"read", .help = L"read: values in decimal"},
+    {.name = L"--bits", .value = &Options::bits, .valueName = L"HIGH:LOW", .commands = L"read",
+     .help = L"read: only bits HIGH to LOW of each value (msr: of the 64-bit value)"},
+    {.name = L"--yes", .shortName = L"-y", .flag = &Options::yes, .commands = L"write",
+     .help = L"write without asking (needed when not at a console)"},
+    {.name = L"--mask", .value = &Options::mask, .valueName = L"M", .commands = L"write",
+     .help = L"write only the bits set in M: read, merge, write, read back"},
+    {.name = L"--read-back", .flag = &Options::readBack, .commands = L"write",
+     .help = L"write: read the register back and print it"},
+    {.name = L"--range", .value = &Options::range, .valueName = L"FIRST-LAST", .commands = L"dump monitor",
+     .help = L"only the registers FIRST to LAST"},
+    {.name = L"--extended", .flag = &Options::extended, .commands = L"dump monitor",
+     .help = L"pci: the 4096-byte extended configuration space"},
+    {.name = L"--interval", .value = &Options::interval, .valueName = L"MS", .commands = L"monitor",
+     .help = L"monitor: milliseconds between samples (default 1000)"},
+    {.name = L"--count", .value = &Options::count, .valueName = L"N", .commands = L"monitor",
+     .help = L"monitor: stop after N samples (default: at Ctrl-C)"},
+    {.name = L"--record", .value = &Options::record, .valueName = L"FILE", .commands = L"monitor",
+     .help = L"monitor: also write the samples to FILE as a recording"},
+    {.name = L"--version", .flag = &Options::version, .commands = L"", .help = L"velmctl's and the library's versions"},
+    {.name = L"--help", .shortName = L"-h", .flag = &Options::help, .help = L"this help, or a command's"},
 };
 
 const OptionRow* FindOption(std::wstring_view name)

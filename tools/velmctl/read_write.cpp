@@ -115,7 +115,7 @@ std::optional<uint32_t> ParseMask(const Options& options, const Request& request
     const Device& device = request.device;
     if (device.values.size() != 1)
         throw UsageError{L"--mask is for registers of one value, not " + DeviceWords(device)};
-    return ParseField({L"--mask", 0}, *options.mask, ValueMax(device, device.values[0], request.at));
+    return ParseField({.name = L"--mask"}, *options.mask, ValueMax(device, device.values[0], request.at));
 }
 
 bool CanConfirm(const Console& console) { return console.inputIsConsole && console.outputIsConsole; }

@@ -76,7 +76,7 @@ private:
     bool shown_ = false;
 };
 
-Request CpuidRequest(uint32_t leaf) { return {*FindDevice(L"cpuid", L""), {leaf}}; }
+Request CpuidRequest(uint32_t leaf) { return {DeviceNamed(L"cpuid"), {leaf}}; }
 
 std::optional<Numbers> ReadCpuid(const Session& session, uint32_t leaf)
 {
@@ -102,7 +102,7 @@ std::optional<std::wstring> CpuBrand(const Session& session)
 // The chip ID stands in the global registers 0x20 (high byte) and 0x21.
 std::optional<uint32_t> SioChipId(const Session& session)
 {
-    const Device& sio = *FindDevice(L"sio", L"");
+    const Device& sio = DeviceNamed(L"sio");
     Numbers high{};
     Numbers low{};
     if (!Read(session, {sio, {0, 0x20}}, high) || !Read(session, {sio, {0, 0x21}}, low)) return std::nullopt;
@@ -122,7 +122,7 @@ std::vector<SpaceRequest> ReportSpaces()
 {
     std::vector<SpaceRequest> requests;
     for (const auto& row : kReportSpaces) {
-        const Space* space = FindSpace(row.space);
+        const Space* space = &SpaceNamed(row.space);
         for (uint32_t selector = 0; selector < row.selectors; ++selector)
             requests.push_back({space, {selector}, 0, 0xFF});
     }

@@ -6,6 +6,7 @@
 #include "velm_wmi.h"
 
 #include <ostream>
+#include <stdexcept>
 
 namespace {
 
@@ -13,20 +14,50 @@ constexpr uint32_t k8 = 0xFF;
 constexpr uint32_t kFileSize = 256;
 
 const Space kSpaces[] = {
-    {L"hwm", {{L"BANK", k8}}, false, kFileSize, 0, false, burst_read_hwm, burst_read_hwm_thread, L"hwm", nullptr,
-     false, L"a hardware-monitor bank, in one burst"},
-    {L"ec", {{L"BANK", k8}}, true, kFileSize, 0, false, burst_read_ec, burst_read_ec_thread, L"ec", nullptr, true,
-     L"an embedded-controller bank (default 0), in one burst"},
-    {L"sio", {{L"LDN", k8}}, false, kFileSize, 0, false, burst_read_sio, nullptr, L"sio", nullptr, false,
-     L"a Super I/O logical device (below 0x30 the global registers), in one burst"},
-    {L"index-io", {{L"PORT", 0xFFFF}}, false, kFileSize, 0, false, nullptr, nullptr, L"index-io", nullptr, false,
-     L"the 256 indexes of an index/data port pair"},
-    {L"pci", {{L"BUS", k8}, {L"DEV", 31}, {L"FUNC", 7}}, false, kFileSize, 0x1000, false, nullptr, nullptr, L"pci",
-     nullptr, false, L"a PCI function's configuration space (--extended: 4096 bytes), by dwords"},
-    {L"io", {}, false, 0x10000, 0, true, nullptr, nullptr, L"io", L"byte", false,
-     L"I/O ports FIRST to LAST, at most 0x1000"},
-    {L"mem", {}, false, 0x100000000ull, 0, true, nullptr, nullptr, L"mem", nullptr, false,
-     L"physical memory FIRST to LAST, at most 0x1000 bytes, by dwords"},
+    {.name = L"hwm",
+     .selectors = {{.name = L"BANK", .max = k8}},
+     .size = kFileSize,
+     .burst = burst_read_hwm,
+     .burstThreaded = burst_read_hwm_thread,
+     .singleDevice = L"hwm",
+     .summary = L"a hardware-monitor bank, in one burst"},
+    {.name = L"ec",
+     .selectors = {{.name = L"BANK", .max = k8}},
+     .selectorOptional = true,
+     .size = kFileSize,
+     .burst = burst_read_ec,
+     .burstThreaded = burst_read_ec_thread,
+     .singleDevice = L"ec",
+     .singleReachesSelectorZeroOnly = true,
+     .summary = L"an embedded-controller bank (default 0), in one burst"},
+    {.name = L"sio",
+     .selectors = {{.name = L"LDN", .max = k8}},
+     .size = kFileSize,
+     .burst = burst_read_sio,
+     .singleDevice = L"sio",
+     .summary = L"a Super I/O logical device (below 0x30 the global registers), in one burst"},
+    {.name = L"index-io",
+     .selectors = {{.name = L"PORT", .max = 0xFFFF}},
+     .size = kFileSize,
+     .singleDevice = L"index-io",
+     .summary = L"the 256 indexes of an index/data port pair"},
+    {.name = L"pci",
+     .selectors = {{.name = L"BUS", .max = k8}, {.name = L"DEV", .max = 31}, {.name = L"FUNC", .max = 7}},
+     .size = kFileSize,
+     .extendedSize = 0x1000,
+     .singleDevice = L"pci",
+     .summary = L"a PCI function's configuration space (--extended: 4096 bytes), by dwords"},
+    {.name = L"io",
+     .size = 0x10000,
+     .rangeIsArgument = true,
+     .singleDevice = L"io",
+     .singleVariant = L"byte",
+     .summary = L"I/O ports FIRST to LAST, at most 0x1000"},
+    {.name = L"mem",
+     .size = 0x100000000ull,
+     .rangeIsArgument = true,
+     .singleDevice = L"mem",
+     .summary = L"physical memory FIRST to LAST, at most 0x1000 bytes, by dwords"},
 };
 
 const Space& NamedSpace(Args args, const wchar_t* command)
@@ -59,10 +90,7 @@ NumberPair ParseRange(const std::wstring& text, const wchar_t* what, uint64_t si
     return *range;
 }
 
-const Device& SingleDevice(const Space& space)
-{
-    return *FindDevice(space.singleDevice, space.singleVariant ? space.singleVariant : L"");
-}
+const Device& SingleDevice(const Space& space) { return DeviceNamed(space.singleDevice, space.singleVariant); }
 
 // Single requests read the dword around an address where the device takes a width.
 unsigned SingleWidth(const Device& device) { return device.at.back().isByteWidth ? 4 : 1; }
@@ -98,6 +126,12 @@ const Space* FindSpace(std::wstring_view name)
     for (const Space& space : kSpaces)
         if (name == space.name) return &space;
     return nullptr;
+}
+
+const Space& SpaceNamed(std::wstring_view name)
+{
+    if (const Space* space = FindSpace(name)) return *space;
+    throw std::logic_error("no space \"" + std::string(name.begin(), name.end()) + "\" in velmctl's table");
 }
 
 std::wstring SpaceSynopsis(const Space& space)

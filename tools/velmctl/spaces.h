@@ -15,23 +15,26 @@
 using BurstReadFn = bool(__stdcall*)(const uint8_t* first, const uint8_t* indexes, uint32_t count, uint8_t* data);
 
 struct Space {
-    const wchar_t* name;
-    std::vector<Field> selectors;  // bank, logical device, port, PCI function; none for io and mem
-    bool selectorOptional;         // the one selector defaults to 0 (ec)
-    uint64_t size;                 // addresses 0 to size-1
-    uint32_t extendedSize;         // with --extended (pci); 0: no such option
-    bool rangeIsArgument;          // io, mem: FIRST-LAST stands among the arguments
-    BurstReadFn burst;             // null: one request at a time only
-    BurstReadFn burstThreaded;
-    const wchar_t* singleDevice;   // the read device of one register (a width of 4 reads dwords)
-    const wchar_t* singleVariant;
-    bool singleReachesSelectorZeroOnly;  // ec: single requests reach bank 0 only
-    const wchar_t* summary;
+    const wchar_t* name = nullptr;
+    std::vector<Field> selectors{};      // bank, logical device, port, PCI function; none for io and mem
+    bool selectorOptional = false;       // the one selector defaults to 0 (ec)
+    uint64_t size = 0;                   // addresses 0 to size-1
+    uint32_t extendedSize = 0;           // with --extended (pci); 0: no such option
+    bool rangeIsArgument = false;        // io, mem: FIRST-LAST stands among the arguments
+    BurstReadFn burst = nullptr;         // null: one request at a time only
+    BurstReadFn burstThreaded = nullptr;
+    const wchar_t* singleDevice = nullptr;  // the read device of one register (a width of 4 reads dwords)
+    const wchar_t* singleVariant = L"";
+    bool singleReachesSelectorZeroOnly = false;  // ec: single requests reach bank 0 only
+    const wchar_t* summary = nullptr;
 };
 
 std::span<const Space> Spaces();
 // Null when there is no such space.
 const Space* FindSpace(std::wstring_view name);
+// A space velmctl's own code names; one missing from the table is a fault
+// of velmctl, thrown as std::logic_error with the name.
+const Space& SpaceNamed(std::wstring_view name);
 
 // The io and mem ranges read at once, at most.
 inline constexpr uint32_t kMaxFlatRange = 0x1000;

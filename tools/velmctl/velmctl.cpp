@@ -5,6 +5,8 @@
 #include "session.h"
 
 #include <ostream>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -43,5 +45,11 @@ int RunVelmctl(int argc, wchar_t** argv, std::wostream& out, std::wostream& err,
     } catch (const UsageError& error) {
         err << L"velmctl: " << error.message << L'\n';
         return kExitUsage;
+    } catch (const std::logic_error& fault) {
+        // A row that names another row missing: velmctl's own fault, said
+        // rather than followed.
+        const std::string what = fault.what();
+        err << L"velmctl: internal fault: " << std::wstring(what.begin(), what.end()) << L'\n';
+        return kExitSetup;
     }
 }
