@@ -83,53 +83,65 @@ std::wstring CpuVendor(At at, In values)
 }
 
 const Field kValue8{.name = L"VALUE", .max = k8};
+const Field kPort{.name = L"PORT", .max = k16, .isAddress = true};
+const Field kWidth{.name = L"WIDTH", .max = 4, .isByteWidth = true};
+constexpr uint64_t kIoSpace = 0x10000;
 
 const Device kDevices[] = {
     {.name = L"io",
      .variant = L"byte",
      .summary = L"an I/O port, 8 bits",
-     .at = {{.name = L"PORT", .max = k16}},
+     .at = {kPort},
      .values = {kValue8},
      .read = [](At at, Out out) { return ReadSingle<uint16_t, uint8_t>(read_io_byte, at, out); },
-     .write = [](At at, In in) { return WriteSingle<uint16_t, uint8_t>(write_io_byte, at, in); }},
+     .write = [](At at, In in) { return WriteSingle<uint16_t, uint8_t>(write_io_byte, at, in); },
+     .spaceSize = kIoSpace},
     {.name = L"io",
      .variant = L"word",
      .summary = L"an I/O port, 16 bits",
-     .at = {{.name = L"PORT", .max = k16}},
+     .at = {kPort},
      .values = {{.name = L"VALUE", .max = k16}},
      .read = [](At at, Out out) { return ReadSingle<uint16_t, uint16_t>(read_io_word, at, out); },
-     .write = [](At at, In in) { return WriteSingle<uint16_t, uint16_t>(write_io_word, at, in); }},
+     .write = [](At at, In in) { return WriteSingle<uint16_t, uint16_t>(write_io_word, at, in); },
+     .spaceSize = kIoSpace,
+     .accessBytes = 2},
     {.name = L"io",
      .variant = L"dword",
      .summary = L"an I/O port, 32 bits",
-     .at = {{.name = L"PORT", .max = k16}},
+     .at = {kPort},
      .values = {{.name = L"VALUE", .max = k32}},
      .read = [](At at, Out out) { return ReadSingle<uint16_t, uint32_t>(read_io_dword, at, out); },
-     .write = [](At at, In in) { return WriteSingle<uint16_t, uint32_t>(write_io_dword, at, in); }},
+     .write = [](At at, In in) { return WriteSingle<uint16_t, uint32_t>(write_io_dword, at, in); },
+     .spaceSize = kIoSpace,
+     .accessBytes = 4},
     {.name = L"index-io",
      .summary = L"an index/data port pair (the data port follows the index port)",
-     .at = {{.name = L"INDEXPORT", .max = k16}, {.name = L"INDEX", .max = k8}},
+     .at = {{.name = L"INDEXPORT", .max = k16, .isAddress = true}, {.name = L"INDEX", .max = k8}},
      .values = {kValue8},
      .read = [](At at, Out out) { return ReadPair<uint16_t>(read_index_io, at, out); },
      .write = [](At at, In in) { return WritePair<uint16_t>(write_index_io, at, in); },
      .readThreaded = [](At at, Out out) { return ReadPair<uint16_t>(read_index_io_thread, at, out); },
-     .writeThreaded = [](At at, In in) { return WritePair<uint16_t>(write_index_io_thread, at, in); }},
+     .writeThreaded = [](At at, In in) { return WritePair<uint16_t>(write_index_io_thread, at, in); },
+     .spaceSize = kIoSpace,
+     .accessBytes = 2},
     {.name = L"mem",
      .summary = L"physical memory; WIDTH in bytes: 1, 2 or 4",
-     .at = {{.name = L"ADDR", .max = k32}, {.name = L"WIDTH", .max = 4, .isByteWidth = true}},
+     .at = {{.name = L"ADDR", .max = k32, .isAddress = true}, kWidth},
      .values = {{.name = L"VALUE", .max = k32}},
      .read = ReadMem,
-     .write = WriteMem},
+     .write = WriteMem,
+     .spaceSize = 0x100000000ull},
     {.name = L"pci",
      .summary = L"PCI configuration space; WIDTH in bytes: 1, 2 or 4",
      .at = {{.name = L"BUS", .max = k8},
             {.name = L"DEV", .max = 31},
             {.name = L"FUNC", .max = 7},
-            {.name = L"REG", .max = 0xFFF},
-            {.name = L"WIDTH", .max = 4, .isByteWidth = true}},
+            {.name = L"REG", .max = 0xFFF, .isAddress = true},
+            kWidth},
      .values = {{.name = L"VALUE", .max = k32}},
      .read = ReadPci,
-     .write = WritePci},
+     .write = WritePci,
+     .spaceSize = 0x1000},
     {.name = L"msr",
      .summary = L"a model-specific register as two halves: HI bits 63-32, LO bits 31-0",
      .at = {{.name = L"INDEX", .max = k32}},
@@ -211,6 +223,17 @@ std::wstring CpuidText(std::initializer_list<uint32_t> words, bool dropNul)
             if (c || !dropNul) text.push_back(c >= 0x20 && c < 0x7F ? wchar_t(c) : L'.');
         }
     return text;
+}
+
+uint64_t AccessLast(const Device& device, const Numbers& at)
+{
+    uint64_t first = 0;
+    uint64_t bytes = device.accessBytes;
+    for (size_t i = 0; i < device.at.size(); ++i) {
+        if (device.at[i].isAddress) first = at[i];
+        if (device.at[i].isByteWidth) bytes = at[i];
+    }
+    return first + bytes - 1;
 }
 
 uint32_t ValueMax(const Device& device, const Field& field, const Numbers& at)

@@ -14,6 +14,7 @@ struct Field {
     const wchar_t* name = nullptr;
     uint32_t max = 0;
     bool isByteWidth = false;  // 1, 2 or 4: the access width, which bounds the values
+    bool isAddress = false;    // where the access starts in the device's address space
 };
 
 inline constexpr size_t kMaxFields = 5;
@@ -37,6 +38,10 @@ struct Device {
     NoteFn note = nullptr;
     const wchar_t* noteName = nullptr;
     bool joinedValues = false;  // the values are the halves of one number, high first (msr)
+    // An access covers accessBytes (or its width field's bytes) from its
+    // address field, and must end inside the addresses 0 to spaceSize-1.
+    uint64_t spaceSize = 0;  // 0: no address field
+    unsigned accessBytes = 1;
 };
 
 std::span<const Device> Devices();
@@ -52,6 +57,10 @@ std::wstring ExportName(const wchar_t* verb, const Device& device, bool threaded
 // The bytes of CPUID registers, lowest first, as text: unprintable ones as
 // dots, NULs left out where dropNul (the padding of the brand string).
 std::wstring CpuidText(std::initializer_list<uint32_t> words, bool dropNul);
+
+// The last address the access at that location touches, within the
+// device's space or not.
+uint64_t AccessLast(const Device& device, const Numbers& at);
 
 // The largest value a value field can take, given the parsed location.
 uint32_t ValueMax(const Device& device, const Field& field, const Numbers& at);

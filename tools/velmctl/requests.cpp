@@ -71,6 +71,11 @@ Request ParseRequest(Args args, bool write)
         throw UsageError{L"usage: velmctl " + std::wstring(write ? L"write " : L"read ") + DeviceSynopsis(device, write)};
     for (size_t i = 0; i < device.at.size(); ++i)
         request.at[i] = ParseField(device.at[i], args[i], device.at[i].max);
+    // Refused here, before any call: an access past the end would wrap to
+    // address 0 or reach a register the caller never named.
+    if (device.spaceSize && AccessLast(device, request.at) >= device.spaceSize)
+        throw UsageError{DeviceWords(device) + FieldsText(device.at, request.at) + L" runs past the end of its space, " +
+                         Hex(device.spaceSize - 1, HexDigits(device.spaceSize - 1))};
     for (size_t i = 0; i < valueCount; ++i) {
         const Field& field = device.values[i];
         request.values[i] = ParseField(field, args[device.at.size() + i], ValueMax(device, field, request.at));

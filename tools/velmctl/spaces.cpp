@@ -37,7 +37,7 @@ const Space kSpaces[] = {
      .singleDevice = L"sio",
      .summary = L"a Super I/O logical device (below 0x30 the global registers), in one burst"},
     {.name = L"index-io",
-     .selectors = {{.name = L"PORT", .max = 0xFFFF}},
+     .selectors = {{.name = L"PORT", .max = 0xFFFE}},  // its data port, the next, is the last there is
      .size = kFileSize,
      .singleDevice = L"index-io",
      .summary = L"the 256 indexes of an index/data port pair"},
