@@ -42,6 +42,20 @@ std::optional<NumberPair> ParseNumberPair(std::wstring_view text, wchar_t separa
     return NumberPair{*left, *right};
 }
 
+NumberPair ParseRange(std::wstring_view text, std::wstring_view what, uint32_t highest, uint32_t maxCount)
+{
+    const std::wstring named = std::wstring(what) + L" " + std::wstring(text);
+    const auto range = ParseNumberPair(text, L'-', 0xFFFFFFFF);
+    if (!range)
+        throw UsageError{std::wstring(what) + L" must be FIRST-LAST (decimal or 0x-hex), not \"" + std::wstring(text) +
+                         L"\""};
+    if (range->left > range->right) throw UsageError{named + L" is reversed: FIRST must not be above LAST"};
+    if (range->right > highest) throw UsageError{named + L" goes past the last register, " + Hex(highest, 2)};
+    if (maxCount && range->right - range->left >= maxCount)
+        throw UsageError{named + L" is too long: at most " + Hex(maxCount, 1) + L" registers at a time"};
+    return *range;
+}
+
 std::wstring Hex(uint64_t value, unsigned digits)
 {
     static constexpr wchar_t kDigits[] = L"0123456789abcdef";

@@ -1,7 +1,5 @@
 #include "options.h"
 
-#include "output.h"
-
 #include <algorithm>
 #include <vector>
 
@@ -97,6 +95,12 @@ std::wstring HelpLine(const OptionRow& row)
 
 }  // namespace
 
+std::wstring Padded(std::wstring text, size_t width)
+{
+    text.resize(std::max(text.size() + 2, width), L' ');
+    return text;
+}
+
 Options ParseOptions(int argc, wchar_t** argv)
 {
     Options options;
@@ -122,6 +126,17 @@ Options ParseOptions(int argc, wchar_t** argv)
         options.*(row->value) = attached ? *attached : std::wstring(argv[++i]);
     }
     return options;
+}
+
+std::vector<std::wstring> OptionWords(const Options& options)
+{
+    std::vector<std::wstring> words;
+    for (const OptionRow& row : kOptions) {
+        if (row.flag && options.*(row.flag)) words.emplace_back(row.name);
+        if (row.value && options.*(row.value)) words.push_back(std::wstring(row.name) + L"=" + *(options.*(row.value)));
+    }
+    words.insert(words.end(), options.words.begin(), options.words.end());
+    return words;
 }
 
 void CheckOptionsFor(const Options& options, const std::wstring& command)

@@ -62,12 +62,6 @@ std::wstring RegisterTable(uint32_t first, const Sample& sample, const TableStyl
     return table;
 }
 
-std::wstring Padded(std::wstring text, size_t width)
-{
-    text.resize(std::max(text.size() + 2, width), L' ');
-    return text;
-}
-
 std::wstring JsonString(std::wstring_view text)
 {
     std::wstring json = L"\"";

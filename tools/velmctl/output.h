@@ -23,9 +23,6 @@ struct TableStyle {
 // blank before a value: * changed since the previous sample, + since the first.
 std::wstring RegisterTable(uint32_t first, const Sample& sample, const TableStyle& style);
 
-// text and blanks up to width, or two blanks past text: a help column.
-std::wstring Padded(std::wstring text, size_t width);
-
 // A JSON string literal, quotes included.
 std::wstring JsonString(std::wstring_view text);
 

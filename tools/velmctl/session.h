@@ -3,41 +3,13 @@
 #pragma once
 
 #include "debug_output.h"
+#include "options.h"
 #include "velmctl.h"
 
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
-
-struct Options {
-    bool simulate = false;
-    bool trace = false;
-    bool threaded = false;
-    bool json = false;
-    bool csv = false;
-    bool readBack = false;
-    bool yes = false;
-    bool extended = false;
-    bool decimal = false;
-    bool version = false;
-    bool help = false;
-    // Options with a value, as typed: each command checks its own.
-    std::optional<std::wstring> interval;
-    std::optional<std::wstring> count;
-    std::optional<std::wstring> range;
-    std::optional<std::wstring> mask;
-    std::optional<std::wstring> bits;
-    std::optional<std::wstring> record;
-    std::vector<std::wstring> words;  // the command and its arguments
-};
-
-using Args = std::span<const std::wstring>;
-
-// Bad arguments: reported with exit status 2, before any library call.
-struct UsageError {
-    std::wstring message;
-};
 
 class Session {
 public:

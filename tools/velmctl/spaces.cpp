@@ -75,19 +75,9 @@ uint64_t SizeOf(const Space& space, const Options& options)
 }
 
 // FIRST-LAST within the space, from --range or the arguments.
-NumberPair ParseRange(const std::wstring& text, const wchar_t* what, uint64_t size, bool flat)
+NumberPair ParseSpaceRange(const std::wstring& text, const wchar_t* what, uint64_t size, bool flat)
 {
-    const uint32_t highest = static_cast<uint32_t>(size - 1);
-    const auto range = ParseNumberPair(text, L'-', 0xFFFFFFFF);
-    if (!range) throw UsageError{std::wstring(what) + L" must be FIRST-LAST (decimal or 0x-hex), not \"" + text + L"\""};
-    if (range->left > range->right)
-        throw UsageError{std::wstring(what) + L" " + text + L" is reversed: FIRST must not be above LAST"};
-    if (range->right > highest)
-        throw UsageError{std::wstring(what) + L" " + text + L" goes past the last register, " + Hex(highest, 2)};
-    if (flat && range->right - range->left >= kMaxFlatRange)
-        throw UsageError{std::wstring(what) + L" " + text + L" is too long: at most " + Hex(kMaxFlatRange, 1) +
-                         L" registers at a time"};
-    return *range;
+    return ParseRange(text, what, static_cast<uint32_t>(size - 1), flat ? kMaxFlatRange : 0);
 }
 
 const Device& SingleDevice(const Space& space) { return DeviceNamed(space.singleDevice, space.singleVariant); }
@@ -161,8 +151,8 @@ SpaceRequest ParseSpaceRequest(Args args, const Options& options, const wchar_t*
                                                         : 0);
         if (!options.range) return request;
     }
-    const auto range = options.range ? ParseRange(*options.range, L"--range", size, space.rangeIsArgument)
-                                     : ParseRange(args[0], L"the range", size, true);
+    const auto range = options.range ? ParseSpaceRange(*options.range, L"--range", size, space.rangeIsArgument)
+                                     : ParseSpaceRange(args[0], L"the range", size, true);
     request.first = range.left;
     request.last = range.right;
     return request;
