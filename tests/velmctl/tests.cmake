@@ -58,6 +58,37 @@ add_custom_target(velmctl_alone ALL DEPENDS ${velmctl_alone}/velmctl.exe)
 velmctl_exe_test(missing_simulation 4 "^$" "velmsim.dll, which cannot be loaded: .*\\(error 126\\)"
   ${velmctl_alone}/velmctl.exe --simulate probe)
 
+# Text beyond Latin-1 arrives whole, redirected as UTF-8: an argument's
+# Arabic-Indic digit in the error, a path of Cyrillic letters in a problem
+# message, and a kit in a folder of Cyrillic letters in --version and in a
+# --json report that ends as a whole object.  Wine reads arguments and paths
+# in the Unix locale's encoding: a UTF-8 one for these.
+set(velmctl_cyrillic ${CMAKE_CURRENT_BINARY_DIR}/velmctl_кит)
+add_custom_command(OUTPUT ${velmctl_cyrillic}/velmctl.exe
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${velmctl_cyrillic}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:velmctl> $<TARGET_FILE:VELM_WMI> $<TARGET_FILE:velmsim>
+          $<TARGET_FILE_DIR:velmsim>/velmsim.manifest ${velmctl_cyrillic}
+  DEPENDS velmctl VELM_WMI velmsim)
+add_custom_target(velmctl_cyrillic ALL DEPENDS ${velmctl_cyrillic}/velmctl.exe)
+velmctl_exe_test(non_latin_argument 2 "^$" "INDEX must be a number from 0 to 0xff \\(decimal or 0x-hex\\), not \"٣\"\r?\n$"
+  ${velmctl_exe} read ec ٣)
+velmctl_exe_test(non_latin_problem 4 "^$" "cannot write the recording /no-such-folder/кит/r\\.jsonl\r?\n$"
+  ${velmctl_exe} monitor --count 1 --record /no-such-folder/кит/r.jsonl hwm 0)
+velmctl_exe_test(non_latin_kit 0 "velmctl_кит.VELM_WMI\\.dll\\)\r?\n$" "^$" ${velmctl_cyrillic}/velmctl.exe --version)
+velmctl_exe_test(non_latin_report 0 "velmctl_кит.*\\]}\r?\n$" "" ${velmctl_cyrillic}/velmctl.exe --simulate --json report)
+set_tests_properties(velmctl_exe.non_latin_argument velmctl_exe.non_latin_problem velmctl_exe.non_latin_kit
+  velmctl_exe.non_latin_report PROPERTIES ENVIRONMENT LC_ALL=C.UTF-8)
+# Output that cannot be written is a failure, said on stderr, and stops a
+# monitor that would otherwise sample for ever.
+if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING_EMULATOR AND EXISTS /dev/full)
+  add_test(NAME velmctl_exe.output_fails
+    COMMAND ${CMAKE_COMMAND} -DSTATUS=4 -DOUTPUT=^$ "-DERRORS=velmctl: the output could not be written \\(error [0-9]+\\)"
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/velmctl/expect_exit.cmake
+            sh -c "exec \"$@\" >/dev/full" sh ${CMAKE_CROSSCOMPILING_EMULATOR} ${velmctl_exe} --simulate monitor
+            --interval 10 hwm 0)
+  set_tests_properties(velmctl_exe.output_fails PROPERTIES TIMEOUT 300)
+endif()
+
 if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME velmctl_demo
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/demo.sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:velmctl>)
