@@ -36,7 +36,8 @@ TestSurroundings::TestSurroundings()
         return now;
     };
     surroundings_.clock.wait = [this](uint32_t ms) {
-        if (interruptAtWait_ && ++waits_ == interruptAtWait_) return false;
+        if (++waits_ == interruptAtWait_) return false;
+        if (atEachWait_) atEachWait_(waits_);
         nowMs_ += ms;
         VelmSim_AdvanceClock(ms);
         return true;
@@ -66,6 +67,12 @@ TestSurroundings& TestSurroundings::ReadingsTake(uint64_t ms)
 TestSurroundings& TestSurroundings::InterruptAtWait(unsigned waits)
 {
     interruptAtWait_ = waits;
+    return *this;
+}
+
+TestSurroundings& TestSurroundings::AtEachWait(std::function<void(unsigned wait)> step)
+{
+    atEachWait_ = std::move(step);
     return *this;
 }
 

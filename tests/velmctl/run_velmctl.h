@@ -5,6 +5,7 @@
 #include "velmctl.h"
 
 #include <deque>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ public:
     TestSurroundings& ReadingsTake(uint64_t ms);
     // The wait after that many waits reports Ctrl-C.
     TestSurroundings& InterruptAtWait(unsigned waits);
+    // Calls step with the wait's number (from 1) at each wait: what the
+    // test changes between two samples.
+    TestSurroundings& AtEachWait(std::function<void(unsigned wait)> step);
 
     const Surroundings& Get() const { return surroundings_; }
     uint64_t NowMs() const { return nowMs_; }
@@ -42,6 +46,7 @@ private:
     uint64_t readingCostMs_ = 0;
     unsigned waits_ = 0;
     unsigned interruptAtWait_ = 0;  // 0: never
+    std::function<void(unsigned wait)> atEachWait_;
     unsigned movesUp_ = 0;
     unsigned prompts_ = 0;
 };
