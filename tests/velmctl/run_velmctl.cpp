@@ -36,8 +36,10 @@ TestSurroundings::TestSurroundings()
         return now;
     };
     surroundings_.clock.wait = [this](uint32_t ms) {
-        if (++waits_ == interruptAtWait_) return false;
-        if (atEachWait_) atEachWait_(waits_);
+        if (++waits_ == interruptAtWait_)
+            return false;
+        if (atEachWait_)
+            atEachWait_(waits_);
         nowMs_ += ms;
         VelmSim_AdvanceClock(ms);
         return true;

@@ -131,11 +131,14 @@ TEST(VelmctlMonitor, SummaryListsExactlyTheRegistersThatMoved)
 // three times, 0x301 and 0x300 twice, 0x302 once.
 void ChangePortsAt(unsigned wait)
 {
-    static const std::map<unsigned, std::vector<uint32_t>> kChangedAt{
-        {1, {0x301, 0x300, 0x303}}, {2, {0x303, 0x301, 0x300}}, {3, {0x302, 0x303}}};
+    static const std::map<unsigned, std::vector<uint32_t>> kChangedAt{{1, {0x301, 0x300, 0x303}},
+                                                                      {2, {0x303, 0x301, 0x300}},
+                                                                      {3, {0x302, 0x303}}};
     const auto ports = kChangedAt.find(wait);
-    if (ports == kChangedAt.end()) return;
-    for (uint32_t port : ports->second) VelmSim_Poke(VELMSIM_IO, port, 0, VelmSim_Peek(VELMSIM_IO, port, 0) + 1);
+    if (ports == kChangedAt.end())
+        return;
+    for (uint32_t port : ports->second)
+        VelmSim_Poke(VELMSIM_IO, port, 0, VelmSim_Peek(VELMSIM_IO, port, 0) + 1);
 }
 
 const Args kChangingPortsArgs{L"monitor", L"io", L"0x300-0x303", L"--count", L"4", L"--interval", L"10"};
@@ -147,14 +150,16 @@ TEST(VelmctlMonitor, SummaryPutsEqualCountsInAddressOrderWithTheDocumentedFields
     ASSERT_EQ(run.status, 0) << run.err;
     const json summary = JsonLines(run.out).back()["summary"];
     std::vector<std::string> fields;
-    for (const auto& [field, value] : summary.items()) fields.push_back(field);
+    for (const auto& [field, value] : summary.items())
+        fields.push_back(field);
     EXPECT_EQ(fields, (std::vector<std::string>{"changed", "device", "samples", "selectors", "time"})) << summary;
     EXPECT_EQ(summary["device"], "io");
     EXPECT_EQ(summary["selectors"], json::object());
     EXPECT_EQ(summary["samples"], 4);
     EXPECT_EQ(summary["time"], 30);
     std::vector<std::pair<int, int>> order;  // register, changes
-    for (const json& changed : summary["changed"]) order.emplace_back(changed["register"], changed["changes"]);
+    for (const json& changed : summary["changed"])
+        order.emplace_back(changed["register"], changed["changes"]);
     const std::vector<std::pair<int, int>> expected{{0x303, 3}, {0x300, 2}, {0x301, 2}, {0x302, 1}};
     EXPECT_EQ(order, expected);
 
@@ -165,7 +170,8 @@ TEST(VelmctlMonitor, SummaryPutsEqualCountsInAddressOrderWithTheDocumentedFields
     std::vector<std::string> addresses;
     std::istringstream lines(text.out.substr(rows));
     for (std::string line; std::getline(lines, line);)
-        if (line.starts_with("0x")) addresses.push_back(line.substr(0, line.find(' ')));
+        if (line.starts_with("0x"))
+            addresses.push_back(line.substr(0, line.find(' ')));
     EXPECT_EQ(addresses, (std::vector<std::string>{"0x0303", "0x0300", "0x0301", "0x0302"})) << text.out;
 }
 

@@ -1,10 +1,8 @@
 // velmctl against the simulated firmware, in-process: what each command
 // prints, which exports it goes through, and how it fails.
+#include "spaces.h"
 #include "velmctl/run_velmctl.h"
 #include "velmctl/tables.h"
-
-#include "spaces.h"
-
 #include "velmsim.h"
 
 #include <windows.h>
@@ -289,7 +287,8 @@ TEST(VelmctlArguments, AreRefusedBeforeAnyLibraryCall)
         {{L"write", L"mem", L"0", L"1", L"0x100"}, "VALUE must be a number from 0 to 0xff"},
         {{L"write", L"pci", L"0", L"0", L"0", L"0x40", L"2", L"0x10000"}, "VALUE must be a number from 0 to 0xffff"},
         {{L"write", L"io", L"byte", L"0x80", L"256"}, "VALUE must be a number from 0 to 0xff"},
-        {{L"read", L"mem", L"0xffffffff", L"4"}, "mem ADDR=0xffffffff WIDTH=4 runs past the end of its space, 0xffffffff"},
+        {{L"read", L"mem", L"0xffffffff", L"4"},
+         "mem ADDR=0xffffffff WIDTH=4 runs past the end of its space, 0xffffffff"},
         {{L"write", L"-y", L"mem", L"0xfffffffe", L"4", L"1"}, "mem ADDR=0xfffffffe WIDTH=4 runs past the end"},
         {{L"read", L"io", L"word", L"0xffff"}, "io word PORT=0xffff runs past the end of its space, 0xffff"},
         {{L"write", L"-y", L"io", L"dword", L"0xfffd", L"1"}, "io dword PORT=0xfffd runs past the end"},
@@ -310,11 +309,13 @@ TEST(VelmctlArguments, AreRefusedBeforeAnyLibraryCall)
         {{L"--interval", L"10", L"dump", L"ec"}, "--interval is for monitor"},
         {{L"--csv", L"read", L"ec", L"1"}, "--csv is for dump and monitor"},
         {{L"--json", L"--csv", L"dump", L"ec"}, "--json and --csv exclude each other"},
-        {{L"dump", L"hwm", L"0", L"--range", L"0x30-0x20"}, "--range 0x30-0x20 is reversed: FIRST must not be above LAST"},
+        {{L"dump", L"hwm", L"0", L"--range", L"0x30-0x20"},
+         "--range 0x30-0x20 is reversed: FIRST must not be above LAST"},
         {{L"dump", L"hwm", L"0", L"--range", L"0-0x100"}, "--range 0-0x100 goes past the last register, 0xff"},
         {{L"dump", L"hwm", L"0", L"--range", L"0x20"}, "--range must be FIRST-LAST (decimal or 0x-hex), not \"0x20\""},
         {{L"dump", L"hwm", L"0", L"--range", L"-0x20"}, "--range must be FIRST-LAST"},
-        {{L"dump", L"pci", L"0", L"0", L"0", L"--range", L"0-0x100"}, "--range 0-0x100 goes past the last register, 0xff"},
+        {{L"dump", L"pci", L"0", L"0", L"0", L"--range", L"0-0x100"},
+         "--range 0-0x100 goes past the last register, 0xff"},
         {{L"dump", L"pci", L"0", L"0", L"0", L"--extended", L"--range", L"0-0x1000"},
          "--range 0-0x1000 goes past the last register, 0xfff"},
         {{L"dump", L"pci", L"0", L"32", L"0"}, "DEV must be a number from 0 to 0x1f"},
@@ -326,7 +327,8 @@ TEST(VelmctlArguments, AreRefusedBeforeAnyLibraryCall)
         {{L"dump", L"mem", L"0xfffff000-0x100000000"}, "the range must be FIRST-LAST"},
         {{L"monitor"}, "monitor what? (velmctl help monitor)"},
         {{L"monitor", L"gpu"}, "cannot monitor \"gpu\": hwm, ec, sio, index-io, pci, io, mem"},
-        {{L"monitor", L"hwm", L"0", L"--interval", L"0"}, "--interval must be from 1 to 3600000 milliseconds, not \"0\""},
+        {{L"monitor", L"hwm", L"0", L"--interval", L"0"},
+         "--interval must be from 1 to 3600000 milliseconds, not \"0\""},
         {{L"monitor", L"hwm", L"0", L"--interval", L"3600001"}, "--interval must be from 1 to 3600000"},
         {{L"monitor", L"hwm", L"0", L"--count", L"0"}, "--count must be a number of samples from 1, not \"0\""},
         {{L"monitor", L"io", L"0x80-0x7f"}, "the range 0x80-0x7f is reversed"},

@@ -65,7 +65,10 @@ bool WaitUnlessInterrupted(uint32_t ms)
     return WaitForSingleObject(InterruptEvent(), ms) == WAIT_TIMEOUT;
 }
 
-bool IsHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsHighSurrogate(wchar_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
 
 }  // namespace
 
@@ -84,15 +87,18 @@ public:
     void Finish()
     {
         Drain();
-        if (pptr() != pbase()) Write(pbase(), pptr() - pbase());
+        if (pptr() != pbase())
+            Write(pbase(), pptr() - pbase());
         setp(units_, units_ + kBufferUnits);
     }
 
 protected:
     int_type overflow(int_type c) override
     {
-        if (!Drain()) return traits_type::eof();
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (!Drain())
+            return traits_type::eof();
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
         *pptr() = traits_type::to_char_type(c);
         pbump(1);
         return c;
@@ -107,7 +113,8 @@ private:
     {
         ptrdiff_t count = pptr() - pbase();
         const bool keepLast = count > 0 && IsHighSurrogate(pbase()[count - 1]);
-        if (keepLast) --count;
+        if (keepLast)
+            --count;
         const bool written = Write(pbase(), count);
         const wchar_t last = pbase()[count];
         setp(units_, units_ + kBufferUnits);
@@ -120,8 +127,10 @@ private:
 
     bool Write(const wchar_t* text, ptrdiff_t count)
     {
-        if (error_) return false;
-        if (count == 0) return true;
+        if (error_)
+            return false;
+        if (count == 0)
+            return true;
         return console_ ? WriteToConsole(text, static_cast<DWORD>(count)) : WriteUtf8(text, count);
     }
 
@@ -129,7 +138,8 @@ private:
     {
         while (count) {
             DWORD written = 0;
-            if (!WriteConsoleW(handle_, text, count, &written, nullptr) || written == 0) return Failed();
+            if (!WriteConsoleW(handle_, text, count, &written, nullptr) || written == 0)
+                return Failed();
             text += written;
             count -= written;
         }
@@ -141,7 +151,8 @@ private:
     {
         std::wstring lines;
         for (const wchar_t* end = text + count; text != end; ++text) {
-            if (*text == L'\n') lines += L'\r';
+            if (*text == L'\n')
+                lines += L'\r';
             lines += *text;
         }
         const int units = static_cast<int>(lines.size());
@@ -161,7 +172,8 @@ private:
     bool Failed()
     {
         error_ = GetLastError();
-        if (!error_) error_ = ERROR_WRITE_FAULT;
+        if (!error_)
+            error_ = ERROR_WRITE_FAULT;
         return false;
     }
 
@@ -173,16 +185,17 @@ private:
 
 StandardStreams::StandardStreams()
     : outBuffer_(std::make_unique<HandleBuffer>(STD_OUTPUT_HANDLE)),
-      errBuffer_(std::make_unique<HandleBuffer>(STD_ERROR_HANDLE)),
-      out_(outBuffer_.get()),
-      err_(errBuffer_.get())
+      errBuffer_(std::make_unique<HandleBuffer>(STD_ERROR_HANDLE)), out_(outBuffer_.get()), err_(errBuffer_.get())
 {
     // As the standard streams: errors show at once, after the output before them.
     err_.setf(std::ios::unitbuf);
     err_.tie(&out_);
 }
 
-StandardStreams::~StandardStreams() { Finish(); }
+StandardStreams::~StandardStreams()
+{
+    Finish();
+}
 
 uint32_t StandardStreams::Finish()
 {

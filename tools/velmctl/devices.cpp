@@ -198,9 +198,11 @@ const Device* FindDevice(std::wstring_view name, std::wstring_view variant)
 
 const Device& DeviceNamed(std::wstring_view name, std::wstring_view variant)
 {
-    if (const Device* device = FindDevice(name, variant)) return *device;
+    if (const Device* device = FindDevice(name, variant))
+        return *device;
     std::string missing(name.begin(), name.end());
-    if (!variant.empty()) missing += " " + std::string(variant.begin(), variant.end());
+    if (!variant.empty())
+        missing += " " + std::string(variant.begin(), variant.end());
     throw std::logic_error("no device \"" + missing + "\" in velmctl's table");
 }
 
@@ -230,8 +232,10 @@ uint64_t AccessLast(const Device& device, const Numbers& at)
     uint64_t first = 0;
     uint64_t bytes = device.accessBytes;
     for (size_t i = 0; i < device.at.size(); ++i) {
-        if (device.at[i].isAddress) first = at[i];
-        if (device.at[i].isByteWidth) bytes = at[i];
+        if (device.at[i].isAddress)
+            first = at[i];
+        if (device.at[i].isByteWidth)
+            bytes = at[i];
     }
     return first + bytes - 1;
 }

@@ -242,7 +242,8 @@ int RunMonitor(Session& session, Args args)
     for (uint64_t taken = 0;;) {
         monitor.Take(session.clock.nowMs() - start);
         ++taken;
-        if (!session.out) break;  // no one sees the samples: velmctl.exe says the output failed
+        if (!session.out)
+            break;  // no one sees the samples: velmctl.exe says the output failed
         if (schedule.count && taken == *schedule.count) break;
         const uint64_t due = start + taken * schedule.intervalMs;
         const uint64_t now = session.clock.nowMs();

@@ -76,7 +76,10 @@ private:
     bool shown_ = false;
 };
 
-Request CpuidRequest(uint32_t leaf) { return {DeviceNamed(L"cpuid"), {leaf}}; }
+Request CpuidRequest(uint32_t leaf)
+{
+    return {DeviceNamed(L"cpuid"), {leaf}};
+}
 
 std::optional<Numbers> ReadCpuid(const Session& session, uint32_t leaf)
 {

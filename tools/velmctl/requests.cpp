@@ -74,7 +74,8 @@ Request ParseRequest(Args args, bool write)
     // Refused here, before any call: an access past the end would wrap to
     // address 0 or reach a register the caller never named.
     if (device.spaceSize && AccessLast(device, request.at) >= device.spaceSize)
-        throw UsageError{DeviceWords(device) + FieldsText(device.at, request.at) + L" runs past the end of its space, " +
+        throw UsageError{DeviceWords(device) + FieldsText(device.at, request.at) +
+                         L" runs past the end of its space, " +
                          Hex(device.spaceSize - 1, HexDigits(device.spaceSize - 1))};
     for (size_t i = 0; i < valueCount; ++i) {
         const Field& field = device.values[i];

@@ -2,7 +2,6 @@
 
 #include "numbers.h"
 #include "requests.h"
-
 #include "velm_wmi.h"
 
 #include <ostream>
@@ -80,7 +79,10 @@ NumberPair ParseSpaceRange(const std::wstring& text, const wchar_t* what, uint64
     return ParseRange(text, what, static_cast<uint32_t>(size - 1), flat ? kMaxFlatRange : 0);
 }
 
-const Device& SingleDevice(const Space& space) { return DeviceNamed(space.singleDevice, space.singleVariant); }
+const Device& SingleDevice(const Space& space)
+{
+    return DeviceNamed(space.singleDevice, space.singleVariant);
+}
 
 // Single requests read the dword around an address where the device takes a width.
 unsigned SingleWidth(const Device& device) { return device.at.back().isByteWidth ? 4 : 1; }
@@ -120,7 +122,8 @@ const Space* FindSpace(std::wstring_view name)
 
 const Space& SpaceNamed(std::wstring_view name)
 {
-    if (const Space* space = FindSpace(name)) return *space;
+    if (const Space* space = FindSpace(name))
+        return *space;
     throw std::logic_error("no space \"" + std::string(name.begin(), name.end()) + "\" in velmctl's table");
 }
 

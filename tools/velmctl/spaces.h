@@ -16,12 +16,12 @@ using BurstReadFn = bool(__stdcall*)(const uint8_t* first, const uint8_t* indexe
 
 struct Space {
     const wchar_t* name = nullptr;
-    std::vector<Field> selectors{};      // bank, logical device, port, PCI function; none for io and mem
-    bool selectorOptional = false;       // the one selector defaults to 0 (ec)
-    uint64_t size = 0;                   // addresses 0 to size-1
-    uint32_t extendedSize = 0;           // with --extended (pci); 0: no such option
-    bool rangeIsArgument = false;        // io, mem: FIRST-LAST stands among the arguments
-    BurstReadFn burst = nullptr;         // null: one request at a time only
+    std::vector<Field> selectors{};  // bank, logical device, port, PCI function; none for io and mem
+    bool selectorOptional = false;   // the one selector defaults to 0 (ec)
+    uint64_t size = 0;               // addresses 0 to size-1
+    uint32_t extendedSize = 0;       // with --extended (pci); 0: no such option
+    bool rangeIsArgument = false;    // io, mem: FIRST-LAST stands among the arguments
+    BurstReadFn burst = nullptr;     // null: one request at a time only
     BurstReadFn burstThreaded = nullptr;
     const wchar_t* singleDevice = nullptr;  // the read device of one register (a width of 4 reads dwords)
     const wchar_t* singleVariant = L"";
