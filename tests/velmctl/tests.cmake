@@ -76,8 +76,13 @@ velmctl_exe_test(non_latin_problem 4 "^$" "cannot write the recording /no-such-f
   ${velmctl_exe} monitor --count 1 --record /no-such-folder/кит/r.jsonl hwm 0)
 velmctl_exe_test(non_latin_kit 0 "velmctl_кит.VELM_WMI\\.dll\\)\r?\n$" "^$" ${velmctl_cyrillic}/velmctl.exe --version)
 velmctl_exe_test(non_latin_report 0 "velmctl_кит.*\\]}\r?\n$" "" ${velmctl_cyrillic}/velmctl.exe --simulate --json report)
+# A character of two UTF-16 units whose first is the last unit of the
+# error stream's 4096-unit buffer (after the 64 of the message before the
+# argument) still arrives as one character.
+string(REPEAT a 4031 filler)
+velmctl_exe_test(non_latin_pair_at_buffer_end 2 "^$" "not \"a+𝟘\"\r?\n$" ${velmctl_exe} read ec ${filler}𝟘)
 set_tests_properties(velmctl_exe.non_latin_argument velmctl_exe.non_latin_problem velmctl_exe.non_latin_kit
-  velmctl_exe.non_latin_report PROPERTIES ENVIRONMENT LC_ALL=C.UTF-8)
+  velmctl_exe.non_latin_report velmctl_exe.non_latin_pair_at_buffer_end PROPERTIES ENVIRONMENT LC_ALL=C.UTF-8)
 # Output that cannot be written is a failure, said on stderr, and stops a
 # monitor that would otherwise sample for ever.
 if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING_EMULATOR AND EXISTS /dev/full)

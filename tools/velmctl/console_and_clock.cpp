@@ -111,12 +111,10 @@ private:
     // with the next write; false once a write failed.
     bool Drain()
     {
-        ptrdiff_t count = pptr() - pbase();
+        const ptrdiff_t count = pptr() - pbase();
         const bool keepLast = count > 0 && IsHighSurrogate(pbase()[count - 1]);
-        if (keepLast)
-            --count;
-        const bool written = Write(pbase(), count);
-        const wchar_t last = pbase()[count];
+        const wchar_t last = keepLast ? pbase()[count - 1] : L'\0';
+        const bool written = Write(pbase(), keepLast ? count - 1 : count);
         setp(units_, units_ + kBufferUnits);
         if (keepLast) {
             units_[0] = last;
