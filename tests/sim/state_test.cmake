@@ -77,6 +77,22 @@ if(NOT status EQUAL 0 OR NOT out MATCHES "\n70: [0-9a-f][0-9a-f] 01 02 03 04 05 
   message(FATAL_ERROR "a concurrent write was lost:\n${out}${err}")
 endif()
 
+# One process held inside its save, the lock in hand: another waits a
+# bounded time and fails (held_save.cmake); the first's write then lands.
+file(REMOVE ${WORK}/park)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env VELMSIM_STATE=${state} VELMSIM_STATE_PARK=park ${EMULATOR} ${VELMCTL}
+                        --simulate write --yes ec 0x7a 7
+                COMMAND ${CMAKE_COMMAND} -DEMULATOR=${EMULATOR} -DVELMCTL=${VELMCTL} -DWORK=${WORK}
+                        -P ${CMAKE_CURRENT_LIST_DIR}/held_save.cmake
+                WORKING_DIRECTORY ${WORK} RESULTS_VARIABLE statuses ERROR_VARIABLE err)
+if(NOT statuses STREQUAL "0;0")
+  message(FATAL_ERROR "the held save (exit statuses ${statuses}):\n${err}")
+endif()
+velmctl(dump ec)
+if(NOT status EQUAL 0 OR NOT out MATCHES "\n70: [0-9a-f][0-9a-f] 01 02 03 04 05 06 [0-9a-f][0-9a-f] [0-9a-f][0-9a-f] [0-9a-f][0-9a-f] 07 5d ")
+  message(FATAL_ERROR "the held write was lost, or the one refused made:\n${out}${err}")
+endif()
+
 # A file that cannot be parsed: said on every run, the initial board, and
 # the file left as it is; its writes fail, since they could not last.
 foreach(bad "not a board\n" "velmsim-state 2\ngeneration 3\nfan 0 lots\n")
@@ -112,6 +128,16 @@ if(status EQUAL 0 OR NOT err MATCHES "write_ec failed.*VELMSIM_STATE: cannot sav
   message(FATAL_ERROR "a write whose save failed\nexit status ${status}\nstderr:\n${err}")
 endif()
 expect("the value before the failed save" "0x40\n" read ec 0x60)
+# As root a folder is made read-only by its immutable flag, where it has one.
+execute_process(COMMAND chattr +i ${WORK} RESULT_VARIABLE immutable OUTPUT_QUIET ERROR_QUIET)
+if(immutable EQUAL 0)
+  velmctl(write --yes ec 0x60 0x12)
+  execute_process(COMMAND chattr -i ${WORK})
+  if(status EQUAL 0 OR NOT err MATCHES "VELMSIM_STATE: cannot save board.state")
+    message(FATAL_ERROR "a write into a read-only folder\nexit status ${status}\nstderr:\n${err}")
+  endif()
+  expect("the value before the read-only folder" "0x40\n" read ec 0x60)
+endif()
 
 # Bad numbers in a file that is otherwise whole, each named with its line.
 set(good_head "velmsim-state 2\ngeneration 1\nseed 1\nclock-ms 0\nsaved-at 0\nticks 0\n")
