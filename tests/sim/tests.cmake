@@ -16,3 +16,6 @@ add_test(NAME SimulatedFirmware.StateFile
   COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=$<TARGET_FILE:velmctl>
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/state_test -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/state_test.cmake)
 set_tests_properties(SimulatedFirmware.StateFile PROPERTIES TIMEOUT 300)
+
+# The ends of the memory and I/O spaces, through the library.
+velm_add_test(velmsim_space_end_tests SOURCES sim/space_end_test.cpp)
