@@ -19,3 +19,10 @@ set_tests_properties(SimulatedFirmware.StateFile PROPERTIES TIMEOUT 300)
 
 # The ends of the memory and I/O spaces, through the library.
 velm_add_test(velmsim_space_end_tests SOURCES sim/space_end_test.cpp)
+
+# The board's files (state file, recording) through the control interface,
+# a process a test.
+add_executable(velmsim_board_files_tests sim/board_files_test.cpp)
+target_link_libraries(velmsim_board_files_tests PRIVATE velmsim ${VELM_GTEST} ${VELM_GTEST_MAIN})
+gtest_add_tests(TARGET velmsim_board_files_tests SOURCES sim/board_files_test.cpp TEST_LIST board_files_tests)
+set_tests_properties(${board_files_tests} PROPERTIES TIMEOUT 300)
