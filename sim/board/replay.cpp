@@ -23,12 +23,13 @@ struct Json {
     double number = 0;
     std::string text;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    std::vector<std::string> names; // of the members, by place
+    std::vector<Json> members;
 
     const Json *member(std::string_view name) const {
-        for (const auto &[key, value] : members)
-            if (key == name)
-                return &value;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return &members[i];
         return nullptr;
     }
 };
@@ -104,7 +105,8 @@ private:
                 if (!keys.insert(key).second)
                     fail("the key \"" + key + "\" appears twice");
                 expect(':');
-                value.members.emplace_back(std::move(key), parseValue(depth + 1));
+                value.names.push_back(std::move(key));
+                value.members.push_back(parseValue(depth + 1));
             } while (another());
             expect('}');
         } else if (c == '[') {
