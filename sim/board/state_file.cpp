@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "board/state_text.h"
 #include "board/whole_file.h"
@@ -50,13 +51,13 @@ BoardFile fileOf(const Model& model, uint64_t generation)
     return file;
 }
 
-Model modelOf(BoardFile file)
+Model modelOf(const BoardFile& file)
 {
     Model model;
     for (const SavedRegister& r : file.registers)
         model.poke(VelmSimSpace(r.space), r.a, r.b, r.value);
     // The registers were poked, which holds them; the file says which are.
-    model.board().restore(std::move(file.board));
+    model.board().restore(file.board);
     return model;
 }
 
@@ -153,14 +154,21 @@ void SharedState::load(Model& model)
     }
     if (!unsaved_ && GenerationOf(text) == generation_)
         return;
-    StateRead read = ReadStateText(text);
+    StateRead read;
+    Model loaded;
+    try {
+        read = ReadStateText(text);
+        if (read.problem.empty())
+            loaded = modelOf(read.file);
+    } catch (const std::bad_alloc&) {
+        read.problem = "too large for this process's memory";
+    }
     if (!read.problem.empty())
         return give(L"VELMSIM_STATE: " + path_ + L": " + widened(read.problem) + ownBoard);
     // The clock's mode and the recording replayed are this process's. The
     // board lived on since it was saved; and board time never runs back.
     const uint64_t clockMs = read.file.clockMs, savedAtMs = read.file.savedAtMs;
     generation_ = read.file.generation;
-    Model loaded = modelOf(std::move(read.file));
     loaded.replay(model.takeReplay());
     const uint64_t sinceSaved = std::max(wallClockMs(), savedAtMs) - savedAtMs;
     loaded.clock() = model.clock();
