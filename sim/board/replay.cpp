@@ -7,6 +7,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <stdexcept>
 
 namespace velmsim {
 namespace {
@@ -296,6 +297,8 @@ Replay Replay::parse(std::string_view text) try {
     replay.events_ = std::move(events);
     return replay;
 } catch (const std::bad_alloc &) {
+    throw ReplayError{L"the recording is too large for this process's memory"};
+} catch (const std::length_error &) {
     throw ReplayError{L"the recording is too large for this process's memory"};
 }
 
