@@ -1,6 +1,7 @@
 # VELMSIM_STATE across processes: velmctl --simulate, run one after another
-# and several at once, sees one board; a bad state file is reported and left
-# as it is.
+# and several at once, sees one board; a process held inside its save keeps
+# the others out; a bad state file is reported and left as it is, a bad
+# number named with its line; a write whose save fails fails.
 #   cmake -DEMULATOR=program -DVELMCTL=exe -DWORK=dir -P state_test.cmake
 cmake_policy(SET CMP0007 NEW)
 file(REMOVE_RECURSE ${WORK})
