@@ -28,6 +28,28 @@ Value PeekFlat(VelmSimSpace space)
     return [=](uint32_t address) { return int(VelmSim_Peek(space, address, 0)); };
 }
 
+TEST(VelmctlDump, PrintsTheTableOfOneBurst)
+{
+    const struct {
+        Args args;
+        VelmSimSpace space;
+        uint32_t selector;
+    } cases[] = {
+        {{L"hwm", L"2"}, VELMSIM_HWM, 2},
+        {{L"ec"}, VELMSIM_EC, 0},
+        {{L"ec", L"5"}, VELMSIM_EC, 5},
+        {{L"sio", L"0x0B"}, VELMSIM_SIO, 0x0B},
+    };
+    for (const auto& c : cases) {
+        VelmSim_Poke(c.space, c.selector, 0xF7, 0xA9);
+        const unsigned before = VelmSim_ExecCount();
+        const VelmctlRun run = Velmctl(Prefixed({L"dump"}, c.args));
+        EXPECT_EQ(run.status, kExitOk) << run.err;
+        EXPECT_EQ(run.out, ModelTable(c.space, c.selector));
+        EXPECT_EQ(VelmSim_ExecCount() - before, 1u);
+    }
+}
+
 TEST(VelmctlDump, EverySpaceInItsLayoutAndRange)
 {
     VelmSim_Poke(VELMSIM_INDEX_IO, 0x70, 0x7E, 0x41);

@@ -62,7 +62,7 @@ TEST(VelmctlJson, AReportCarriesTheDateTheVersionsAndTheBoard)
     EXPECT_EQ(report["blocks"].size(), 16u + 1u + 32u);
 }
 
-TEST(VelmctlReport, StartsWithTheDateTheVersionsAndTheBoard)
+TEST(VelmctlReportLayout, StartsWithTheDateTheVersionsAndTheBoard)
 {
     const VelmctlRun run = Velmctl({L"report"});
     EXPECT_TRUE(std::regex_search(
@@ -74,7 +74,7 @@ TEST(VelmctlReport, StartsWithTheDateTheVersionsAndTheBoard)
         << run.out;
 }
 
-TEST(VelmctlReport, ShowsProgressOnTheConsoleOnlyOnceItTakesASecond)
+TEST(VelmctlReportLayout, ShowsProgressOnTheConsoleOnlyOnceItTakesASecond)
 {
     // Every clock reading costs 100 ms: the report passes a second early on.
     TestSurroundings slowConsole;
@@ -94,7 +94,7 @@ TEST(VelmctlReport, ShowsProgressOnTheConsoleOnlyOnceItTakesASecond)
     EXPECT_EQ(Velmctl({L"report"}, slowRedirected).err, "");
 }
 
-TEST(VelmctlRead, NumberFormatsAsRdmsrOffersThem)
+TEST(VelmctlReadFormats, NumberFormatsAsRdmsrOffersThem)
 {
     VelmSim_Poke(VELMSIM_MSR, 0x19C, 0, 0x0000000188370000ull);
     VelmSim_Poke(VELMSIM_EC, 0, 0x50, 0xB4);
@@ -122,7 +122,7 @@ TEST(VelmctlRead, NumberFormatsAsRdmsrOffersThem)
     }
 }
 
-TEST(VelmctlWrite, AMaskChangesOnlyTheMaskedBits)
+TEST(VelmctlWriteMask, AMaskChangesOnlyTheMaskedBits)
 {
     VelmSim_Poke(VELMSIM_HWM, 1, 0x30, 0xA5);
     const VelmctlRun run = Velmctl({L"write", L"-y", L"--mask", L"0x0f", L"hwm", L"1", L"0x30", L"0x3c"});
@@ -144,7 +144,7 @@ TEST(VelmctlWrite, AMaskChangesOnlyTheMaskedBits)
     EXPECT_EQ(VelmSim_Peek(VELMSIM_PCI, 0, 0x45), 0x99u);
 }
 
-TEST(VelmctlWrite, AtAConsoleAsksFirst)
+TEST(VelmctlWriteConfirmation, AtAConsoleAsksFirst)
 {
     const struct {
         std::vector<std::wstring> typed;
@@ -192,7 +192,7 @@ TEST(VelmctlVersion, NamesTheToolAndTheLibrary)
     EXPECT_EQ(VelmSim_Calls(VELMSIM_CREATE_LOCATOR, nullptr), 0u);
 }
 
-TEST(VelmctlHelp, ListsEveryCommandAndOption)
+TEST(VelmctlHelpText, ListsEveryCommandAndOption)
 {
     const std::string overall = Velmctl({L"help"}).out;
     for (const char* part : {"  probe ", "  read DEVICE", "  write DEVICE", "  dump SPACE", "  monitor SPACE", "  report ",

@@ -145,28 +145,6 @@ TEST(VelmctlThreaded, GoesThroughAWorkerWhereAThreadedExportExists)
     }
 }
 
-TEST(VelmctlDump, PrintsTheTableOfOneBurst)
-{
-    const struct {
-        Args args;
-        VelmSimSpace space;
-        uint32_t selector;
-    } cases[] = {
-        {{L"hwm", L"2"}, VELMSIM_HWM, 2},
-        {{L"ec"}, VELMSIM_EC, 0},
-        {{L"ec", L"5"}, VELMSIM_EC, 5},
-        {{L"sio", L"0x0B"}, VELMSIM_SIO, 0x0B},
-    };
-    for (const auto& c : cases) {
-        VelmSim_Poke(c.space, c.selector, 0xF7, 0xA9);
-        const unsigned before = VelmSim_ExecCount();
-        const VelmctlRun run = Velmctl(Prefixed({L"dump"}, c.args));
-        EXPECT_EQ(run.status, kExitOk) << run.err;
-        EXPECT_EQ(run.out, ModelTable(c.space, c.selector));
-        EXPECT_EQ(VelmSim_ExecCount() - before, 1u);
-    }
-}
-
 TEST(VelmctlProbe, SaysSupported)
 {
     EXPECT_EQ(Velmctl({L"probe"}).out, "supported\n");
