@@ -10,4 +10,4 @@ velm_add_test(velmsim_board_tests SOURCES sim/board_test.cpp)
 add_test(NAME SimulatedFirmware.StateFile
   COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=$<TARGET_FILE:velmctl>
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/state_test -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/state_test.cmake)
-set_tests_properties(SimulatedFirmware.StateFile PROPERTIES TIMEOUT 300)
+velm_test_defaults(SimulatedFirmware.StateFile)
