@@ -25,6 +25,8 @@ files=$(git ls-files -- exports operations wmi sim tools bench samples include t
 [ -n "$files" ] || { echo "format: no tracked C or C++ files found (not a git checkout?)" >&2; exit 2; }
 
 if ! $check; then
+    # Twice: clang-format 14 settles some declarations only on a second pass.
+    printf '%s\n' "$files" | xargs "$formatter" -i --style=file
     printf '%s\n' "$files" | xargs "$formatter" -i --style=file
     exit 0
 fi
