@@ -258,8 +258,9 @@ TEST_F(Firmware, ReadsBackWhatWasWritten)
         call.args.insert(call.args.end(), more.begin(), more.end());
         return call;
     };
-    const Call msrWrite = {L"tova_hw_fun16", {{L"Index", U32, Decimal(0xC0010000)}, {L"DataHi", U32, Decimal(0x89ABCDEF)},
-                                              {L"DataLo", U32, Decimal(0x01234567)}}};
+    const Call msrWrite = {L"tova_hw_fun16",
+                           {{L"Index", U32, Decimal(0xC0010000)}, {L"DataHi", U32, Decimal(0x89ABCDEF)},
+                            {L"DataLo", U32, Decimal(0x01234567)}}};
     const Call ioWordWrite = {L"tova_hw_fun43", {{L"wPort", U16, Decimal(0x310)}, {L"wData", U16, Decimal(0xBEEF)}}};
     const Case cases[] = {
         {"io byte", {L"tova_hw_fun08", {{L"wPort", U16, Decimal(0x300)}, {L"bData", U8, Decimal(0x5A)}}},
@@ -283,7 +284,8 @@ TEST_F(Firmware, ReadsBackWhatWasWritten)
          {L"tova_hw_fun13", {{L"wIndexPort", U16, Decimal(0x70)}, {L"Index", U8, Decimal(0x40)}}}, L"Data", L"0x77"},
         {"msr high", msrWrite, {L"tova_hw_fun15", {{L"Index", U32, Decimal(0xC0010000)}}}, L"DataHi", L"0x89ABCDEF"},
         {"msr low", msrWrite, {L"tova_hw_fun15", {{L"Index", U32, Decimal(0xC0010000)}}}, L"DataLo", L"0x1234567"},
-        {"sio", {L"tova_hw_fun20", {{L"LDN", U8, Decimal(0x0B)}, {L"Index", U8, Decimal(0x60)}, {L"Data", U8, Decimal(0x0A)}}},
+        {"sio",
+         {L"tova_hw_fun20", {{L"LDN", U8, Decimal(0x0B)}, {L"Index", U8, Decimal(0x60)}, {L"Data", U8, Decimal(0x0A)}}},
          {L"tova_hw_fun19", {{L"LDN", U8, Decimal(0x0B)}, {L"Index", U8, Decimal(0x60)}}}, L"Data", L"0xA"},
         {"hwm", {L"tova_hw_fun22", {{L"Bank", U8, L"2"}, {L"Index", U8, Decimal(0x30)}, {L"Data", U8, Decimal(0x99)}}},
          {L"tova_hw_fun21", {{L"Bank", U8, L"2"}, {L"Index", U8, Decimal(0x30)}}}, L"Data", L"0x99"},
