@@ -602,9 +602,10 @@ TEST_F(Firmware, RecordsEveryExecMethod)
     EXPECT_EQ(VelmSim_ExecCount(), last + 1) << "recording off records nothing";
     VelmSim_SetRecording(TRUE);
 
+    constexpr size_t kRecordedTextLimit = 65536;  // characters of one call's text the firmware keeps
     const std::wstring hugeText(300000, L'0');
     Exec(c, {L"tova_hw_fun23", {{L"BankIndexArray", S, hugeText}}});
-    EXPECT_EQ(VelmSim_ExecText(VelmSim_ExecCount() - 1, nullptr, 0), 65536u) << "record texts are capped";
+    EXPECT_EQ(VelmSim_ExecText(VelmSim_ExecCount() - 1, nullptr, 0), kRecordedTextLimit);
 }
 
 TEST_F(Firmware, SetDataArrayOverridesTheBurstAnswerUntilCleared)
