@@ -19,10 +19,16 @@ esac
 command -v "$formatter" >/dev/null || { echo "format: $formatter not found (Debian: clang-format)" >&2; exit 2; }
 
 # The library's layers, the simulated firmware, the tools, the benchmarks,
-# the samples, the public headers, the tests and the fuzz targets.
-files=$(git ls-files -- exports operations wmi sim tools bench samples include tests fuzz |
-    grep -E '\.(c|cc|cpp|cxx|h|hh|hpp)$' || true)
-[ -n "$files" ] || { echo "format: no tracked C or C++ files found (not a git checkout?)" >&2; exit 2; }
+# the samples, the public headers, the tests and the fuzz targets: the
+# tracked files of a checkout, every file of an unpacked source tree.
+folders="exports operations wmi sim tools bench samples include tests fuzz"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    files=$(git ls-files -- $folders)
+else
+    files=$(find $folders -type f 2>/dev/null | sort)
+fi
+files=$(printf '%s\n' "$files" | grep -E '\.(c|cc|cpp|cxx|h|hh|hpp)$' || true)
+[ -n "$files" ] || { echo "format: no C or C++ files found" >&2; exit 2; }
 
 if ! $check; then
     # Twice: clang-format 14 settles some declarations only on a second pass.
