@@ -4,11 +4,17 @@
 # its own process). velm_add_test calls it; a test added with add_test goes
 # through it by name. The configure fails on a test that did not
 # (velm_check_tests).
-#   velm_test_defaults(test...)
+#   velm_test_defaults(test... [TIMEOUT seconds])
+# TIMEOUT: for a test that needs longer than the 300 s of the others.
 function(velm_test_defaults)
-  set_tests_properties(${ARGN} PROPERTIES TIMEOUT 300)
-  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT_MODIFICATION VELMSIM_STATE=unset: VELMSIM_REPLAY=unset:)
-  set_property(GLOBAL APPEND PROPERTY VELM_TESTS_WITH_DEFAULTS ${ARGN})
+  cmake_parse_arguments(D "" "TIMEOUT" "" ${ARGN})
+  if(NOT D_TIMEOUT)
+    set(D_TIMEOUT 300)
+  endif()
+  set_tests_properties(${D_UNPARSED_ARGUMENTS} PROPERTIES TIMEOUT ${D_TIMEOUT})
+  set_property(TEST ${D_UNPARSED_ARGUMENTS} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+               VELMSIM_STATE=unset: VELMSIM_REPLAY=unset:)
+  set_property(GLOBAL APPEND PROPERTY VELM_TESTS_WITH_DEFAULTS ${D_UNPARSED_ARGUMENTS})
 endfunction()
 
 # Fails the configure naming each test under the directory dir that did not
