@@ -1,0 +1,17 @@
+# The C# binding run by calls: a Linux stand-in for VELM_WMI.dll generated
+# from velm_wmi.h (make_stand_in.py), built with the host's C compiler, and
+# StandInRun.cs with the binding and the wrapper, run by Mono through it.
+#   cmake -DMCS=program -DMONO=program -DPYTHON=program -DHOST_CC=program -DSOURCE=dir -DWORK=dir
+#         -P stand_in_test.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../support/run_checked.cmake)
+
+set(here ${CMAKE_CURRENT_LIST_DIR})
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+run(${PYTHON} ${here}/make_stand_in.py ${SOURCE}/include/velm_wmi.h ${WORK}/stand_in.c)
+run(${HOST_CC} -std=c11 -Wall -Wextra -Werror -shared -fPIC -I${here} -o ${WORK}/libVELM_WMI.so
+    ${WORK}/stand_in.c ${here}/stand_in_control.c -lpthread)
+run(${MCS} -nologo -warnaserror -nowarn:1591 -out:${WORK}/StandInRun.exe
+    ${SOURCE}/bindings/VelmWmi.cs ${SOURCE}/bindings/Hardware.cs ${here}/StandInRun.cs)
+run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${WORK} ${MONO} ${WORK}/StandInRun.exe)
+message("${out}")
