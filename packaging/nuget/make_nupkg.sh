@@ -44,6 +44,7 @@ other_version=$(cache_value "$x64_build" CMAKE_PROJECT_VERSION)
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 315532800)
 fi
+export SOURCE_DATE_EPOCH # strip stamps the PE header with it instead of the time of stripping
 commit=$(git -C "$source_dir" rev-parse HEAD 2>/dev/null || true)
 repository="<repository type=\"git\"${VELM_REPOSITORY_URL:+ url=\"$VELM_REPOSITORY_URL\"}${commit:+ commit=\"$commit\"} />"
 
