@@ -2,8 +2,11 @@
 # their layout, metadata and machines (check_package.py), Debian's nuget
 # installing them from a local folder feed, and a host built against the
 # installed assembly run by Mono through the stand-in of the library.
+# A packages.config project built with xbuild for each platform gets the
+# native DLLs of that platform copied beside it by the packages' targets.
 #   cmake -DSOURCE=dir -DWORK=dir -DBUILD=dir -DOTHER_BUILD=dir -DARCH=x86|x64 -DVERSION=x.y.z
-#         -DPYTHON=program -DHOST_CC=program -DMCS=program -DMONO=program -DNUGET=program -P package_test.cmake
+#         -DPYTHON=program -DHOST_CC=program -DMCS=program -DMONO=program -DNUGET=program -DXBUILD=program
+#         -P package_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../support/run_checked.cmake)
 
 if(NOT EXISTS "${OTHER_BUILD}/bin/VELM_WMI.dll")
@@ -34,6 +37,30 @@ foreach(file VelmWmi.${VERSION}/runtimes/win-x86/native/VELM_WMI.dll VelmWmi.${V
              VelmWmi.Simulator.${VERSION}/lib/netstandard2.0/VelmWmi.Simulator.dll)
   if(NOT EXISTS ${installed}/${file})
     message(FATAL_ERROR "nuget install left out ${file}:\n${out}")
+  endif()
+endforeach()
+
+# PlatformTarget decides; AnyCPU runs 32-bit with Prefer32Bit, else 64-bit.
+set(machine_x86 0x14c)
+set(machine_x64 0x8664)
+foreach(platform "x86;x86" "x64;x64" "AnyCPU /p:Prefer32Bit=true;x86" "AnyCPU /p:Prefer32Bit=false;x64")
+  list(GET platform 0 properties)
+  list(GET platform 1 width)
+  separate_arguments(properties UNIX_COMMAND "/p:PlatformTarget=${properties}")
+  string(MAKE_C_IDENTIFIER "${platform}" case)
+  set(output ${WORK}/xbuild/${case}/)
+  run(${XBUILD} /nologo /verbosity:quiet ${properties} /p:PackagesDir=${installed} /p:VelmWmiVersion=${VERSION}
+      /p:OutputPath=${output} /p:BaseIntermediateOutputPath=${WORK}/xbuild/${case}.obj/
+      ${CMAKE_CURRENT_LIST_DIR}/packages_config_host/Host.csproj)
+  foreach(file VELM_WMI.dll velmsim.dll)
+    run(${PYTHON} ${SOURCE}/packaging/nuget/nupkg.py machine ${output}/${file})
+    string(STRIP "${out}" found)
+    if(NOT found STREQUAL "${machine_${width}}")
+      message(FATAL_ERROR "PlatformTarget ${properties}: the targets copied a ${file} for machine ${found}")
+    endif()
+  endforeach()
+  if(NOT EXISTS ${output}/velmsim.manifest)
+    message(FATAL_ERROR "PlatformTarget ${properties}: the targets left out velmsim.manifest")
   endif()
 endforeach()
 
