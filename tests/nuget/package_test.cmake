@@ -1,5 +1,5 @@
 # The NuGet packages: make_nupkg.sh from this build and the other width's,
-# their layout, metadata and machines (check_package.py), Debian's nuget
+# the same bytes when made twice, their layout, metadata and machines (check_package.py), Debian's nuget
 # installing them from a local folder feed, and a host built against the
 # installed assembly run by Mono through the stand-in of the library.
 # A packages.config project built with xbuild for each platform gets the
@@ -24,6 +24,15 @@ endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/home)
 run(sh ${SOURCE}/packaging/nuget/make_nupkg.sh ${x86} ${x64} ${WORK}/feed)
+# Made again from the same builds, each package has the same bytes.
+run(sh ${SOURCE}/packaging/nuget/make_nupkg.sh ${x86} ${x64} ${WORK}/again)
+foreach(package VelmWmi.${VERSION}.nupkg VelmWmi.Simulator.${VERSION}.nupkg)
+  file(SHA256 ${WORK}/feed/${package} first)
+  file(SHA256 ${WORK}/again/${package} second)
+  if(NOT first STREQUAL second)
+    message(FATAL_ERROR "${package} differs when made again from the same builds")
+  endif()
+endforeach()
 run(${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_package.py ${WORK}/feed ${VERSION} ${SOURCE})
 message("${out}")
 
