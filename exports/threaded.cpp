@@ -54,9 +54,10 @@ std::tuple<uint16_t, uint8_t> PortAndIndex(const WorkingCopies& c)
 template <auto read, auto address>
 bool SingleRead(WMIAccessor& accessor, WorkingCopies& c)
 {
-    if (!accessor.EnsureConnected()) return false;
+    VELMWMIManager* manager = accessor.ConnectedManager();
+    if (!manager) return false;
     uint8_t received = 0;
-    const bool ok = std::apply([&](auto... at) { return (accessor.manager->*read)(at..., &received); }, address(c));
+    const bool ok = std::apply([&](auto... at) { return (manager->*read)(at..., &received); }, address(c));
     c.valueBytes[0] = received;
     return ok;
 }
@@ -64,8 +65,8 @@ bool SingleRead(WMIAccessor& accessor, WorkingCopies& c)
 template <auto write, auto address>
 bool SingleWrite(WMIAccessor& accessor, WorkingCopies& c)
 {
-    return accessor.EnsureConnected() &&
-           std::apply([&](auto... at) { return (accessor.manager->*write)(at..., c.valueBytes[0]); }, address(c));
+    VELMWMIManager* manager = accessor.ConnectedManager();
+    return manager && std::apply([&](auto... at) { return (manager->*write)(at..., c.valueBytes[0]); }, address(c));
 }
 
 // The burst operations make their own connection test.
@@ -109,26 +110,29 @@ const RequestRow* FindRequest(uint32_t code)
     return code >= 1 && code <= std::size(kRequests) ? &kRequests[code - 1] : nullptr;
 }
 
-bool RunRequest(WMIAccessor& accessor)
+}  // namespace
+
+bool WMIAccessor::RunRequest()
 {
-    ThreadRequest& request = accessor.request;
     const RequestRow* row = FindRequest(request.requestType);
     if (!row) {
         Log(L"[VELMWMIManager] [threadDealCom] function not defined.");
         return false;
     }
     WorkingCopies copies(request);
-    const bool ok = row->run(accessor, copies);
+    const bool ok = row->run(*this, copies);
     if (row->valuesComeBack) request.values.assign(copies.valueBytes.begin(), copies.valueBytes.end());
     return ok;
 }
 
-DWORD WINAPI threadDealCom(LPVOID parameter)
+DWORD WINAPI WMIAccessor::threadDealCom(LPVOID parameter)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     // An exception here (an allocation that failed) is a failed request.
-    return Guarded([&] { return RunRequest(*static_cast<WMIAccessor*>(parameter)); }) ? 0 : 1;
+    return Guarded([&] { return static_cast<WMIAccessor*>(parameter)->RunRequest(); }) ? 0 : 1;
 }
+
+namespace {
 
 // One threaded request at a time in the process: the record is shared, and
 // only its setters below write it, under this lock.
@@ -159,15 +163,12 @@ void WMIAccessor::SetBurstRequest(const uint8_t* first, const uint8_t* second, u
     request.count = n;
 }
 
-namespace {
-
 // Runs the filled record on a worker and waits for it. Without a worker
 // the request did not run: false, and the record keeps the caller's values.
-bool RunWorker(WMIAccessor& accessor, RequestCode code)
+bool WMIAccessor::RunWorker(RequestCode code)
 {
-    ThreadRequest& request = accessor.request;
     request.requestType = static_cast<uint32_t>(code);
-    request.workerThread = CreateThread(nullptr, 0, threadDealCom, &accessor, 0, nullptr);
+    request.workerThread = CreateThread(nullptr, 0, threadDealCom, this, 0, nullptr);
     if (!request.workerThread) return false;
     DWORD exitCode = 0;
     WaitForSingleObject(request.workerThread, INFINITE);
@@ -176,15 +177,33 @@ bool RunWorker(WMIAccessor& accessor, RequestCode code)
     return exitCode == 0;
 }
 
+bool WMIAccessor::ThreadedSingle(RequestCode code, uint32_t selector, uint8_t index, uint8_t value,
+                                 uint8_t* readBack)
+{
+    SetSingleRequest(selector, index, value);
+    const bool ok = RunWorker(code);
+    if (readBack) *readBack = static_cast<uint8_t>(request.values[0]);
+    return ok;
+}
+
+bool WMIAccessor::ThreadedBurst(RequestCode code, const uint8_t* first, const uint8_t* second, uint32_t count,
+                                const uint8_t* data, uint8_t* readBack)
+{
+    SetBurstRequest(first, second, count, data);
+    const bool ok = RunWorker(code);
+    if (readBack) {
+        for (uint32_t i = 0; i < request.count; ++i) readBack[i] = static_cast<uint8_t>(request.values[i]);
+    }
+    return ok;
+}
+
+namespace {
+
 bool ThreadedSingle(RequestCode code, uint32_t selector, uint8_t index, uint8_t value, uint8_t* readBack) noexcept
 {
     return Guarded([&] {
         RequestGuard guard;
-        WMIAccessor& accessor = GetAccessor();
-        accessor.SetSingleRequest(selector, index, value);
-        const bool ok = RunWorker(accessor, code);
-        if (readBack) *readBack = static_cast<uint8_t>(accessor.request.values[0]);
-        return ok;
+        return GetAccessor().ThreadedSingle(code, selector, index, value, readBack);
     });
 }
 
@@ -193,14 +212,7 @@ bool ThreadedBurst(RequestCode code, const uint8_t* first, const uint8_t* second
 {
     return Guarded([&] {
         RequestGuard guard;
-        WMIAccessor& accessor = GetAccessor();
-        accessor.SetBurstRequest(first, second, count, data);
-        const bool ok = RunWorker(accessor, code);
-        if (readBack) {
-            for (uint32_t i = 0; i < accessor.request.count; ++i)
-                readBack[i] = static_cast<uint8_t>(accessor.request.values[i]);
-        }
-        return ok;
+        return GetAccessor().ThreadedBurst(code, first, second, count, data, readBack);
     });
 }
 

@@ -1,9 +1,10 @@
 // Bringing up the link to VELMHW: COM, root\WMI, the instance, its path and
 // the class definition.
+#include "wmi/connection.h"
+
 #include "wmi/core.h"
 #include "wmi/holders.h"
 #include "wmi/log.h"
-#include "wmi/manager.h"
 
 #include <cwchar>
 #include <string>
@@ -14,7 +15,6 @@ namespace {
 constexpr wchar_t kNamespace[] = L"root\\WMI";
 constexpr wchar_t kClassName[] = L"VELMHW";
 constexpr wchar_t kKeyProperty[] = L"InstanceName";
-constexpr wchar_t kProbedMethod[] = L"tova_hw_fun23";
 constexpr size_t kPathBuffer = 260;
 
 struct ComSetUpLines {
@@ -84,7 +84,7 @@ bool EscapeKey(const wchar_t* name, wchar_t (&escaped)[kPathBuffer])
 
 }  // namespace
 
-bool VELMWMIManager::CheckSupport()
+bool WMIConnection::CheckSupport()
 {
     if (!SetUpCom(kCheckSupportLines)) return false;
     if (!ConnectToServerOnce()) return false;
@@ -93,9 +93,9 @@ bool VELMWMIManager::CheckSupport()
     return true;
 }
 
-bool VELMWMIManager::ConnectToServerOnce()
+bool WMIConnection::ConnectToServerOnce()
 {
-    // One connection attempt per process. A manager built after an abandoned
+    // One connection attempt per process. A connection built after an abandoned
     // construction adopts the services of the attempt that succeeded.
     struct Outcome {
         bool connected;
@@ -112,7 +112,7 @@ bool VELMWMIManager::ConnectToServerOnce()
     return outcome.connected;
 }
 
-bool VELMWMIManager::ConnectToServer()
+bool WMIConnection::ConnectToServer()
 {
     Core::ComPtr<IWbemLocator> locator;
     if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
@@ -141,7 +141,7 @@ bool VELMWMIManager::ConnectToServer()
     return true;
 }
 
-bool VELMWMIManager::CheckACPIInterface()
+bool WMIConnection::CheckACPIInterface()
 {
     Core::ComPtr<IEnumWbemClassObject> enumerator;
     Core::ComPtr<IWbemClassObject> instance;
@@ -163,7 +163,7 @@ bool VELMWMIManager::CheckACPIInterface()
     return true;
 }
 
-bool VELMWMIManager::OpenWMI()
+bool WMIConnection::OpenWMI(const wchar_t* probedMethod)
 {
     if (!SetUpCom(kOpenWMILines)) return false;
     if (!ConnectToServerOnce()) return false;
@@ -194,7 +194,7 @@ bool VELMWMIManager::OpenWMI()
     BstrHolder className(kClassName);
     if (FAILED(services->GetObject(className.Get(), 0, nullptr, &hwClass, nullptr)) || !hwClass) return false;
 
-    BstrHolder probed(kProbedMethod);
+    BstrHolder probed(probedMethod);
     Core::ComPtr<IWbemClassObject> inSignature;
     if (FAILED(hwClass->GetMethod(probed.Get(), 0, inSignature.Put(), nullptr))) {
         Log(L"[VELMWMIManager] [OpenWMI] GetMethod failed.");

@@ -1,11 +1,8 @@
-// VELMWMIManager: the connection to the firmware class VELMHW in root\WMI and
-// every hardware operation, each one firmware method call (the operations
-// are defined beside their tables, a layer above the connection).
+// VELMWMIManager: every hardware operation, each one firmware method call
+// made over the process's one connection to the firmware class.
 #pragma once
 
-#include <windows.h>
-#include <wbemidl.h>
-
+#include "wmi/connection.h"
 #include "wmi/holders.h"
 
 #include <cstdint>
@@ -49,13 +46,6 @@ public:
     bool BurstReadSIO(BstrHolder request, BstrHolder& result);
     bool BurstWriteSIO(BstrHolder request);
 
-    // Kept for the life of the process, never released.
-    IWbemServices* services;
-    IWbemClassObject* hwClass;
-    BSTR objectPath;
-
 private:
-    bool ConnectToServerOnce();
-    bool ConnectToServer();
-    bool CheckACPIInterface();
+    WMIConnection connection;
 };
