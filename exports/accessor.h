@@ -42,8 +42,8 @@ private:
     bool RunRequest();
     static DWORD WINAPI threadDealCom(LPVOID parameter);
 
-    using BurstRead = bool (VELMWMIManager::*)(BstrHolder request, BstrHolder& result);
-    using BurstWrite = bool (VELMWMIManager::*)(BstrHolder request);
+    using BurstRead = bool (VELMWMIManager::*)(const uint8_t*, const uint8_t*, uint32_t, uint8_t*);
+    using BurstWrite = bool (VELMWMIManager::*)(const uint8_t*, const uint8_t*, uint32_t, const uint8_t*);
     bool ReadBurst(BurstRead operation, const uint8_t* first, const uint8_t* second, uint32_t count,
                    uint8_t* data);
     bool WriteBurst(BurstWrite operation, const uint8_t* first, const uint8_t* second, uint32_t count,

@@ -1,12 +1,14 @@
 // Bursts: many registers of one device in one firmware call, the request
 // and the result each one hexadecimal text.
 #include "operations/burst_rows.h"
+#include "operations/hex_text.h"
 #include "operations/manager.h"
 #include "operations/method_call.h"
 #include "wmi/core.h"
 #include "wmi/holders.h"
 #include "wmi/log.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,10 +34,14 @@ bool TakeDataArray(IWbemClassObject* outParams, BstrHolder& result)
     return true;
 }
 
-// The one call sequence of every burst; result null for a write.
-bool ExecuteBurst(const WMIConnection& connection, const BurstOperation& operation, BstrHolder request,
-                  BstrHolder* result)
+// The one round trip of every burst: the columns encoded, the call made and,
+// for a read (data not null), the answer decoded into data, which is touched
+// only when every value came back.
+bool ExecuteBurst(const WMIConnection& connection, const BurstOperation& operation,
+                  std::initializer_list<const uint8_t*> columns, uint32_t count, uint8_t* data)
 {
+    BstrHolder request;
+    if (!EncodeRequest(count, columns, request)) return false;
     MethodCall call(connection, operation.method);
     if (operation.paramsLine) LogText(operation.paramsLine, request.View());
     if (!call.Open()) return false;
@@ -55,38 +61,39 @@ bool ExecuteBurst(const WMIConnection& connection, const BurstOperation& operati
         return false;
     }
     Log(operation.successLine);
-    if (!result) return true;
+    if (!data) return true;
 
-    // A read succeeds only with a DataArray text in hand.
-    const bool read = TakeDataArray(outParams.Get(), *result);
+    BstrHolder result;
+    const bool read = TakeDataArray(outParams.Get(), result);
     outParams.Release();
-    if (operation.resultsLine) LogText(operation.resultsLine, read ? result->View() : std::wstring_view());
-    return read;
+    if (operation.resultsLine) LogText(operation.resultsLine, result.View());
+    return read && DecodeResult(result.View(), count, data);
 }
 
 }  // namespace
 
-bool VELMWMIManager::burst_read_hwm(BstrHolder request, BstrHolder& result)
+bool VELMWMIManager::burst_read_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
 {
-    return ExecuteBurst(connection, kBurstReadHwm, std::move(request), &result);
+    return ExecuteBurst(connection, kBurstReadHwm, {banks, indexes}, count, data);
 }
-bool VELMWMIManager::burst_write_hwm(BstrHolder request)
+bool VELMWMIManager::burst_write_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
+                                     const uint8_t* data)
 {
-    return ExecuteBurst(connection, kBurstWriteHwm, std::move(request), nullptr);
+    return ExecuteBurst(connection, kBurstWriteHwm, {banks, indexes, data}, count, nullptr);
 }
-bool VELMWMIManager::BurstReadEC(BstrHolder request, BstrHolder& result)
+bool VELMWMIManager::BurstReadEC(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
 {
-    return ExecuteBurst(connection, kBurstReadEC, std::move(request), &result);
+    return ExecuteBurst(connection, kBurstReadEC, {banks, indexes}, count, data);
 }
-bool VELMWMIManager::BurstWriteEC(BstrHolder request)
+bool VELMWMIManager::BurstWriteEC(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
 {
-    return ExecuteBurst(connection, kBurstWriteEC, std::move(request), nullptr);
+    return ExecuteBurst(connection, kBurstWriteEC, {banks, indexes, data}, count, nullptr);
 }
-bool VELMWMIManager::BurstReadSIO(BstrHolder request, BstrHolder& result)
+bool VELMWMIManager::BurstReadSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, uint8_t* data)
 {
-    return ExecuteBurst(connection, kBurstReadSIO, std::move(request), &result);
+    return ExecuteBurst(connection, kBurstReadSIO, {ldns, indexes}, count, data);
 }
-bool VELMWMIManager::BurstWriteSIO(BstrHolder request)
+bool VELMWMIManager::BurstWriteSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, const uint8_t* data)
 {
-    return ExecuteBurst(connection, kBurstWriteSIO, std::move(request), nullptr);
+    return ExecuteBurst(connection, kBurstWriteSIO, {ldns, indexes, data}, count, nullptr);
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "wmi/connection.h"
-#include "wmi/holders.h"
 
 #include <cstdint>
 
@@ -37,14 +36,15 @@ public:
     bool ReadEC(uint8_t Index, uint8_t* Data);
     bool WriteEC(uint8_t Index, uint8_t Data);
 
-    // Bursts: the request text in, handed to the call; for a read the
-    // DataArray text out, replaced only when it came back.
-    bool burst_read_hwm(BstrHolder request, BstrHolder& result);
-    bool burst_write_hwm(BstrHolder request);
-    bool BurstReadEC(BstrHolder request, BstrHolder& result);
-    bool BurstWriteEC(BstrHolder request);
-    bool BurstReadSIO(BstrHolder request, BstrHolder& result);
-    bool BurstWriteSIO(BstrHolder request);
+    // Bursts, one firmware call each: element i is byte i of each array.
+    // A read fills data only when every value came back; a request too long
+    // for one call is refused before anything is allocated.
+    bool burst_read_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data);
+    bool burst_write_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data);
+    bool BurstReadEC(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data);
+    bool BurstWriteEC(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data);
+    bool BurstReadSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, uint8_t* data);
+    bool BurstWriteSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, const uint8_t* data);
 
 private:
     WMIConnection connection;
