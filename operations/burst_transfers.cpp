@@ -72,6 +72,11 @@ bool ExecuteBurst(const WMIConnection& connection, const BurstOperation& operati
 
 }  // namespace
 
+bool VELMWMIManager::BurstFits(uint32_t count, size_t bytesPerElement)
+{
+    return FitsBstr(RequestChars(count, bytesPerElement));
+}
+
 bool VELMWMIManager::burst_read_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
 {
     return ExecuteBurst(connection, kBurstReadHwm, {banks, indexes}, count, data);

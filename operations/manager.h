@@ -4,6 +4,7 @@
 
 #include "wmi/connection.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class VELMWMIManager {
@@ -45,6 +46,9 @@ public:
     bool BurstWriteEC(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data);
     bool BurstReadSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, uint8_t* data);
     bool BurstWriteSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, const uint8_t* data);
+    // Whether a burst of count elements of bytesPerElement bytes (2 for a
+    // read, 3 for a write) fits one call; the bursts refuse any other.
+    static bool BurstFits(uint32_t count, size_t bytesPerElement);
 
 private:
     WMIConnection connection;
