@@ -56,10 +56,7 @@ bool ExecuteBurst(const WMIConnection& connection, const BurstOperation& operati
     const HRESULT executed = call.Execute(outParams.Put());
     // A large burst need not hold its request beside its result.
     call.ReleaseInParameters();
-    if (FAILED(executed)) {
-        Log(operation.failureLine);
-        return false;
-    }
+    if (!Checked(SUCCEEDED(executed), operation.failureLine)) return false;
     Log(operation.successLine);
     if (!data) return true;
 

@@ -156,10 +156,7 @@ bool Run(const WMIConnection& connection, const SingleOperation& operation, cons
 
     const bool read = !outputs.empty();
     Core::ComPtr<IWbemClassObject> outParams;
-    if (FAILED(call.Execute(read ? outParams.Put() : nullptr))) {
-        Log(operation.failureLine);
-        return false;
-    }
+    if (!Checked(SUCCEEDED(call.Execute(read ? outParams.Put() : nullptr)), operation.failureLine)) return false;
     Log(operation.successLine);
     return !read || TakeOutputs(operation, outParams.Get(), outputs);
 }

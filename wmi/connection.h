@@ -3,6 +3,9 @@
 // that the operations make.
 #pragma once
 
+#include "wmi/core.h"
+#include "wmi/holders.h"
+
 #include <windows.h>
 #include <wbemidl.h>
 
@@ -21,7 +24,7 @@ public:
     }
     HRESULT ExecMethod(BSTR method, IWbemClassObject* inParams, IWbemClassObject** outParams) const
     {
-        return services->ExecMethod(objectPath, method, 0, nullptr, inParams, outParams, nullptr);
+        return services->ExecMethod(objectPath.Get(), method, 0, nullptr, inParams, outParams, nullptr);
     }
 
 private:
@@ -29,8 +32,8 @@ private:
     bool ConnectToServer();
     bool CheckACPIInterface();
 
-    // Kept for the life of the process, never released.
-    IWbemServices* services = nullptr;
-    IWbemClassObject* hwClass = nullptr;
-    BSTR objectPath = nullptr;
+    // Kept for the life of the process: its one connection is never destroyed.
+    Core::ComPtr<IWbemServices> services;
+    Core::ComPtr<IWbemClassObject> hwClass;
+    BstrHolder objectPath;
 };
