@@ -234,7 +234,7 @@ void BurstsAgainstRaw(const Settings& s)
         for (uint32_t count : s.rawComparisonCounts) {
             const BstrHolder text = RawClient::EcBurstText(arrays.banks.data(), arrays.indexes.data(), count,
                                                            read ? nullptr : arrays.data.data());
-            const unsigned repetitions = count >= kMillionElements / 2 ? std::max(s.repetitions / 3, 3u) : s.repetitions;
+            const unsigned repetitions = count >= kMillionElements / 2 ? std::max(s.repetitions / 3, 9u) : s.repetitions;
             const uint32_t bursts = std::max<uint32_t>(1, kElementsPerBatch / count);
             const std::vector<double> t = MedianSeconds(
                 repetitions, {[&] { for (uint32_t b = 0; b < bursts; ++b) Expect(library.run(arrays, count)); },
