@@ -96,7 +96,7 @@ inline bool HasSse2()
 #ifdef __x86_64__
     return true;
 #else
-    static const bool has = __builtin_cpu_supports("sse2");
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("sse2"));
     return has;
 #endif
 }
