@@ -27,9 +27,10 @@ public:
     bool WriteSioBurst(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, const uint8_t* data);
 
     // A threaded request: the record filled, run on a worker of its own and
-    // the values read handed back through readBack (null for a write); a
-    // burst's arrays are the worker's, untouched but for a read's result. The
-    // threaded exports call them one at a time, under the record's lock.
+    // the values read handed back through readBack (null for a write). A
+    // burst's worker works on the caller's own arrays, a read writing its
+    // values straight into readBack. The threaded exports call these one at
+    // a time, under the record's lock.
     bool ThreadedSingle(RequestCode code, uint32_t selector, uint8_t index, uint8_t value, uint8_t* readBack);
     bool ThreadedBurst(RequestCode code, const uint8_t* first, const uint8_t* second, uint32_t count,
                        const uint8_t* data, uint8_t* readBack);
