@@ -1,20 +1,16 @@
 #include "operations/hex_text.h"
 
 #include <atomic>
-#include <cstdint>
 #include <cwchar>
 
 namespace {
 
-// The request of the last burst, kept for the next one of the same length
-// when it repeated the length of the one before: a host that polls the same
-// registers then writes its request into memory in hand, not into fresh
-// pages that the system first zero-fills (the cost of a large burst's
-// request), while a one-off burst keeps nothing. One at a time, handed over
-// atomically, so bursts on several threads need no lock; a longer one is
-// never kept.
+// The request of the last burst, kept for the next one of the same length:
+// a host that polls the same registers then writes its request into memory
+// in hand, not into fresh pages that the system first zero-fills (the cost
+// of a large burst's request). One at a time, handed over atomically, so
+// bursts on several threads need no lock; a longer one is not kept.
 std::atomic<BSTR> spareRequest{nullptr};
-std::atomic<size_t> lastRequestChars{SIZE_MAX};
 constexpr size_t kLongestSpare = size_t{1} << 23;  // characters: 16 MB
 
 BstrHolder RequestOfLength(size_t chars)
@@ -50,8 +46,6 @@ bool DecodeResult(std::wstring_view text, uint32_t count, uint8_t* data)
 
 void RecycleRequest(BstrHolder text) noexcept
 {
-    const size_t chars = text.View().size();
-    const bool repeated = lastRequestChars.exchange(chars) == chars;
-    if (!text.Get() || !repeated || chars > kLongestSpare) return;
+    if (!text.Get() || text.View().size() > kLongestSpare) return;
     BstrHolder::Adopt(spareRequest.exchange(text.Detach()));  // frees the spare it replaces
 }

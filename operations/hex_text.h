@@ -16,7 +16,7 @@
 bool EncodeRequest(uint32_t count, std::initializer_list<const uint8_t*> columns, BstrHolder& text);
 
 // Hands a request back once the call has copied it, for the next request
-// of its length to reuse when it repeated the length of the one before.
+// of its length to reuse.
 void RecycleRequest(BstrHolder text) noexcept;
 
 // Byte i from the characters 2i and 2i+1 of text, as wcstol with base 16
