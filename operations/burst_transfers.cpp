@@ -48,11 +48,8 @@ bool ExecuteBurst(const WMIConnection& connection, const BurstOperation& operati
     {
         VariantHolder value;
         value.SetText(std::move(request));
-        // The call's in-parameter object keeps a copy; ours goes at once,
-        // back for the next request.
-        const bool put = call.Put(operation.inParam, value, CIM_STRING);
-        RecycleRequest(value.TakeText());
-        if (!put) return false;
+        // The call's in-parameter object keeps a copy; ours goes at once.
+        if (!call.Put(operation.inParam, value, CIM_STRING)) return false;
     }
 
     Core::ComPtr<IWbemClassObject> outParams;

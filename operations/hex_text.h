@@ -9,15 +9,10 @@
 #include <initializer_list>
 #include <string_view>
 
-// The request text into a BSTR of its exact size (the last request's when
-// it has that size); element i is the i-th
+// The request text into a BSTR of its exact size; element i is the i-th
 // byte of each column. False, and nothing allocated, when the text would
 // not fit one BSTR.
 bool EncodeRequest(uint32_t count, std::initializer_list<const uint8_t*> columns, BstrHolder& text);
-
-// Hands a request back once the call has copied it, for the next request
-// of its length to reuse.
-void RecycleRequest(BstrHolder text) noexcept;
 
 // Byte i from the characters 2i and 2i+1 of text, as wcstol with base 16
 // reads such a piece. False, and data untouched, when text is too short.
