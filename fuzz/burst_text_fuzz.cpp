@@ -12,14 +12,16 @@ namespace {
 
 void Require(bool holds)
 {
-    if (!holds) std::abort();
+    if (!holds)
+        std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
-    if (size < 2) return 0;
+    if (size < 2)
+        return 0;
     const size_t elementChars = bytes[0] & 1 ? 6 : 4;
     const unsigned firstLimit = bytes[1];
     std::wstring request;
@@ -37,11 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     std::wstring again(request.size(), L'\0');
     for (size_t i = 0; i < request.size(); i += 2) {
         const uint8_t byte = velmsim::HexByte(&request[i]);
-        if (i % elementChars == 0) belowLimit = belowLimit && byte < firstLimit;
+        if (i % elementChars == 0)
+            belowLimit = belowLimit && byte < firstLimit;
         velmsim::PutHexByte(&again[i], byte);
     }
     Require(taken == belowLimit);
-    for (wchar_t& c : request) c = wchar_t(std::towlower(wint_t(c)));
+    for (wchar_t& c : request)
+        c = wchar_t(std::towlower(wint_t(c)));
     Require(again == request);
     return 0;
 }

@@ -21,7 +21,8 @@ bool Same(const BoardFile& x, const BoardFile& y)
 
 void Require(bool holds)
 {
-    if (!holds) std::abort();
+    if (!holds)
+        std::abort();
 }
 
 // Written, then read back: the same board, and the same text again.
@@ -29,7 +30,8 @@ void RoundTrip(const BoardFile& file, bool mustWrite)
 {
     const StateText written = WriteStateText(file);
     Require(!mustWrite || written.problem.empty());
-    if (!written.problem.empty()) return;
+    if (!written.problem.empty())
+        return;
     const StateRead read = ReadStateText(written.text);
     Require(read.problem.empty() && Same(read.file, file));
     Require(GenerationOf(written.text) == file.generation);
@@ -40,19 +42,22 @@ BoardFile MadeUp(FuzzedDataProvider& data)
 {
     BoardFile file;
     auto number = [&] {
-        return data.ConsumeBool() ? data.ConsumeIntegral<uint64_t>() : data.ConsumeIntegralInRange<uint64_t>(0, 1u << 20);
+        return data.ConsumeBool() ? data.ConsumeIntegral<uint64_t>()
+                                  : data.ConsumeIntegralInRange<uint64_t>(0, 1u << 20);
     };
     file.generation = number();
     file.clockMs = number();
     file.savedAtMs = number();
     file.board.seed = data.ConsumeIntegral<uint32_t>();
     file.board.ticks = data.ConsumeBool() ? file.clockMs / kBoardTickMs : number();
-    for (size_t i = 0; i < kFans.size(); ++i) file.board.fanRpm.push_back(data.ConsumeFloatingPointInRange<double>(0, 70000));
+    for (size_t i = 0; i < kFans.size(); ++i)
+        file.board.fanRpm.push_back(data.ConsumeFloatingPointInRange<double>(0, 70000));
     for (size_t i = 0; i < kTemperatures.size(); ++i)
         file.board.celsius.push_back(data.ConsumeFloatingPointInRange<double>(-300, 1100));
     while (data.remaining_bytes() > 0 && data.ConsumeBool()) {
         if (data.ConsumeBool())
-            file.board.held.insert(heldKey(Bank0(data.ConsumeIntegralInRange<int>(0, 1)), data.ConsumeIntegral<uint8_t>()));
+            file.board.held.insert(
+                heldKey(Bank0(data.ConsumeIntegralInRange<int>(0, 1)), data.ConsumeIntegral<uint8_t>()));
         else
             file.registers.push_back({SpaceId(data.ConsumeIntegralInRange<int>(0, int(SpaceId::Ec))),
                                       data.ConsumeIntegral<uint32_t>() >> data.ConsumeIntegralInRange<int>(0, 31),

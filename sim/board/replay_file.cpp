@@ -13,13 +13,18 @@ ReplayLoad loadReplayFromEnvironment()
     const std::wstring where = std::wstring(kReplayVariable) + L"=" + path + L": ";
     std::string text;
     switch (ReadWholeFile(path, kMaxRecordingBytes, text)) {
-    case FileRead::Done: break;
-    case FileRead::Missing: return {{}, where + L"the file cannot be opened"};
+    case FileRead::Done:
+        break;
+    case FileRead::Missing:
+        return {{}, where + L"the file cannot be opened"};
     case FileRead::TooLarge:
-        return {{}, where + L"the file is larger than a recording may be (" +
-                        std::to_wstring(kMaxRecordingBytes >> 20) + L" MiB)"};
-    case FileRead::NoMemory: return {{}, where + L"the file is too large for this process's memory"};
-    case FileRead::Failed: return {{}, where + L"the file cannot be read " + LastError()};
+        return {{},
+                where + L"the file is larger than a recording may be (" + std::to_wstring(kMaxRecordingBytes >> 20) +
+                    L" MiB)"};
+    case FileRead::NoMemory:
+        return {{}, where + L"the file is too large for this process's memory"};
+    case FileRead::Failed:
+        return {{}, where + L"the file cannot be read " + LastError()};
     }
     try {
         return {Replay::parse(text), {}};
@@ -28,4 +33,4 @@ ReplayLoad loadReplayFromEnvironment()
     }
 }
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace velmsim {
 namespace {
 
 constexpr std::string_view kHeader = "velmsim-state 2";
 constexpr std::string_view kEnd = "end";
-constexpr std::string_view kBankNames[] = {"hwm", "ec"}; // by Bank0
-constexpr uint64_t kMaxRpm = 65535;                      // what the speed register shows
+constexpr std::string_view kBankNames[] = {"hwm", "ec"};  // by Bank0
+constexpr uint64_t kMaxRpm = 65535;                       // what the speed register shows
 constexpr double kMinCelsius = -273.15, kMaxCelsius = 1000;
 
 // What is wrong with a line; thrown by the readers, given its line number
@@ -316,7 +316,7 @@ void readLines(const std::vector<std::string_view>& lines, bool whole, Reading& 
               " is beyond the board time (clock-ms / " + std::to_string(kBoardTickMs) + ")");
 }
 
-} // namespace
+}  // namespace
 
 StateRead ReadStateText(std::string_view text)
 {
@@ -382,4 +382,4 @@ std::optional<uint64_t> GenerationOf(std::string_view text)
     return std::nullopt;
 }
 
-} // namespace velmsim
+}  // namespace velmsim

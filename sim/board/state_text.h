@@ -26,14 +26,14 @@
 // error naming the line, and so is a file without its end line.
 #pragma once
 
+#include "board/living_board.h"
+#include "board/spaces.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "board/living_board.h"
-#include "board/spaces.h"
 
 namespace velmsim {
 
@@ -59,7 +59,7 @@ struct BoardFile {
 
 struct StateText {
     std::string text;
-    std::string problem; // empty: text is the file
+    std::string problem;  // empty: text is the file
 };
 // The file's text; a value its reader would refuse is a problem instead,
 // so nothing is ever written that cannot be read back.
@@ -67,7 +67,7 @@ StateText WriteStateText(const BoardFile& file);
 
 struct StateRead {
     BoardFile file;
-    std::string problem; // empty: file holds the board
+    std::string problem;  // empty: file holds the board
 };
 StateRead ReadStateText(std::string_view text);
 
@@ -75,4 +75,4 @@ StateRead ReadStateText(std::string_view text);
 // changed; nothing when the text does not start as a state file does.
 std::optional<uint64_t> GenerationOf(std::string_view text);
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -7,8 +7,8 @@ namespace velmsim {
 
 FileRead ReadWholeFile(const std::wstring& path, uint64_t limit, std::string& text)
 {
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND)
@@ -32,7 +32,7 @@ FileRead ReadWholeFile(const std::wstring& path, uint64_t limit, std::string& te
                       nullptr))
             return FileRead::Failed;
         if (piece == 0) {
-            SetLastError(ERROR_HANDLE_EOF); // shorter than its size said
+            SetLastError(ERROR_HANDLE_EOF);  // shorter than its size said
             return FileRead::Failed;
         }
         done += piece;
@@ -54,4 +54,4 @@ std::wstring Variable(const wchar_t* name)
     return value;
 }
 
-} // namespace velmsim
+}  // namespace velmsim

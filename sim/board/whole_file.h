@@ -37,4 +37,4 @@ private:
     HANDLE handle_;
 };
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -38,4 +38,4 @@ bool ValidBurst(std::wstring_view request, size_t elementChars, unsigned firstLi
     return true;
 }
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -20,4 +20,4 @@ void PutHexByte(wchar_t* out, uint8_t value);
 // Checked whole before any access, so a refused burst changes nothing.
 bool ValidBurst(std::wstring_view request, size_t elementChars, unsigned firstLimit);
 
-} // namespace velmsim
+}  // namespace velmsim

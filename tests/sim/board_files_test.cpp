@@ -4,9 +4,9 @@
 // of a bank.  The environment is set before the first call, which reads it.
 #include "velmsim.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -50,7 +50,8 @@ DWORD RunAgain(const wchar_t* phase)
     const BOOL started =
         CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
     SetEnvironmentVariableW(kPhase, nullptr);
-    if (!started) return DWORD(-1);
+    if (!started)
+        return DWORD(-1);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = DWORD(-1);
     GetExitCodeProcess(process.hProcess, &code);
@@ -99,7 +100,7 @@ TEST(BoardFiles, TheStateFileCarriesTheMovingBoardToTheNextProcess)
     SetEnvironmentVariableW(L"VELMSIM_STATE", state.c_str());
     ASSERT_EQ(RunAgain(L"first"), 0u);
 
-    VelmSim_FreezeClock(TRUE); // the first call: the board is taken in from the file
+    VelmSim_FreezeClock(TRUE);  // the first call: the board is taken in from the file
     EXPECT_EQ(StateProblem(), L"");
     const uint64_t now = VelmSim_ClockMs();
     ASSERT_GE(now, kBoardTimeMs) << "board time goes on from the file's";
@@ -118,7 +119,8 @@ TEST(BoardFiles, ANulInsideANumberIsReportedWithItsLine)
 {
     const std::wstring state = TempPath(L"velmsim_nul_board_");
     const std::string text = "velmsim-state 2\ngeneration 1\nseed 1\nclock-ms 0\nsaved-at 0\nticks 0\n"
-                             "reg ec 0x0 0x72 0x33" + std::string(1, '\0') + "zz\nend\n";
+                             "reg ec 0x0 0x72 0x33" +
+                             std::string(1, '\0') + "zz\nend\n";
     std::ofstream(std::filesystem::path(state), std::ios::binary) << text;
     SetEnvironmentVariableW(L"VELMSIM_STATE", state.c_str());
     EXPECT_NE(StateProblem().find(L": line 7 holds a NUL character; the file is left as it is"), std::wstring::npos)
@@ -132,12 +134,14 @@ TEST(BoardFiles, ARecordingReachesTheLastRegisterOfABank)
 {
     const std::wstring recording = TempPath(L"velmsim_edge_recording_");
     std::ofstream(std::filesystem::path(recording), std::ios::binary)
-        << "{\"recording\":1,\"time\":0,\"device\":\"hwm\",\"selectors\":{\"BANK\":15},\"first\":254,\"values\":[1,2]}\n"
+        << "{\"recording\":1,\"time\":0,\"device\":\"hwm\",\"selectors\":{\"BANK\":15},\"first\":254,\"values\":[1,2]}"
+           "\n"
            "{\"recording\":1,\"time\":0,\"device\":\"ec\",\"selectors\":{\"BANK\":255},\"first\":255,\"values\":[3]}\n"
            "{\"recording\":1,\"time\":0,\"device\":\"pci\",\"selectors\":{\"BUS\":0,\"DEV\":0,\"FUNC\":0},"
            "\"first\":4095,\"values\":[4]}\n"
            "{\"recording\":1,\"time\":0,\"device\":\"mem\",\"selectors\":{},\"first\":4294967295,\"values\":[5]}\n"
-           "{\"recording\":1,\"time\":1000,\"device\":\"ec\",\"selectors\":{\"BANK\":255},\"first\":255,\"values\":[6]}\n";
+           "{\"recording\":1,\"time\":1000,\"device\":\"ec\",\"selectors\":{\"BANK\":255},\"first\":255,\"values\":[6]}"
+           "\n";
     SetEnvironmentVariableW(L"VELMSIM_REPLAY", recording.c_str());
     VelmSim_FreezeClock(TRUE);
     wchar_t problem[512] = L"";
