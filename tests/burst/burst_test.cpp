@@ -9,6 +9,7 @@
 
 #include <wbemidl.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,7 @@ protected:
         EXPECT_FALSE(device.read(kFirst.data(), kIndexes.data(), 2, data.data()));
         EXPECT_EQ(data, (Bytes{0x11, 0x22}));
         EXPECT_EQ(DebugLines::Take(), lines);
-        EXPECT_EQ(VelmSim_LiveObjects(), 2);
+        EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects);
         VelmSim_ClearFaults();
         VelmSim_SetDataArray(nullptr);
     }
@@ -105,7 +106,7 @@ TEST_F(Burst, RequestTextsAndLinesOfEachDevice)
                                                         kParams + "013002a5", device.readSuccess, kResults + "5c00"}
                                                   : Lines{device.writeSuccess, device.readSuccess};
         EXPECT_EQ(DebugLines::Take(), expected) << trace;
-        EXPECT_EQ(VelmSim_LiveObjects(), 2) << trace;
+        EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects) << trace;
     }
 }
 
@@ -208,8 +209,35 @@ TEST_F(Burst, FailedWritesReportFalseWithTheirLines)
         expected.push_back(device.writeFailure);
         expected.insert(expected.end(), params.begin(), params.end());
         EXPECT_EQ(DebugLines::Take(), expected) << trace;
-        EXPECT_EQ(VelmSim_LiveObjects(), 2) << trace;
+        EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects) << trace;
     }
+}
+
+// Bursts of one length in a row, as a polling host makes them: from the
+// third on the request reuses the last one's memory, and each still sends
+// its own text, for reads and writes alike.
+TEST_F(Burst, RepeatedBurstsOfOneLengthEachSendTheirOwnText)
+{
+    const Bytes banks{0x01, 0x02};
+    auto indexesOf = [](uint8_t round) { return Bytes{round, static_cast<uint8_t>(0xF0 + round)}; };
+    std::vector<std::string> expected;
+    for (uint8_t round = 0; round < 4; ++round) {
+        const Bytes indexes = indexesOf(round);
+        Bytes data(2);
+        ASSERT_TRUE(burst_read_ec(banks.data(), indexes.data(), 2, data.data()));
+        char text[9];
+        std::snprintf(text, sizeof text, "01%02x02%02x", indexes[0], indexes[1]);
+        expected.push_back(std::string("tova_hw_fun25 BankIndexArray:8=") + text);
+    }
+    for (uint8_t round = 0; round < 4; ++round) {
+        const Bytes indexes = indexesOf(round);
+        ASSERT_TRUE(burst_write_ec(banks.data(), indexes.data(), 2, indexes.data()));
+        char text[13];
+        std::snprintf(text, sizeof text, "01%02x%02x02%02x%02x", indexes[0], indexes[0], indexes[1], indexes[1]);
+        expected.push_back(std::string("tova_hw_fun26 BankIndexDataArray:8=") + text);
+    }
+    EXPECT_EQ(ExecTexts(), expected);
+    DebugLines::Clear();
 }
 
 TEST_F(Burst, BurstsAndSingleRequestsShareTheRegisters)
