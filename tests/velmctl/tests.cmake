@@ -91,7 +91,7 @@ if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING_EMULATOR AND EXISTS /dev/full)
             -P ${CMAKE_CURRENT_SOURCE_DIR}/velmctl/expect_exit.cmake
             sh -c "exec \"$@\" >/dev/full" sh ${CMAKE_CROSSCOMPILING_EMULATOR} ${velmctl_exe} --simulate monitor
             --interval 10 hwm 0)
-  set_tests_properties(velmctl_exe.output_fails PROPERTIES TIMEOUT 300)
+  velm_test_defaults(velmctl_exe.output_fails)
 endif()
 
 if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING_EMULATOR)
