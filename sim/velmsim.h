@@ -122,13 +122,29 @@ VELMSIM_API void VelmSim_Reset(void);
 VELMSIM_API BOOL VelmSim_Activate(void);
 
 /* Injects a fault into call, for the calls whose name matches name
- * (case-insensitive; NULL: every call).  times 0: every matching call from
- * now on; otherwise the next times matching calls.  Faults add up. */
-VELMSIM_API void VelmSim_Inject(VelmSimCall call, const wchar_t *name, VelmSimMode mode,
+ * (NULL: every call).  times 0: every matching call from now on; otherwise
+ * the next times matching calls.  Faults add up.  The names:
+ *   VELMSIM_EXEC_METHOD, VELMSIM_GET_METHOD, VELMSIM_SPAWN_INSTANCE: the
+ *     name of an export that calls the firmware (L"read_ec", L"write_ec_thread",
+ *     L"burst_read_hwm", ...: every export of velm_wmi.h but IsSupportVELMWMI
+ *     and the SMBus ones, which make no method call), or the firmware
+ *     method's own name (case-insensitive);
+ *   VELMSIM_PUT, VELMSIM_GET: a parameter of a firmware method (L"Data",
+ *     L"DataArray", L"Index", ...) or L"InstanceName" (case-insensitive);
+ *   VELMSIM_CONNECT_SERVER (namespace), VELMSIM_CREATE_INSTANCE_ENUM (class),
+ *     VELMSIM_GET_OBJECT (object path): any text, case-insensitive;
+ *   the other calls have no name: NULL only.
+ * A name that matches nothing is refused: FALSE, nothing injected, and
+ * VelmSim_InjectProblem says why. */
+VELMSIM_API BOOL VelmSim_Inject(VelmSimCall call, const wchar_t *name, VelmSimMode mode,
                                 HRESULT hr, unsigned times);
 /* The same, letting the first skip matching calls through unharmed. */
-VELMSIM_API void VelmSim_InjectAfter(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr,
+VELMSIM_API BOOL VelmSim_InjectAfter(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr,
                                      unsigned skip, unsigned times);
+/* Why the last VelmSim_Inject or VelmSim_InjectAfter refused its fault, as
+ * one line; 0 and an empty text when it did not.  Returns the length of the
+ * full text; writes at most capacity-1 characters and a terminator. */
+VELMSIM_API size_t VelmSim_InjectProblem(wchar_t *buffer, size_t capacity);
 VELMSIM_API void VelmSim_ClearFaults(void);
 
 /* Number of calls received since the last reset, by kind (name NULL: all). */
@@ -200,6 +216,26 @@ VELMSIM_API size_t VelmSim_StateProblem(wchar_t *buffer, size_t capacity);
 
 /* The same for the VELMSIM_REPLAY recording (unreadable, malformed). */
 VELMSIM_API size_t VelmSim_ReplayProblem(wchar_t *buffer, size_t capacity);
+
+/* Board profiles (JSON, "velmsim-board": 1; the schema is in the README):
+ * the board's identification, fixed register contents and living parts.
+ * VELMSIM_BOARD=FILE in the environment names the profile at the start;
+ * without it the board is the built-in default (the kit's
+ * sim/boards/default.json, the board map above).  VelmSim_LoadBoard starts
+ * the board afresh from FILE's profile (all registers at their initial
+ * contents, board time 0, the seed kept); a profile that cannot be read or
+ * parsed is not used at all: FALSE, the board stays as it was, and
+ * VelmSim_BoardProblem says why (path, line, column, what is wrong). */
+VELMSIM_API BOOL VelmSim_LoadBoard(const wchar_t *path);
+/* What went wrong with the last profile named (VELMSIM_BOARD or
+ * VelmSim_LoadBoard); 0 and an empty text when nothing did. */
+VELMSIM_API size_t VelmSim_BoardProblem(wchar_t *buffer, size_t capacity);
+/* The name of the board's profile (L"default" for the built-in one). */
+VELMSIM_API size_t VelmSim_BoardName(wchar_t *buffer, size_t capacity);
+/* The board's profile as JSON text (UTF-8), which VelmSim_LoadBoard takes
+ * back.  Returns the length of the full text; writes at most capacity-1
+ * bytes and a terminator. */
+VELMSIM_API size_t VelmSim_BoardProfile(char *buffer, size_t capacity);
 
 #ifdef __cplusplus
 }

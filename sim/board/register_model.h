@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,11 +31,18 @@ constexpr uint32_t pciFunction(unsigned bus, unsigned dev, unsigned func) {
     return bus << 8 | dev << 3 | func;
 }
 
+// The profile every new model takes: VELMSIM_BOARD's, VelmSim_LoadBoard's or
+// the default.  Called only while holding the model's lock.
+std::shared_ptr<const BoardProfile> CurrentBoardProfile();
+void SetCurrentBoardProfile(std::shared_ptr<const BoardProfile> profile);
+
 class Model {
 public:
-    Model() { reset(kDefaultSeed); }
+    Model() : board_(CurrentBoardProfile()) { reset(kDefaultSeed); }
     // Initial contents, board time 0; the clock keeps its mode.
     void reset(uint32_t seed);
+    // Another board: its initial contents, board time 0.
+    void setProfile(std::shared_ptr<const BoardProfile> profile, uint32_t seed);
 
     BoardClock &clock() { return clock_; }
     const BoardClock &clock() const { return clock_; }
@@ -95,6 +103,7 @@ private:
     static size_t hwmSlot(unsigned bank, uint8_t index) { return (bank % kHwmBanks) * 256 + index; }
     static size_t ecSlot(uint8_t bank, uint8_t index) { return bank * 256u + index; }
     void setReplayed(const RegisterKey &r, uint8_t value);
+    void applyProfile();
 
     std::vector<uint8_t> io_;
     std::map<uint16_t, RegisterFile> indexed_;
@@ -155,6 +164,8 @@ public:
     const std::wstring &stateProblem() const;
     // What went wrong with the recording to replay, empty when nothing did.
     const std::wstring &replayProblem() const;
+    // What went wrong with the last board profile named, empty when nothing did.
+    std::wstring &boardProblem() const;
 
 private:
     bool changed_ = false;

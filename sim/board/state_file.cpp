@@ -207,8 +207,8 @@ bool takeLine(const Words &w, Loaded &loaded) {
 
 // The file's text into loaded; the message says what is wrong with it.
 std::optional<std::wstring> parse(std::string_view text, Loaded &loaded) {
-    loaded.board.fanRpm.assign(kFans.size(), NAN);
-    loaded.board.celsius.assign(kTemperatures.size(), NAN);
+    loaded.board.fanRpm.assign(loaded.model.board().profile().fans.size(), NAN);
+    loaded.board.celsius.assign(loaded.model.board().profile().temperatures.size(), NAN);
     unsigned lineNumber = 0;
     for (size_t start = 0; start < text.size();) {
         size_t end = std::min(text.find('\n', start), text.size());
