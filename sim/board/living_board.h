@@ -35,10 +35,12 @@ constexpr uint16_t heldKey(Bank0 bank, uint8_t index) {
 
 class Board {
 public:
-    explicit Board(std::shared_ptr<const BoardProfile> profile) : profile_(std::move(profile)) {}
+    explicit Board(std::shared_ptr<const BoardProfile> profile)
+        : profile_(std::move(profile)), profileHash_(BoardProfileHash(*profile_)) {}
     void reset(uint32_t seed);
     const BoardProfile &profile() const { return *profile_; }
-    const std::shared_ptr<const BoardProfile> &sharedProfile() const { return profile_; }
+    // Tells the board's profile from others in a state file.
+    uint64_t profileHash() const { return profileHash_; }
     const BoardState &state() const { return state_; }
     // From a state file, with a value for every row.
     void restore(BoardState state);
@@ -70,6 +72,7 @@ private:
     void readings(Put put) const;
 
     std::shared_ptr<const BoardProfile> profile_;
+    uint64_t profileHash_;
     BoardState state_;
     std::vector<double> shown_;  // each temperature as its register shows it, with hysteresis
     mutable std::vector<LoadStretch> loadStretches_;  // drawn from the seed as far as asked
