@@ -71,6 +71,7 @@ std::string textOf(const Model &model, uint64_t generation) {
     w.line("%.*s", int(kHeader.size()), kHeader.data());
     w.line("generation %llu", (unsigned long long)generation);
     w.line("seed %lu", (unsigned long)board.seed);
+    w.line("board %s 0x%016llx", model.board().profile().name.c_str(), (unsigned long long)model.board().profileHash());
     w.line("clock-ms %llu", (unsigned long long)model.clock().nowMs());
     w.line("saved-at %llu", (unsigned long long)wallClockMs());
     w.line("ticks %llu", (unsigned long long)board.ticks);
@@ -205,6 +206,18 @@ bool takeLine(const Words &w, Loaded &loaded) {
     return w[0] == "reg" && takeRegister(w, loaded.model);
 }
 
+// board NAME HASH: the profile the board was made from.  A board of
+// another profile is not mixed into this one; a file from before profiles
+// holds the default board.
+std::optional<std::wstring> otherBoard(const Words &w, const Model &model) {
+    const BoardProfile &profile = model.board().profile();
+    if (w.size() == 3 && numberOf(w[2]) == model.board().profileHash())
+        return std::nullopt;
+    const std::wstring saved = w.size() > 1 ? std::wstring(w[1].begin(), w[1].end()) : L"?";
+    return L"saved with the board profile \"" + saved + L"\", which is not this process's (\"" +
+           std::wstring(profile.name.begin(), profile.name.end()) + L"\" or another version of it)";
+}
+
 // The file's text into loaded; the message says what is wrong with it.
 std::optional<std::wstring> parse(std::string_view text, Loaded &loaded) {
     loaded.board.fanRpm.assign(loaded.model.board().profile().fans.size(), NAN);
@@ -217,6 +230,11 @@ std::optional<std::wstring> parse(std::string_view text, Loaded &loaded) {
         ++lineNumber;
         if (lineNumber == 1 && words != wordsOf(kHeader))
             return L"not a simulated board's state (its first line is not \"velmsim-state 1\")";
+        if (lineNumber > 1 && !words.empty() && words[0] == "board") {
+            if (std::optional<std::wstring> other = otherBoard(words, loaded.model))
+                return other;
+            continue;
+        }
         if (lineNumber > 1 && !words.empty() && !takeLine(words, loaded))
             return L"line " + std::to_wstring(lineNumber) + L" is malformed";
     }

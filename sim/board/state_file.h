@@ -8,6 +8,8 @@
 //   velmsim-state 1                  first line: format and version
 //   generation N                     decimal, one more at every save
 //   seed N                           decimal, the board's seed
+//   board NAME HASH                  the board profile's name and hash; a
+//                                    board of another profile is refused
 //   clock-ms N                       decimal, board time
 //   saved-at N                       decimal, when: ms since 1601 (UTC); the
 //                                    board lives on in real time from then
