@@ -35,6 +35,14 @@ std::wstring ErrorText(DWORD error)
     return message + L" (error " + std::to_wstring(error) + L")";
 }
 
+template <class Function>
+Function SimulatorFunction(const char* name)
+{
+    const HMODULE simulator = GetModuleHandleW(L"velmsim.dll");
+    return simulator ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(simulator, name)))
+                     : nullptr;
+}
+
 // What the simulated board could not use (a VELMSIM_STATE file, a
 // VELMSIM_REPLAY recording) is said, and the command goes on against a
 // board without it.
@@ -89,6 +97,31 @@ bool ActivateSimulatedFirmware(std::wostream& err)
             << L"; velmsim.manifest must stand beside " << path << L'\n';
         return false;
     }
+    // A board profile that cannot be used leaves no board worth answering for.
+    if (const std::wstring problem = SimulatedBoardProblem(); !problem.empty()) {
+        err << L"velmctl: --simulate: " << problem << L'\n';
+        return false;
+    }
     ReportBoardProblems(simulator, err);
     return true;
+}
+
+std::wstring SimulatedBoardProblem()
+{
+    using Problem = size_t (*)(wchar_t*, size_t);
+    const auto problem = SimulatorFunction<Problem>("VelmSim_BoardProblem");
+    const size_t length = problem ? problem(nullptr, 0) : 0;
+    std::wstring text(length + 1, L'\0');
+    text.resize(length ? problem(text.data(), text.size()) : 0);
+    return text;
+}
+
+std::optional<std::string> SimulatedBoardProfileJson()
+{
+    using Profile = size_t (*)(char*, size_t);
+    const auto profile = SimulatorFunction<Profile>("VelmSim_BoardProfile");
+    if (!profile) return std::nullopt;
+    std::string json(profile(nullptr, 0) + 1, '\0');
+    json.resize(profile(json.data(), json.size()));
+    return json;
 }
