@@ -110,8 +110,9 @@ typedef enum VelmSimMode {
                            (DataArray) as VT_I4 */
 } VelmSimMode;
 
-/* Back to the start: register model at its initial contents, board time 0
- * and seed 1 (a frozen clock stays frozen), faults, delay, records and call
+/* Back to the start: the board profile the process started with
+ * (VELMSIM_BOARD's or the default), register model at its initial contents,
+ * board time 0 and seed 1 (a frozen clock stays frozen), faults, delay, records and call
  * counts cleared, the default instance name. */
 VELMSIM_API void VelmSim_Reset(void);
 

@@ -76,6 +76,7 @@ private:
     void Expect(char c)
     {
         SkipSpace();
+        if (AtEnd()) Fail(std::string("the text ends where '") + c + "' should stand");
         if (Peek() != c) Fail(std::string("expected '") + c + "'");
         Take();
     }
@@ -127,6 +128,7 @@ private:
         for (;;) {
             SkipSpace();
             const Position keyAt = at_;
+            if (AtEnd()) Fail("the text ends where a key should stand");
             if (Peek() != '"') Fail("expected a key in double quotes");
             std::string key = StringLiteral();
             for (const auto& member : value.members)

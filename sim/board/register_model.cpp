@@ -409,6 +409,7 @@ std::wstring startBoard() {
 
 struct Simulation {
     std::wstring boardProblem = startBoard();
+    std::shared_ptr<const BoardProfile> startProfile = CurrentBoardProfile();
     Model model;
     SharedState state;
     std::wstring replayProblem = startReplay(model);
@@ -441,6 +442,10 @@ Model &LockedModel::operator*() const {
 
 const std::wstring &LockedModel::stateProblem() const {
     return simulation().state.problem();
+}
+
+const std::shared_ptr<const BoardProfile> &LockedModel::startProfile() const {
+    return simulation().startProfile;
 }
 
 std::wstring &LockedModel::boardProblem() const {

@@ -164,6 +164,8 @@ public:
     const std::wstring &stateProblem() const;
     // What went wrong with the recording to replay, empty when nothing did.
     const std::wstring &replayProblem() const;
+    // The profile the process started with: VELMSIM_BOARD's or the default.
+    const std::shared_ptr<const BoardProfile> &startProfile() const;
     // What went wrong with the last board profile named, empty when nothing did.
     std::wstring &boardProblem() const;
 

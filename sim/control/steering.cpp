@@ -142,7 +142,12 @@ using namespace velmsim;
 extern "C" {
 
 void VelmSim_Reset(void) {
-    VelmSim_SetSeed(kDefaultSeed);
+    {
+        LockedModel m;
+        SetCurrentBoardProfile(m.startProfile());
+        m->setProfile(m.startProfile(), kDefaultSeed);
+        m.changed();
+    }
     *Locked() = Control{};
     delayMicroseconds = 0;
 }

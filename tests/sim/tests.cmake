@@ -16,3 +16,9 @@ add_test(NAME SimulatedFirmware.StateFile
   COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=$<TARGET_FILE:velmctl>
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/state_test -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/state_test.cmake)
 set_tests_properties(SimulatedFirmware.StateFile PROPERTIES TIMEOUT 300)
+
+# Board profiles and faults by name, a process a test: some connect the library.
+add_executable(velmsim_profile_tests sim/profile_test.cpp)
+target_link_libraries(velmsim_profile_tests PRIVATE VELM_WMI velmsim ${VELM_GTEST} ${VELM_GTEST_MAIN})
+gtest_add_tests(TARGET velmsim_profile_tests SOURCES sim/profile_test.cpp TEST_LIST profile_tests)
+set_tests_properties(${profile_tests} PROPERTIES TIMEOUT 300)
