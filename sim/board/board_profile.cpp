@@ -16,9 +16,6 @@ struct Position {
     unsigned line = 1, column = 1;
 };
 
-struct Json;
-using Members = std::vector<std::pair<std::string, Json>>;
-
 struct Json {
     enum Type { Null, Bool, Number, String, Array, Object } type = Null;
     Position at;
@@ -27,8 +24,16 @@ struct Json {
     bool integral = false;  // written without fraction or exponent
     std::string text;
     std::vector<Json> items;
-    Members members;
-    std::vector<Position> keyAt;  // where each member's key stood
+    std::vector<std::string> keys;  // an object's members: keys[i] names values[i]
+    std::vector<Json> values;
+    std::vector<Position> keyAt;    // where each member's key stood
+
+    const Json* Member(std::string_view key) const
+    {
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key) return &values[i];
+        return nullptr;
+    }
 };
 
 struct ProfileError {
@@ -131,10 +136,10 @@ private:
             if (AtEnd()) Fail("the text ends where a key should stand");
             if (Peek() != '"') Fail("expected a key in double quotes");
             std::string key = StringLiteral();
-            for (const auto& member : value.members)
-                if (member.first == key) throw ProfileError{keyAt, "the key \"" + key + "\" stands twice"};
+            if (value.Member(key)) throw ProfileError{keyAt, "the key \"" + key + "\" stands twice"};
             Expect(':');
-            value.members.emplace_back(std::move(key), Value(depth + 1));
+            value.values.push_back(Value(depth + 1));
+            value.keys.push_back(std::move(key));
             value.keyAt.push_back(keyAt);
             SkipSpace();
             if (Peek() == ',') {
@@ -292,7 +297,7 @@ public:
     ObjectReader(const Json& value, std::string what) : value_(value), what_(std::move(what))
     {
         if (value.type != Json::Object) Wrong(value, "an object");
-        taken_.assign(value.members.size(), false);
+        taken_.assign(value.keys.size(), false);
     }
 
     const std::string& What() const { return what_; }
@@ -300,10 +305,10 @@ public:
 
     const Json* Optional(std::string_view key)
     {
-        for (size_t i = 0; i < value_.members.size(); ++i)
-            if (value_.members[i].first == key) {
+        for (size_t i = 0; i < value_.keys.size(); ++i)
+            if (value_.keys[i] == key) {
                 taken_[i] = true;
-                return &value_.members[i].second;
+                return &value_.values[i];
             }
         return nullptr;
     }
@@ -320,7 +325,7 @@ public:
     {
         for (size_t i = 0; i < taken_.size(); ++i)
             if (!taken_[i])
-                throw ProfileError{value_.keyAt[i], "unknown key \"" + value_.members[i].first + "\" in " + what_};
+                throw ProfileError{value_.keyAt[i], "unknown key \"" + value_.keys[i] + "\" in " + what_};
     }
 
     [[noreturn]] void Wrong(const Json& value, const char* wanted) const
@@ -448,9 +453,7 @@ TemperatureSensor ReadTemperature(const Json& value, const std::vector<Json>& fa
     const Json& fan = r.Required("fan");
     const std::string fanLabel = r.Text(fan);
     for (t.fan = 0; t.fan < fans.size(); ++t.fan) {
-        const Json* label = nullptr;
-        for (const auto& member : fans[t.fan].members)
-            if (member.first == "label") label = &member.second;
+        const Json* label = fans[t.fan].Member("label");
         if (label && label->type == Json::String && label->text == fanLabel) break;
     }
     if (t.fan == fans.size()) throw ProfileError{fan.at, r.What() + ": no fan is labelled " + Quoted(fanLabel)};
@@ -619,9 +622,8 @@ void CheckOneRegisterOnePart(const BoardProfile& p, const Json& document)
     };
     auto items = [&](std::string_view key) -> const std::vector<Json>& {
         static const std::vector<Json> none;
-        for (const auto& member : document.members)
-            if (member.first == key) return member.second.items;
-        return none;
+        const Json* list = document.Member(key);
+        return list ? list->items : none;
     };
     for (size_t i = 0; i < p.temperatures.size(); ++i)
         claim(RegistersOf(p.temperatures[i]), "temperature " + Quoted(p.temperatures[i].label), items("temperatures")[i]);
@@ -985,13 +987,6 @@ uint64_t BoardProfileHash(const BoardProfile& profile)
     uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
     for (unsigned char c : BoardProfileJson(profile)) hash = (hash ^ c) * 0x100000001B3ull;
     return hash;
-}
-
-const BoardProfile& DefaultBoardProfile()
-{
-    // Built in and checked by the tests: it always parses.
-    static const BoardProfile& profile = *new BoardProfile(*ParseBoardProfile(kDefaultBoardJson, "default").profile);
-    return profile;
 }
 
 }  // namespace velmsim

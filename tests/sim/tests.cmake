@@ -22,3 +22,13 @@ add_executable(velmsim_profile_tests sim/profile_test.cpp)
 target_link_libraries(velmsim_profile_tests PRIVATE VELM_WMI velmsim ${VELM_GTEST} ${VELM_GTEST_MAIN})
 gtest_add_tests(TARGET velmsim_profile_tests SOURCES sim/profile_test.cpp TEST_LIST profile_tests)
 set_tests_properties(${profile_tests} PROPERTIES TIMEOUT 300)
+
+# The README's board map against the default profile, so the two cannot drift.
+add_test(NAME SimulatedFirmware.BoardMapIsTheDefaultProfile
+  COMMAND ${CMAKE_COMMAND} -DPROFILE=${PROJECT_SOURCE_DIR}/sim/boards/default.json
+          -DREADME=${PROJECT_SOURCE_DIR}/README.md -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/board_map_test.cmake)
+
+add_test(NAME SimulatedFirmware.BoardProfiles
+  COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=$<TARGET_FILE:velmctl>
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/board_profile_test -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/board_profile_test.cmake)
+set_tests_properties(SimulatedFirmware.BoardProfiles PROPERTIES TIMEOUT 300)
