@@ -7,16 +7,20 @@
  * Behind the firmware methods stands a register model (ports, memory, PCI
  * configuration, MSRs, CPUID, Super I/O, hardware monitor, embedded
  * controller) that starts from fixed contents, so reads return what writes
- * wrote, and a living board in bank 0 of the hardware monitor and the EC:
- * temperatures follow a slow load and the fans, each fan's speed follows the
- * duty the host writes, voltages move in a narrow band.  It all moves on the
- * board clock, in ticks of 100 ms, deterministically from a seed: the same
- * seed, clock steps and writes give the same readings on every run.  Tests
- * and hosts steer it through the functions below; every one of them is safe
- * to call from any thread at any time.
+ * wrote, and a living board in bank 0 of the hardware monitor and the EC,
+ * both as a board profile describes them (VELMSIM_BOARD, VelmSim_LoadBoard;
+ * by default the built-in one, the kit's sim/boards/default.json): a load of
+ * idle stretches and bursts of seconds to a minute heats the sensors, each
+ * fan's speed follows the duty the host writes and its tachometer jitters,
+ * temperatures drift about a degree with hysteresis, voltages wander a step.
+ * Every second of board time changes registers of both banks.  It all moves
+ * on the board clock, in ticks of 100 ms, deterministically from a seed: the
+ * same seed, clock steps and writes give the same readings on every run and
+ * on both widths.  Tests and hosts steer it through the functions below;
+ * every one of them is safe to call from any thread at any time.
  *
- * The board map (hwm: bank 0 of the hardware monitor; ec: the embedded
- * controller, bank 0, which read_ec/write_ec reach):
+ * The default board map (hwm: bank 0 of the hardware monitor; ec: the
+ * embedded controller, bank 0, which read_ec/write_ec reach):
  *
  *   register       what                         unit, range          at time 0
  *   ec 0x60        CPU fan duty, host-written   %, 0-100 (more: 100)  35
@@ -39,10 +43,10 @@
  * The CPU fan cools hwm 0x21 and ec 0x50 and 0x53, the case fan hwm 0x20 and
  * ec 0x51: from the duties at time 0 to full speed, 6 to 18 degrees less; a
  * full load adds 6 to 30 degrees; the sensors follow with lags of 6 to 60 s.
- * At time 0 the board is in balance and the load rises slowly from nothing,
- * so the first seconds read the values above.  Other registers of bank 0
- * hold fixed readings: temperatures hwm 0x22-0x27 and ec 0x52 (ambient),
- * fan counts hwm 0x2A and 0x2E, voltages hwm 0x41, 0x43-0x45.
+ * At time 0 the board is in balance and reads the values above.  Other
+ * registers of bank 0 hold fixed readings: temperatures hwm 0x22-0x27 and
+ * ec 0x52 (ambient), fan counts hwm 0x2A and 0x2E, voltages hwm 0x41,
+ * 0x43-0x45.
  *
  * A living register that is written, through the firmware or VelmSim_Poke,
  * keeps the written value until the next reset: a forced reading.

@@ -159,7 +159,8 @@ void PrintOverallHelp(std::wostream& out)
     out << L"\nNumbers are decimal or 0x-hex. Writes ask first at a console and need --yes elsewhere.\n"
            L"Exit status: 0 done, 1 a call failed or a register could not be read, 2 bad arguments\n"
            L"(nothing was sent), 3 the firmware interface is not usable, 4 a set-up error (velmsim.dll\n"
-           L"missing or not activated, a file that cannot be written), 5 a write not confirmed.\n";
+           L"missing or not activated, a board profile that cannot be used, a file that cannot be written),\n"
+           L"5 a write not confirmed.\n";
 }
 
 void PrintCommandHelp(std::wostream& out, const Command& command)
