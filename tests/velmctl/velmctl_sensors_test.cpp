@@ -139,7 +139,7 @@ TEST(VelmctlProfile, TheReportSaysTheBoardIsSimulatedAndWhichProfile)
 {
     const VelmctlRun run = Velmctl({L"--simulate", L"report"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Contains(run.out, "\nboard: simulated (velmsim.dll), profile default\nboard maker: VELM\n"
+    EXPECT_TRUE(Contains(run.out, "\nsuper i/o chip id: 0x5631\nboard: simulated (velmsim.dll), profile default\nboard maker: VELM\n"
                                   "board product: VELM Simulated Board\nbios: VELM BIOS 1.0 01/15/24\n"))
         << run.out;
 }

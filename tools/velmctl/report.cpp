@@ -186,18 +186,20 @@ void PrintTextHeader(Session& session, const ReportData& report)
     out << L"velmctl report\ndate: " << UtcTimestamp() << L"\nvelmctl: " << ToolVersion() << L"\nlibrary: "
         << LibraryPath() << L" (" << LibraryVersionText() << L")\nfirmware interface: "
         << (report.supported ? L"supported" : L"not supported") << L'\n';
-    if (!report.supported) return;
     const Identification& board = report.board;
     const std::wstring unreadable = L"(could not be read)";
+    if (report.supported)
+        out << L"cpu vendor: " << board.cpuVendor.value_or(unreadable) << L"\ncpu brand: "
+            << board.cpuBrand.value_or(unreadable) << L"\nsuper i/o chip id: "
+            << (board.sioChipId ? Hex(*board.sioChipId, 4) : unreadable) << L'\n';
+    else if (!board.board)
+        return;
     out << L"board: " << (board.profile ? L"simulated (velmsim.dll), profile " + *board.profile : L"real") << L'\n';
     if (board.board)
         out << L"board maker: " << board.board->maker << L"\nboard product: " << board.board->product
             << L"\nbios: " << board.board->bios << L'\n';
     else
         out << L"board maker: " << unreadable << L" (WMI's root\\cimv2 did not answer)\n";
-    out << L"cpu vendor: " << board.cpuVendor.value_or(unreadable) << L"\ncpu brand: "
-        << board.cpuBrand.value_or(unreadable) << L"\nsuper i/o chip id: "
-        << (board.sioChipId ? Hex(*board.sioChipId, 4) : unreadable) << L'\n';
 }
 
 void PrintTextReport(Session& session, const ReportData& report)
@@ -279,7 +281,9 @@ int RunReport(Session& session, Args args)
     if (!args.empty()) throw UsageError{L"report takes no arguments"};
     const int status = session.Connect(true);
     if (status != kExitOk && status != kExitNotSupported) return status;
-    const ReportData report = status == kExitOk ? CollectReport(session) : ReportData{};
+    ReportData report = status == kExitOk ? CollectReport(session) : ReportData{};
+    // Without the interface a real board still says what it is.
+    if (status != kExitOk && !session.options.simulate) report.board.board = SystemBoardIdentity();
     if (session.options.json)
         PrintJsonReport(session, report);
     else
