@@ -129,6 +129,23 @@ TEST(BoardProfile, AnotherBoardDrivesTheSampleHostsFanLoop)
     EXPECT_LT(celsius, first - 5) << "and cooled the CPU";
 }
 
+TEST(BoardProfile, WithoutLoadAndNoiseABoardHoldsStill)
+{
+    VelmSim_FreezeClock(TRUE);
+    ASSERT_TRUE(VelmSim_LoadBoard(WriteProfile("still.json", kElsewhere).wstring().c_str()));
+    auto banks = [] {
+        std::vector<unsigned> readings;
+        for (VelmSimSpace space : {VELMSIM_HWM, VELMSIM_EC})
+            for (uint32_t index = 0; index < 256; ++index) readings.push_back(unsigned(VelmSim_Peek(space, 0, index)));
+        return readings;
+    };
+    const std::vector<unsigned> start = banks();
+    for (int second = 1; second <= 120; ++second) {
+        VelmSim_AdvanceClock(1000);
+        ASSERT_EQ(banks(), start) << "at " << second << " s: no register moves unless the host writes";
+    }
+}
+
 struct BadProfile {
     const char* what;
     std::string text;

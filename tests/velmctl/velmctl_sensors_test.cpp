@@ -135,6 +135,27 @@ TEST(VelmctlProfile, ADraftOfTheBoardChecksAndBecomesTheSimulatedBoard)
     EXPECT_TRUE(Contains(refused.err, bad.string() + ":1:")) << refused.err;
 }
 
+// What velmctl dump --json prints of a real board is a profile's fixed contents as it stands.
+TEST(VelmctlProfile, ADumpIsFixedContents)
+{
+    VelmSim_Reset();
+    VelmSim_Poke(VELMSIM_HWM, 2, 0x33, 0x5A);
+    VelmSim_Poke(VELMSIM_PCI, 0x00F8, 0x40, 0x77);  // bus 0, device 0x1f, function 0
+    const VelmctlRun hwm = Velmctl({L"--json", L"dump", L"hwm", L"2"});
+    const VelmctlRun pci = Velmctl({L"--json", L"dump", L"pci", L"0", L"0x1f", L"0", L"--range", L"0x40-0x4f"});
+    ASSERT_EQ(hwm.status, 0) << hwm.err;
+    ASSERT_EQ(pci.status, 0) << pci.err;
+    const std::filesystem::path path = WriteFile("dumped.json",
+        "{\"velmsim-board\": 1, \"name\": \"dumped\", \"identification\": {\"maker\": \"m\", \"product\": \"p\", "
+        "\"bios\": \"b\"},\n\"registers\": [" + hwm.out + "," + pci.out + "]}");
+    VelmSim_Reset();
+    ASSERT_EQ(VelmSim_Peek(VELMSIM_HWM, 2, 0x33), 0x13u);
+    ASSERT_TRUE(VelmSim_LoadBoard(path.wstring().c_str()));
+    EXPECT_EQ(VelmSim_Peek(VELMSIM_HWM, 2, 0x33), 0x5Au);
+    EXPECT_EQ(VelmSim_Peek(VELMSIM_PCI, 0x00F8, 0x40), 0x77u);
+    VelmSim_Reset();
+}
+
 TEST(VelmctlProfile, TheReportSaysTheBoardIsSimulatedAndWhichProfile)
 {
     const VelmctlRun run = Velmctl({L"--simulate", L"report"});
