@@ -3,10 +3,10 @@
 // reported and not used at all.
 #pragma once
 
+#include "board/board_profile.h"
+
 #include <memory>
 #include <string>
-
-#include "board/board_profile.h"
 
 namespace velmsim {
 

@@ -26,12 +26,13 @@ struct Json {
     std::vector<Json> items;
     std::vector<std::string> keys;  // an object's members: keys[i] names values[i]
     std::vector<Json> values;
-    std::vector<Position> keyAt;    // where each member's key stood
+    std::vector<Position> keyAt;  // where each member's key stood
 
     const Json* Member(std::string_view key) const
     {
         for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] == key) return &values[i];
+            if (keys[i] == key)
+                return &values[i];
         return nullptr;
     }
 };
@@ -51,7 +52,8 @@ public:
     {
         Json value = Value(0);
         SkipSpace();
-        if (pos_ != text_.size()) Fail("text after the profile's object");
+        if (pos_ != text_.size())
+            Fail("text after the profile's object");
         return value;
     }
 
@@ -75,24 +77,29 @@ private:
 
     void SkipSpace()
     {
-        while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r')) Take();
+        while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r'))
+            Take();
     }
 
     void Expect(char c)
     {
         SkipSpace();
-        if (AtEnd()) Fail(std::string("the text ends where '") + c + "' should stand");
-        if (Peek() != c) Fail(std::string("expected '") + c + "'");
+        if (AtEnd())
+            Fail(std::string("the text ends where '") + c + "' should stand");
+        if (Peek() != c)
+            Fail(std::string("expected '") + c + "'");
         Take();
     }
 
     Json Value(unsigned depth)
     {
         SkipSpace();
-        if (depth > kMaxDepth) Fail("nested too deeply");
+        if (depth > kMaxDepth)
+            Fail("nested too deeply");
         Json value;
         value.at = at_;
-        if (AtEnd()) Fail("the text ends where a value should stand");
+        if (AtEnd())
+            Fail("the text ends where a value should stand");
         const char c = Peek();
         if (c == '{') {
             ObjectInto(value, depth);
@@ -116,8 +123,10 @@ private:
 
     bool Word(std::string_view word)
     {
-        if (text_.substr(pos_, word.size()) != word) return false;
-        for (size_t i = 0; i < word.size(); ++i) Take();
+        if (text_.substr(pos_, word.size()) != word)
+            return false;
+        for (size_t i = 0; i < word.size(); ++i)
+            Take();
         return true;
     }
 
@@ -133,10 +142,13 @@ private:
         for (;;) {
             SkipSpace();
             const Position keyAt = at_;
-            if (AtEnd()) Fail("the text ends where a key should stand");
-            if (Peek() != '"') Fail("expected a key in double quotes");
+            if (AtEnd())
+                Fail("the text ends where a key should stand");
+            if (Peek() != '"')
+                Fail("expected a key in double quotes");
             std::string key = StringLiteral();
-            if (value.Member(key)) throw ProfileError{keyAt, "the key \"" + key + "\" stands twice"};
+            if (value.Member(key))
+                throw ProfileError{keyAt, "the key \"" + key + "\" stands twice"};
             Expect(':');
             value.values.push_back(Value(depth + 1));
             value.keys.push_back(std::move(key));
@@ -178,28 +190,36 @@ private:
         const size_t start = pos_;
         auto digits = [&] {
             const size_t first = pos_;
-            while (Peek() >= '0' && Peek() <= '9') Take();
+            while (Peek() >= '0' && Peek() <= '9')
+                Take();
             return pos_ - first;
         };
-        if (Peek() == '-') Take();
+        if (Peek() == '-')
+            Take();
         const size_t intStart = pos_;
         const size_t intDigits = digits();
-        if (intDigits == 0) Fail("a number needs digits");
-        if (intDigits > 1 && text_[intStart] == '0') Fail("a number does not start with 0");
+        if (intDigits == 0)
+            Fail("a number needs digits");
+        if (intDigits > 1 && text_[intStart] == '0')
+            Fail("a number does not start with 0");
         value.integral = true;
         if (Peek() == '.') {
             Take();
-            if (digits() == 0) Fail("a fraction needs digits");
+            if (digits() == 0)
+                Fail("a fraction needs digits");
             value.integral = false;
         }
         if (Peek() == 'e' || Peek() == 'E') {
             Take();
-            if (Peek() == '+' || Peek() == '-') Take();
-            if (digits() == 0) Fail("an exponent needs digits");
+            if (Peek() == '+' || Peek() == '-')
+                Take();
+            if (digits() == 0)
+                Fail("an exponent needs digits");
             value.integral = false;
         }
         value.number = std::strtod(std::string(text_.substr(start, pos_ - start)).c_str(), nullptr);
-        if (!std::isfinite(value.number)) Fail("a number out of range");
+        if (!std::isfinite(value.number))
+            Fail("a number out of range");
     }
 
     unsigned HexDigits4()
@@ -211,7 +231,8 @@ private:
                               : c >= 'a' && c <= 'f' ? c - 'a' + 10
                               : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                      : -1;
-            if (digit < 0) Fail("\\u needs four hex digits");
+            if (digit < 0)
+                Fail("\\u needs four hex digits");
             code = code << 4 | unsigned(digit);
         }
         return code;
@@ -241,30 +262,51 @@ private:
         Take();
         std::string out;
         for (;;) {
-            if (AtEnd()) Fail("a string without its closing quote");
+            if (AtEnd())
+                Fail("a string without its closing quote");
             const char c = Take();
-            if (c == '"') return out;
-            if (static_cast<unsigned char>(c) < 0x20) Fail("a control character in a string");
+            if (c == '"')
+                return out;
+            if (static_cast<unsigned char>(c) < 0x20)
+                Fail("a control character in a string");
             if (c != '\\') {
                 out += c;
                 continue;
             }
             const char escape = AtEnd() ? '\0' : Take();
             switch (escape) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 unsigned code = HexDigits4();
                 if (code >= 0xD800 && code < 0xDC00) {
-                    if (!Word("\\u")) Fail("a lone surrogate in \\u");
+                    if (!Word("\\u"))
+                        Fail("a lone surrogate in \\u");
                     const unsigned low = HexDigits4();
-                    if (low < 0xDC00 || low >= 0xE000) Fail("a lone surrogate in \\u");
+                    if (low < 0xDC00 || low >= 0xE000)
+                        Fail("a lone surrogate in \\u");
                     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 } else if (code >= 0xDC00 && code < 0xE000) {
                     Fail("a lone surrogate in \\u");
@@ -272,7 +314,8 @@ private:
                 AppendUtf8(out, code);
                 break;
             }
-            default: Fail("an unknown escape in a string");
+            default:
+                Fail("an unknown escape in a string");
             }
         }
     }
@@ -296,7 +339,8 @@ class ObjectReader {
 public:
     ObjectReader(const Json& value, std::string what) : value_(value), what_(std::move(what))
     {
-        if (value.type != Json::Object) Wrong(value, "an object");
+        if (value.type != Json::Object)
+            Wrong(value, "an object");
         taken_.assign(value.keys.size(), false);
     }
 
@@ -316,7 +360,8 @@ public:
     const Json& Required(std::string_view key)
     {
         const Json* value = Optional(key);
-        if (!value) throw ProfileError{value_.at, what_ + " misses the field \"" + std::string(key) + "\""};
+        if (!value)
+            throw ProfileError{value_.at, what_ + " misses the field \"" + std::string(key) + "\""};
         return *value;
     }
 
@@ -335,14 +380,17 @@ public:
 
     std::string Text(const Json& value) const
     {
-        if (value.type != Json::String) Wrong(value, "a string");
+        if (value.type != Json::String)
+            Wrong(value, "a string");
         return value.text;
     }
 
     double Number(const Json& value, double low, double high) const
     {
-        if (value.type != Json::Number) Wrong(value, "a number");
-        if (value.number < low || value.number > high) OutOfRange(value, low, high);
+        if (value.type != Json::Number)
+            Wrong(value, "a number");
+        if (value.number < low || value.number > high)
+            OutOfRange(value, low, high);
         return value.number;
     }
 
@@ -353,23 +401,28 @@ public:
             (value.text.starts_with("0x") || value.text.starts_with("0X")) &&
             value.text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos) {
             const uint64_t n = std::strtoull(value.text.c_str() + 2, nullptr, 16);
-            if (n > high) OutOfRange(value, 0, double(high));
+            if (n > high)
+                OutOfRange(value, 0, double(high));
             return n;
         }
-        if (value.type != Json::Number || !value.integral) Wrong(value, "an integer (or \"0x\" hex text)");
-        if (value.number < 0 || value.number > double(high)) OutOfRange(value, 0, double(high));
+        if (value.type != Json::Number || !value.integral)
+            Wrong(value, "an integer (or \"0x\" hex text)");
+        if (value.number < 0 || value.number > double(high))
+            OutOfRange(value, 0, double(high));
         return uint64_t(value.number);
     }
 
     bool Boolean(const Json& value) const
     {
-        if (value.type != Json::Bool) Wrong(value, "true or false");
+        if (value.type != Json::Bool)
+            Wrong(value, "true or false");
         return value.boolean;
     }
 
     const std::vector<Json>& Items(const Json& value) const
     {
-        if (value.type != Json::Array) Wrong(value, "an array");
+        if (value.type != Json::Array)
+            Wrong(value, "an array");
         return value.items;
     }
 
@@ -377,10 +430,12 @@ public:
     void Range(const Json& value, double low, double high, double (&out)[2]) const
     {
         const std::vector<Json>& items = Items(value);
-        if (items.size() != 2) throw ProfileError{value.at, what_ + ": a range [LOW, HIGH] was expected"};
+        if (items.size() != 2)
+            throw ProfileError{value.at, what_ + ": a range [LOW, HIGH] was expected"};
         out[0] = Number(items[0], low, high);
         out[1] = Number(items[1], low, high);
-        if (out[0] > out[1]) throw ProfileError{value.at, what_ + ": the range's LOW is above its HIGH"};
+        if (out[0] > out[1])
+            throw ProfileError{value.at, what_ + ": the range's LOW is above its HIGH"};
     }
 
     [[noreturn]] void OutOfRange(const Json& value, double low, double high) const
@@ -396,7 +451,10 @@ private:
     std::vector<bool> taken_;
 };
 
-std::string Quoted(const std::string& label) { return "\"" + label + "\""; }
+std::string Quoted(const std::string& label)
+{
+    return "\"" + label + "\"";
+}
 
 LivingRegister ReadLivingRegister(ObjectReader& r)
 {
@@ -408,7 +466,8 @@ LivingRegister ReadLivingRegister(ObjectReader& r)
     else if (name == "ec")
         at.space = LivingSpace::Ec;
     else
-        throw ProfileError{space.at, r.What() + ": the space of a living part is \"hwm\" or \"ec\", not " + Quoted(name)};
+        throw ProfileError{space.at,
+                           r.What() + ": the space of a living part is \"hwm\" or \"ec\", not " + Quoted(name)};
     if (const Json* bank = r.Optional("bank"); bank && r.Integer(*bank, 0xFF) != 0)
         throw ProfileError{bank->at, r.What() + ": register out of range: living parts are in bank 0"};
     at.index = uint8_t(r.Integer(r.Required("register"), 0xFF));
@@ -454,9 +513,11 @@ TemperatureSensor ReadTemperature(const Json& value, const std::vector<Json>& fa
     const std::string fanLabel = r.Text(fan);
     for (t.fan = 0; t.fan < fans.size(); ++t.fan) {
         const Json* label = fans[t.fan].Member("label");
-        if (label && label->type == Json::String && label->text == fanLabel) break;
+        if (label && label->type == Json::String && label->text == fanLabel)
+            break;
     }
-    if (t.fan == fans.size()) throw ProfileError{fan.at, r.What() + ": no fan is labelled " + Quoted(fanLabel)};
+    if (t.fan == fans.size())
+        throw ProfileError{fan.at, r.What() + ": no fan is labelled " + Quoted(fanLabel)};
     r.Finish();
     return t;
 }
@@ -494,8 +555,10 @@ Fan ReadFan(const Json& value, size_t row)
     {
         ObjectReader duty(r.Required("duty"), "the duty of fan " + Quoted(f.label));
         f.duty = ReadLivingRegister(duty);
-        if (const Json* max = duty.Optional("max")) f.dutyMax = unsigned(std::max<uint64_t>(1, duty.Integer(*max, 0xFF)));
-        if (const Json* inverted = duty.Optional("inverted")) f.dutyInverted = duty.Boolean(*inverted);
+        if (const Json* max = duty.Optional("max"))
+            f.dutyMax = unsigned(std::max<uint64_t>(1, duty.Integer(*max, 0xFF)));
+        if (const Json* inverted = duty.Optional("inverted"))
+            f.dutyInverted = duty.Boolean(*inverted);
         f.initialDuty = unsigned(duty.Integer(duty.Required("initial"), f.dutyMax));
         duty.Finish();
     }
@@ -536,11 +599,16 @@ void ReadLoad(const Json& value, LoadPattern& load)
 {
     ObjectReader r(value, "the load");
     load.on = true;
-    if (const Json* on = r.Optional("on")) load.on = r.Boolean(*on);
-    if (const Json* v = r.Optional("idle_seconds")) r.Range(*v, 0.1, kMaxSeconds, load.idleSeconds);
-    if (const Json* v = r.Optional("burst_seconds")) r.Range(*v, 0.1, kMaxSeconds, load.burstSeconds);
-    if (const Json* v = r.Optional("idle_load")) r.Range(*v, 0, 1, load.idleLoad);
-    if (const Json* v = r.Optional("burst_load")) r.Range(*v, 0, 1, load.burstLoad);
+    if (const Json* on = r.Optional("on"))
+        load.on = r.Boolean(*on);
+    if (const Json* v = r.Optional("idle_seconds"))
+        r.Range(*v, 0.1, kMaxSeconds, load.idleSeconds);
+    if (const Json* v = r.Optional("burst_seconds"))
+        r.Range(*v, 0.1, kMaxSeconds, load.burstSeconds);
+    if (const Json* v = r.Optional("idle_load"))
+        r.Range(*v, 0, 1, load.idleLoad);
+    if (const Json* v = r.Optional("burst_load"))
+        r.Range(*v, 0, 1, load.burstLoad);
     r.Finish();
 }
 
@@ -548,7 +616,8 @@ void ReadNoise(const Json& value, Noise& noise)
 {
     ObjectReader r(value, "the noise");
     noise.on = true;
-    if (const Json* on = r.Optional("on")) noise.on = r.Boolean(*on);
+    if (const Json* on = r.Optional("on"))
+        noise.on = r.Boolean(*on);
     noise.tachometerRpm = OptionalNumber(r, "tachometer_rpm", 0, 1000, 0);
     noise.temperatureCelsius = OptionalNumber(r, "temperature_celsius", 0, 10, 0);
     r.Finish();
@@ -561,12 +630,15 @@ FixedBlock ReadFixedBlock(const Json& value, size_t row)
     const Json& spaceValue = r.Required("space");
     block.space = r.Text(spaceValue);
     const FixedSpace* space = FindFixedSpace(block.space);
-    if (!space) throw ProfileError{spaceValue.at, r.What() + ": no register space is called " + Quoted(block.space)};
+    if (!space)
+        throw ProfileError{spaceValue.at, r.What() + ": no register space is called " + Quoted(block.space)};
     const Json* selectors = r.Optional("selectors");
-    if (!selectors && !space->selectors.empty()) r.Required("selectors");
+    if (!selectors && !space->selectors.empty())
+        r.Required("selectors");
     if (selectors) {
         ObjectReader s(*selectors, "the selectors of register block " + std::to_string(row));
-        for (const auto& [name, max] : space->selectors) block.selectors.push_back(uint32_t(s.Integer(s.Required(name), max)));
+        for (const auto& [name, max] : space->selectors)
+            block.selectors.push_back(uint32_t(s.Integer(s.Required(name), max)));
         s.Finish();
     }
     const Json& first = r.Required("first");
@@ -583,7 +655,8 @@ FixedBlock ReadFixedBlock(const Json& value, size_t row)
     if (const Json* last = r.Optional("last");
         last && (block.values.empty() || r.Integer(*last, UINT64_MAX >> 12) != block.first + block.values.size() - 1))
         throw ProfileError{last->at, r.What() + ": \"last\" does not match \"first\" and the values"};
-    if (const Json* unreadable = r.Optional("unreadable")) r.Integer(*unreadable, UINT32_MAX);
+    if (const Json* unreadable = r.Optional("unreadable"))
+        r.Integer(*unreadable, UINT32_MAX);
     r.Finish();
     return block;
 }
@@ -626,11 +699,13 @@ void CheckOneRegisterOnePart(const BoardProfile& p, const Json& document)
         return list ? list->items : none;
     };
     for (size_t i = 0; i < p.temperatures.size(); ++i)
-        claim(RegistersOf(p.temperatures[i]), "temperature " + Quoted(p.temperatures[i].label), items("temperatures")[i]);
+        claim(RegistersOf(p.temperatures[i]), "temperature " + Quoted(p.temperatures[i].label),
+              items("temperatures")[i]);
     for (size_t i = 0; i < p.fans.size(); ++i) {
         const Fan& f = p.fans[i];
         claim({f.duty}, "the duty of fan " + Quoted(f.label), items("fans")[i]);
-        for (const SpeedRegister& s : f.speeds) claim(RegistersOf(s), "a speed of fan " + Quoted(f.label), items("fans")[i]);
+        for (const SpeedRegister& s : f.speeds)
+            claim(RegistersOf(s), "a speed of fan " + Quoted(f.label), items("fans")[i]);
     }
     for (size_t i = 0; i < p.voltages.size(); ++i)
         claim({p.voltages[i].at}, "voltage " + Quoted(p.voltages[i].label), items("voltages")[i]);
@@ -644,9 +719,12 @@ void CheckLabelsUnique(const BoardProfile& p, const Json& document)
             throw ProfileError{document.at, "two parts are labelled " + Quoted(label)};
         labels.push_back(label);
     };
-    for (const auto& t : p.temperatures) add(t.label);
-    for (const auto& f : p.fans) add(f.label);
-    for (const auto& v : p.voltages) add(v.label);
+    for (const auto& t : p.temperatures)
+        add(t.label);
+    for (const auto& f : p.fans)
+        add(f.label);
+    for (const auto& v : p.voltages)
+        add(v.label);
 }
 
 BoardProfile ReadProfile(const Json& document)
@@ -670,19 +748,24 @@ BoardProfile ReadProfile(const Json& document)
     static const std::vector<Json> none;
     const Json* registers = r.Optional("registers");
     const std::vector<Json>& blocks = registers ? r.Items(*registers) : none;
-    for (size_t i = 0; i < blocks.size(); ++i) p.registers.push_back(ReadFixedBlock(blocks[i], i));
+    for (size_t i = 0; i < blocks.size(); ++i)
+        p.registers.push_back(ReadFixedBlock(blocks[i], i));
     const Json* fans = r.Optional("fans");
     const std::vector<Json>& fanItems = fans ? r.Items(*fans) : none;
-    for (size_t i = 0; i < fanItems.size(); ++i) p.fans.push_back(ReadFan(fanItems[i], i));
+    for (size_t i = 0; i < fanItems.size(); ++i)
+        p.fans.push_back(ReadFan(fanItems[i], i));
     const Json* temperatures = r.Optional("temperatures");
     const std::vector<Json>& temperatureItems = temperatures ? r.Items(*temperatures) : none;
     for (size_t i = 0; i < temperatureItems.size(); ++i)
         p.temperatures.push_back(ReadTemperature(temperatureItems[i], fanItems, i));
     const Json* voltages = r.Optional("voltages");
     const std::vector<Json>& voltageItems = voltages ? r.Items(*voltages) : none;
-    for (size_t i = 0; i < voltageItems.size(); ++i) p.voltages.push_back(ReadVoltage(voltageItems[i], i));
-    if (const Json* load = r.Optional("load")) ReadLoad(*load, p.load);
-    if (const Json* noise = r.Optional("noise")) ReadNoise(*noise, p.noise);
+    for (size_t i = 0; i < voltageItems.size(); ++i)
+        p.voltages.push_back(ReadVoltage(voltageItems[i], i));
+    if (const Json* load = r.Optional("load"))
+        ReadLoad(*load, p.load);
+    if (const Json* noise = r.Optional("noise"))
+        ReadNoise(*noise, p.noise);
     r.Finish();
     CheckLabelsUnique(p, document);
     CheckOneRegisterOnePart(p, document);
@@ -720,7 +803,8 @@ public:
         char text[32];
         for (int digits = 6; digits <= 17; ++digits) {
             std::snprintf(text, sizeof text, "%.*g", digits, value);
-            if (std::strtod(text, nullptr) == value) break;
+            if (std::strtod(text, nullptr) == value)
+                break;
         }
         out_ += text;
     }
@@ -734,7 +818,8 @@ public:
 
     void Key(std::string_view key, bool first = false)
     {
-        if (!first) out_ += ", ";
+        if (!first)
+            out_ += ", ";
         String(key);
         out_ += ": ";
     }
@@ -803,7 +888,8 @@ void WriteFixedBlock(JsonWriter& w, const FixedBlock& block)
     w.Key("values");
     w.Raw("[");
     for (size_t i = 0; i < block.values.size(); ++i) {
-        if (i) w.Raw(i % 16 == 0 ? ",\n      " : ",");
+        if (i)
+            w.Raw(i % 16 == 0 ? ",\n      " : ",");
         w.Raw(block.values[i] ? std::to_string(*block.values[i]) : "null");
     }
     w.Raw("]");
@@ -828,21 +914,27 @@ const std::vector<FixedSpace>& FixedSpaces()
 const FixedSpace* FindFixedSpace(std::string_view name)
 {
     for (const FixedSpace& space : FixedSpaces())
-        if (space.name == name) return &space;
+        if (space.name == name)
+            return &space;
     return nullptr;
 }
 
-std::string_view NameOf(LivingSpace space) { return space == LivingSpace::Hwm ? "hwm" : "ec"; }
+std::string_view NameOf(LivingSpace space)
+{
+    return space == LivingSpace::Hwm ? "hwm" : "ec";
+}
 
 std::vector<LivingRegister> RegistersOf(const TemperatureSensor& sensor)
 {
-    if (sensor.encoding == TemperatureEncoding::Byte) return {sensor.at};
+    if (sensor.encoding == TemperatureEncoding::Byte)
+        return {sensor.at};
     return {sensor.at, {sensor.at.space, uint8_t(sensor.at.index + 1)}};
 }
 
 std::vector<LivingRegister> RegistersOf(const SpeedRegister& speed)
 {
-    if (speed.encoding == SpeedEncoding::Tachometer) return {speed.at};
+    if (speed.encoding == SpeedEncoding::Tachometer)
+        return {speed.at};
     return {speed.at, {speed.at.space, uint8_t(speed.at.index + 1)}};
 }
 
@@ -985,7 +1077,8 @@ std::string BoardProfileJson(const BoardProfile& p)
 uint64_t BoardProfileHash(const BoardProfile& profile)
 {
     uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
-    for (unsigned char c : BoardProfileJson(profile)) hash = (hash ^ c) * 0x100000001B3ull;
+    for (unsigned char c : BoardProfileJson(profile))
+        hash = (hash ^ c) * 0x100000001B3ull;
     return hash;
 }
 

@@ -33,11 +33,11 @@ struct TemperatureSensor {
     std::string label;
     LivingRegister at;
     TemperatureEncoding encoding = TemperatureEncoding::Byte;
-    double scale = 1;          // degrees per raw unit (16-bit encodings)
-    double celsius = 0;        // at time 0, in balance with the initial duties and load
-    double loadGain = 0;       // degrees more at full load than at time 0's load
-    size_t fan = 0;            // the fans row whose airflow cools it
-    double coolingGain = 0;    // degrees less from the initial airflow to full airflow
+    double scale = 1;        // degrees per raw unit (16-bit encodings)
+    double celsius = 0;      // at time 0, in balance with the initial duties and load
+    double loadGain = 0;     // degrees more at full load than at time 0's load
+    size_t fan = 0;          // the fans row whose airflow cools it
+    double coolingGain = 0;  // degrees less from the initial airflow to full airflow
     double lagSeconds = 1;
 };
 
@@ -52,9 +52,9 @@ struct SpeedRegister {
 struct Fan {
     std::string label;
     LivingRegister duty;
-    unsigned dutyMax = 100;    // raw duty range 0..dutyMax (100 or 255); above counts as dutyMax
-    bool dutyInverted = false; // raw 0 is full speed
-    unsigned initialDuty = 0;  // raw
+    unsigned dutyMax = 100;     // raw duty range 0..dutyMax (100 or 255); above counts as dutyMax
+    bool dutyInverted = false;  // raw 0 is full speed
+    unsigned initialDuty = 0;   // raw
     std::vector<SpeedRegister> speeds;
     double minRpm = 0, maxRpm = 0;  // at no duty and at full duty, linear between
     double lagSeconds = 1;
@@ -83,7 +83,7 @@ struct LoadPattern {
 // Absent or off: readings hold still apart from the load and the duties.
 struct Noise {
     bool on = false;
-    double tachometerRpm = 0;   // fan speeds jitter this many rpm either way
+    double tachometerRpm = 0;       // fan speeds jitter this many rpm either way
     double temperatureCelsius = 0;  // temperatures flicker this much either way, with hysteresis
 };
 

@@ -15,75 +15,86 @@ constexpr uint64_t kDriftTicks = 20;
 // middle between two degrees: no chatter at a boundary.
 constexpr double kHysteresisCelsius = 0.25;
 
-uint64_t mix(uint64_t z) {
+uint64_t mix(uint64_t z)
+{
     z = (z ^ z >> 30) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ z >> 27) * 0x94D049BB133111EBull;
     return z ^ z >> 31;
 }
 
 // SplitMix64: well-spread numbers from the seed, the same everywhere.
-double unitOf(uint64_t z) {
+double unitOf(uint64_t z)
+{
     return double(mix(z) >> 11) / double(1ull << 53);
 }
 
-double between(uint64_t &state, double low, double high) {
+double between(uint64_t& state, double low, double high)
+{
     state += 0x9E3779B97F4A7C15ull;
     return low + (high - low) * unitOf(state);
 }
 
-double fanTargetRpm(const Fan &fan, uint8_t raw) {
+double fanTargetRpm(const Fan& fan, uint8_t raw)
+{
     double share = double(std::min<unsigned>(raw, fan.dutyMax)) / fan.dutyMax;
     if (fan.dutyInverted)
         share = 1 - share;
     return fan.minRpm + (fan.maxRpm - fan.minRpm) * share;
 }
 
-double initialRpm(const Fan &fan) {
+double initialRpm(const Fan& fan)
+{
     return fanTargetRpm(fan, uint8_t(fan.initialDuty));
 }
 
 // Moves value toward target as a first-order lag over one tick.
-void follow(double &value, double target, double lagSeconds) {
+void follow(double& value, double target, double lagSeconds)
+{
     value += (target - value) * (1 - std::exp(-kTickSeconds / lagSeconds));
 }
 
-uint8_t clampedByte(double value) {
+uint8_t clampedByte(double value)
+{
     return uint8_t(std::clamp<long>(std::lround(value), 0, 255));
 }
 
-uint8_t registerOf(const LivingRegister &r, const uint8_t *hwmBank0, const uint8_t *ecBank0) {
+uint8_t registerOf(const LivingRegister& r, const uint8_t* hwmBank0, const uint8_t* ecBank0)
+{
     return (r.space == LivingSpace::Hwm ? hwmBank0 : ecBank0)[r.index];
 }
 
-} // namespace
+}  // namespace
 
-void Board::reset(uint32_t seed) {
+void Board::reset(uint32_t seed)
+{
     state_ = BoardState{};
     state_.seed = seed;
-    for (const Fan &fan : profile_->fans)
+    for (const Fan& fan : profile_->fans)
         state_.fanRpm.push_back(initialRpm(fan));
-    for (const TemperatureSensor &t : profile_->temperatures)
+    for (const TemperatureSensor& t : profile_->temperatures)
         state_.celsius.push_back(t.celsius);
     shown_ = state_.celsius;
-    for (double &celsius : shown_)
+    for (double& celsius : shown_)
         celsius = std::round(celsius);
     loadStretches_.clear();
     loadDraws_ = seed;
 }
 
-void Board::restore(BoardState state) {
+void Board::restore(BoardState state)
+{
     reset(state.seed);
     state_ = std::move(state);
     shown_ = state_.celsius;
-    for (double &celsius : shown_)
+    for (double& celsius : shown_)
         celsius = std::round(celsius);
 }
 
 // Idle stretches and bursts, one after the other, each drawn from the seed;
 // the first burst lasts at least half the longest, so a new board shows its
 // range within its first two minutes.
-double Board::load(double seconds) const {
-    const LoadPattern &pattern = profile_->load;
+double Board::load(double seconds) const
+{
+    const LoadPattern& pattern = profile_->load;
     if (!pattern.on)
         return 0;
     while (loadStretches_.empty() || loadStretches_.back().endSeconds <= seconds) {
@@ -98,23 +109,25 @@ double Board::load(double seconds) const {
             {start + idle + burst, between(loadDraws_, pattern.burstLoad[0], pattern.burstLoad[1])});
     }
     return std::upper_bound(loadStretches_.begin(), loadStretches_.end(), seconds,
-                            [](double s, const LoadStretch &stretch) { return s < stretch.endSeconds; })
+                            [](double s, const LoadStretch& stretch) { return s < stretch.endSeconds; })
         ->load;
 }
 
 // What came before is forgotten after ten times the longest lag.
-double Board::memorySeconds() const {
+double Board::memorySeconds() const
+{
     double longestLag = 1;
-    for (const Fan &fan : profile_->fans)
+    for (const Fan& fan : profile_->fans)
         longestLag = std::max(longestLag, fan.lagSeconds);
-    for (const TemperatureSensor &t : profile_->temperatures)
+    for (const TemperatureSensor& t : profile_->temperatures)
         longestLag = std::max(longestLag, t.lagSeconds);
     return 10 * longestLag;
 }
 
 // Stretches come in pairs: the first of pair p takes a value drawn for it,
 // the second one unlike both that and the next pair's first.
-int Board::flicker(uint64_t stream, uint64_t n, int width) const {
+int Board::flicker(uint64_t stream, uint64_t n, int width) const
+{
     if (width <= 0 || !profile_->noise.on)
         return 0;
     const uint64_t key = uint64_t(state_.seed) << 32 ^ stream << 48;
@@ -131,7 +144,8 @@ int Board::flicker(uint64_t stream, uint64_t n, int width) const {
     return others[mix(key ^ (pair << 1 | 1)) % others.size()];
 }
 
-void Board::advanceTo(uint64_t ms, const uint8_t *hwmBank0, const uint8_t *ecBank0) {
+void Board::advanceTo(uint64_t ms, const uint8_t* hwmBank0, const uint8_t* ecBank0)
+{
     // A long jump costs no more than the board's memory.
     const uint64_t memoryTicks = uint64_t(memorySeconds() * 1000) / kBoardTickMs;
     const uint64_t target = ms / kBoardTickMs;
@@ -141,21 +155,21 @@ void Board::advanceTo(uint64_t ms, const uint8_t *hwmBank0, const uint8_t *ecBan
         step(hwmBank0, ecBank0);
 }
 
-void Board::step(const uint8_t *hwmBank0, const uint8_t *ecBank0) {
+void Board::step(const uint8_t* hwmBank0, const uint8_t* ecBank0)
+{
     ++state_.ticks;
-    const BoardProfile &p = *profile_;
+    const BoardProfile& p = *profile_;
     for (size_t f = 0; f < p.fans.size(); ++f)
         follow(state_.fanRpm[f], fanTargetRpm(p.fans[f], registerOf(p.fans[f].duty, hwmBank0, ecBank0)),
                p.fans[f].lagSeconds);
     const double loadChange = load(seconds()) - load(0);
     const double drift = p.noise.on ? p.noise.temperatureCelsius : 0;
     for (size_t i = 0; i < p.temperatures.size(); ++i) {
-        const TemperatureSensor &t = p.temperatures[i];
-        const Fan &fan = p.fans[t.fan];
+        const TemperatureSensor& t = p.temperatures[i];
+        const Fan& fan = p.fans[t.fan];
         const double span = fan.maxRpm - initialRpm(fan);
         const double extraAirflow = span > 0 ? (state_.fanRpm[t.fan] - initialRpm(fan)) / span : 0;
-        follow(state_.celsius[i], t.celsius + t.loadGain * loadChange - t.coolingGain * extraAirflow,
-               t.lagSeconds);
+        follow(state_.celsius[i], t.celsius + t.loadGain * loadChange - t.coolingGain * extraAirflow, t.lagSeconds);
         // The reading drifts around the temperature, smoothly between points drawn a stretch apart.
         const uint64_t n = state_.ticks / kDriftTicks;
         const double along = double(state_.ticks % kDriftTicks) / kDriftTicks;
@@ -171,14 +185,15 @@ void Board::step(const uint8_t *hwmBank0, const uint8_t *ecBank0) {
 }
 
 template <class Put>
-void Board::readings(Put put) const {
-    const BoardProfile &p = *profile_;
+void Board::readings(Put put) const
+{
+    const BoardProfile& p = *profile_;
     const int jitter = int(std::lround(p.noise.tachometerRpm));
     for (size_t f = 0; f < p.fans.size(); ++f) {
         const double rpm = state_.fanRpm[f] + flicker(f, state_.ticks / kTachometerTicks, jitter);
         const unsigned word = unsigned(std::clamp<long>(std::lround(rpm), 0, 0xFFFF));
-        for (const SpeedRegister &speed : p.fans[f].speeds) {
-            const LivingRegister &at = speed.at;
+        for (const SpeedRegister& speed : p.fans[f].speeds) {
+            const LivingRegister& at = speed.at;
             switch (speed.encoding) {
             case SpeedEncoding::RpmBigEndian:
                 put(at.space, at.index, uint8_t(word >> 8));
@@ -195,7 +210,7 @@ void Board::readings(Put put) const {
         }
     }
     for (size_t i = 0; i < p.temperatures.size(); ++i) {
-        const TemperatureSensor &t = p.temperatures[i];
+        const TemperatureSensor& t = p.temperatures[i];
         if (t.encoding == TemperatureEncoding::Byte) {
             put(t.at.space, t.at.index, clampedByte(shown_[i]));
             continue;
@@ -207,25 +222,27 @@ void Board::readings(Put put) const {
     }
     const double loadNow = load(seconds());
     for (size_t v = 0; v < p.voltages.size(); ++v) {
-        const Voltage &row = p.voltages[v];
+        const Voltage& row = p.voltages[v];
         const double nominalSteps = row.nominalVolts / (row.stepVolts * row.divider);
         const int wander = flicker(0x200 + v, state_.ticks / kVoltageTicks, int(std::lround(row.bandSteps)));
         put(row.at.space, row.at.index, clampedByte(nominalSteps - row.droopSteps * loadNow + wander));
     }
 }
 
-void Board::publish(uint8_t *hwmBank0, uint8_t *ecBank0) const {
+void Board::publish(uint8_t* hwmBank0, uint8_t* ecBank0) const
+{
     readings([&](Bank0 bank, uint8_t index, uint8_t value) {
         if (!state_.held.contains(heldKey(bank, index)))
             (bank == Bank0::Hwm ? hwmBank0 : ecBank0)[index] = value;
     });
 }
 
-void Board::hold(Bank0 bank, uint8_t index) {
+void Board::hold(Bank0 bank, uint8_t index)
+{
     bool modelled = false;
     readings([&](Bank0 b, uint8_t i, uint8_t) { modelled = modelled || (b == bank && i == index); });
     if (modelled)
         state_.held.insert(heldKey(bank, index));
 }
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -6,12 +6,12 @@
 // ticks of the board clock, deterministically from the seed.
 #pragma once
 
+#include "board/board_profile.h"
+
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
-
-#include "board/board_profile.h"
 
 namespace velmsim {
 
@@ -24,33 +24,36 @@ using Bank0 = LivingSpace;
 struct BoardState {
     uint32_t seed = kDefaultSeed;
     uint64_t ticks = 0;
-    std::vector<double> fanRpm;         // by the profile's fans row
-    std::vector<double> celsius;        // by the profile's temperatures row
-    std::set<uint16_t> held;            // heldKey of the registers a host wrote
+    std::vector<double> fanRpm;   // by the profile's fans row
+    std::vector<double> celsius;  // by the profile's temperatures row
+    std::set<uint16_t> held;      // heldKey of the registers a host wrote
 };
 
-constexpr uint16_t heldKey(Bank0 bank, uint8_t index) {
+constexpr uint16_t heldKey(Bank0 bank, uint8_t index)
+{
     return uint16_t(unsigned(bank) << 8 | index);
 }
 
 class Board {
 public:
     explicit Board(std::shared_ptr<const BoardProfile> profile)
-        : profile_(std::move(profile)), profileHash_(BoardProfileHash(*profile_)) {}
+        : profile_(std::move(profile)), profileHash_(BoardProfileHash(*profile_))
+    {
+    }
     void reset(uint32_t seed);
-    const BoardProfile &profile() const { return *profile_; }
+    const BoardProfile& profile() const { return *profile_; }
     // Tells the board's profile from others in a state file.
     uint64_t profileHash() const { return profileHash_; }
-    const BoardState &state() const { return state_; }
+    const BoardState& state() const { return state_; }
     // From a state file, with a value for every row.
     void restore(BoardState state);
 
     // Steps tick by tick up to board time ms; the fans read their duties
     // from the banks at every tick.
-    void advanceTo(uint64_t ms, const uint8_t *hwmBank0, const uint8_t *ecBank0);
+    void advanceTo(uint64_t ms, const uint8_t* hwmBank0, const uint8_t* ecBank0);
     // The one place that gives the modelled registers their values, at the
     // current tick: every one except those a host wrote.
-    void publish(uint8_t *hwmBank0, uint8_t *ecBank0) const;
+    void publish(uint8_t* hwmBank0, uint8_t* ecBank0) const;
     // A host wrote the register: when modelled, it keeps the written value.
     void hold(Bank0 bank, uint8_t index);
 
@@ -63,7 +66,7 @@ private:
     double seconds() const { return double(state_.ticks) * kBoardTickMs / 1000; }
     double load(double seconds) const;
     double memorySeconds() const;
-    void step(const uint8_t *hwmBank0, const uint8_t *ecBank0);
+    void step(const uint8_t* hwmBank0, const uint8_t* ecBank0);
     // An integer offset in -width..width for stretch n of a noise stream,
     // never the one of stretch n - 1: the reading moves at every stretch.
     int flicker(uint64_t stream, uint64_t n, int width) const;
@@ -74,9 +77,9 @@ private:
     std::shared_ptr<const BoardProfile> profile_;
     uint64_t profileHash_;
     BoardState state_;
-    std::vector<double> shown_;  // each temperature as its register shows it, with hysteresis
+    std::vector<double> shown_;                       // each temperature as its register shows it, with hysteresis
     mutable std::vector<LoadStretch> loadStretches_;  // drawn from the seed as far as asked
     mutable uint64_t loadDraws_ = 0;
 };
 
-} // namespace velmsim
+}  // namespace velmsim

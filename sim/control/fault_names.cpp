@@ -1,17 +1,17 @@
 #include "control/fault_names.h"
 
-#include <string_view>
-
 #include "wbem/firmware_methods.h"
 #include "wbem/names.h"
+
+#include <string_view>
 
 namespace velmsim {
 namespace {
 
 struct ExportMethod {
-    const wchar_t *exportName;
-    const wchar_t *method;
-    bool threaded; // there is also an export of this name with _thread
+    const wchar_t* exportName;
+    const wchar_t* method;
+    bool threaded;  // there is also an export of this name with _thread
 };
 
 const ExportMethod kExportMethods[] = {
@@ -34,22 +34,25 @@ const ExportMethod kExportMethods[] = {
 constexpr std::wstring_view kThreadSuffix = L"_thread";
 
 // The firmware method an export calls, by the export's name.
-const wchar_t *methodOfExport(std::wstring_view name) {
+const wchar_t* methodOfExport(std::wstring_view name)
+{
     const bool threaded = name.size() > kThreadSuffix.size() && name.ends_with(kThreadSuffix);
     const std::wstring_view plain = threaded ? name.substr(0, name.size() - kThreadSuffix.size()) : name;
-    for (const ExportMethod &row : kExportMethods)
+    for (const ExportMethod& row : kExportMethods)
         if (plain == row.exportName && (!threaded || row.threaded))
             return row.method;
     return nullptr;
 }
 
-FaultName refused(std::wstring problem) {
+FaultName refused(std::wstring problem)
+{
     return {false, std::nullopt, std::move(problem)};
 }
 
-} // namespace
+}  // namespace
 
-FaultName resolveFaultName(VelmSimCall call, const wchar_t *name) {
+FaultName resolveFaultName(VelmSimCall call, const wchar_t* name)
+{
     if (unsigned(call) >= VELMSIM_CALL_COUNT)
         return refused(L"no such call: " + std::to_wstring(unsigned(call)));
     if (!name)
@@ -61,15 +64,17 @@ FaultName resolveFaultName(VelmSimCall call, const wchar_t *name) {
     case VELMSIM_EXEC_METHOD:
         if (findMethod(text))
             return {true, text, {}};
-        if (const wchar_t *method = methodOfExport(text))
+        if (const wchar_t* method = methodOfExport(text))
             return {true, std::wstring(method), {}};
-        return refused(L"\"" + text + L"\" is neither an export that calls the firmware (read_ec, burst_read_hwm, ...) "
+        return refused(L"\"" + text +
+                       L"\" is neither an export that calls the firmware (read_ec, burst_read_hwm, ...) "
                        L"nor a firmware method: the fault would match nothing");
     case VELMSIM_PUT:
     case VELMSIM_GET:
         if (isParameterName(text) || sameName(text, L"InstanceName"))
             return {true, text, {}};
-        return refused(L"\"" + text + L"\" is neither InstanceName nor a parameter of a firmware method (Data, DataArray, "
+        return refused(L"\"" + text +
+                       L"\" is neither InstanceName nor a parameter of a firmware method (Data, DataArray, "
                        L"Index, ...): the "
                        L"fault would match nothing");
     case VELMSIM_CREATE_LOCATOR:
@@ -83,4 +88,4 @@ FaultName resolveFaultName(VelmSimCall call, const wchar_t *name) {
     }
 }
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -4,10 +4,10 @@
 // test cannot pass while testing nothing.
 #pragma once
 
+#include "velmsim.h"
+
 #include <optional>
 #include <string>
-
-#include "velmsim.h"
 
 namespace velmsim {
 
@@ -17,6 +17,6 @@ struct FaultName {
     std::wstring problem;              // why not, when refused
 };
 
-FaultName resolveFaultName(VelmSimCall call, const wchar_t *name);
+FaultName resolveFaultName(VelmSimCall call, const wchar_t* name);
 
-} // namespace velmsim
+}  // namespace velmsim

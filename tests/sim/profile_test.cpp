@@ -4,9 +4,9 @@
 #include "velm_wmi.h"
 #include "velmsim.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -53,7 +53,10 @@ std::wstring InjectProblem()
     return text;
 }
 
-std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), wide.end()); }
+std::string Narrow(const std::wstring& wide)
+{
+    return std::string(wide.begin(), wide.end());
+}
 
 // Both living banks, every tenth of a second for two minutes of board time,
 // with a duty written after half a minute.
@@ -62,9 +65,11 @@ std::vector<unsigned> TwoMinutes()
     VelmSim_FreezeClock(TRUE);
     std::vector<unsigned> readings;
     for (uint32_t ms = 0; ms <= 120000; ms += 100) {
-        if (ms == 30000) VelmSim_Poke(VELMSIM_EC, 0, 0x60, 80);
+        if (ms == 30000)
+            VelmSim_Poke(VELMSIM_EC, 0, 0x60, 80);
         for (VelmSimSpace space : {VELMSIM_HWM, VELMSIM_EC})
-            for (uint32_t index = 0; index < 256; ++index) readings.push_back(unsigned(VelmSim_Peek(space, 0, index)));
+            for (uint32_t index = 0; index < 256; ++index)
+                readings.push_back(unsigned(VelmSim_Peek(space, 0, index)));
         VelmSim_AdvanceClock(100);
     }
     return readings;
@@ -80,7 +85,8 @@ TEST(BoardProfile, TheDefaultExportedAndLoadedAgainGivesTheSameReadings)
     EXPECT_EQ(BoardProblem(), L"");
     EXPECT_EQ(VelmSim_ClockMs(), 0u) << "a loaded board starts afresh";
     EXPECT_EQ(TwoMinutes(), builtIn);
-    EXPECT_EQ(BoardProfile(), std::string(std::istreambuf_iterator<char>(std::ifstream(exported, std::ios::binary).rdbuf()), {}));
+    EXPECT_EQ(BoardProfile(),
+              std::string(std::istreambuf_iterator<char>(std::ifstream(exported, std::ios::binary).rdbuf()), {}));
 }
 
 // A board whose fan sits elsewhere: its duty a raw 0-255, inverted (0 is
@@ -100,13 +106,17 @@ constexpr char kElsewhere[] = R"({
 constexpr uint8_t kDutyRegister = 0xA0, kSpeedRegister = 0xA4, kCpuRegister = 0xB0;
 
 // The sample host's fan curve: 30 deg C and below 20 %, 50 and above 100 %.
-unsigned DutyFor(unsigned celsius) { return celsius <= 30 ? 20 : celsius >= 50 ? 100 : 20 + (celsius - 30) * 4; }
+unsigned DutyFor(unsigned celsius)
+{
+    return celsius <= 30 ? 20 : celsius >= 50 ? 100 : 20 + (celsius - 30) * 4;
+}
 
 TEST(BoardProfile, AnotherBoardDrivesTheSampleHostsFanLoop)
 {
     ASSERT_TRUE(VelmSim_Activate());
     VelmSim_FreezeClock(TRUE);
-    ASSERT_TRUE(VelmSim_LoadBoard(WriteProfile("elsewhere.json", kElsewhere).wstring().c_str())) << Narrow(BoardProblem());
+    ASSERT_TRUE(VelmSim_LoadBoard(WriteProfile("elsewhere.json", kElsewhere).wstring().c_str()))
+        << Narrow(BoardProblem());
     EXPECT_EQ(BoardName(), L"elsewhere");
     uint8_t first = 0;
     ASSERT_TRUE(read_ec(kCpuRegister, &first));
@@ -121,7 +131,8 @@ TEST(BoardProfile, AnotherBoardDrivesTheSampleHostsFanLoop)
         uint8_t bytes[2];
         ASSERT_TRUE(burst_read_ec(banks, indexes, 2, bytes));
         rpm = unsigned(bytes[1]) << 8 | bytes[0];
-        if (second == 0) startRpm = rpm;
+        if (second == 0)
+            startRpm = rpm;
         VelmSim_AdvanceClock(1000);
     }
     EXPECT_EQ(startRpm, 800u + unsigned(3000 * (1 - 160 / 255.0) + 0.5)) << "the inverted initial duty";
@@ -136,7 +147,8 @@ TEST(BoardProfile, WithoutLoadAndNoiseABoardHoldsStill)
     auto banks = [] {
         std::vector<unsigned> readings;
         for (VelmSimSpace space : {VELMSIM_HWM, VELMSIM_EC})
-            for (uint32_t index = 0; index < 256; ++index) readings.push_back(unsigned(VelmSim_Peek(space, 0, index)));
+            for (uint32_t index = 0; index < 256; ++index)
+                readings.push_back(unsigned(VelmSim_Peek(space, 0, index)));
         return readings;
     };
     const std::vector<unsigned> start = banks();
@@ -168,21 +180,30 @@ TEST(BoardProfile, AProfileThatCannotBeUsedIsReportedAndNotUsedAtAll)
     const BadProfile cases[] = {
         {"unknown key", Profile(",\n  \"colour\": 1"), "3:3: unknown key \"colour\" in the profile"},
         {"wrong type", "{\"velmsim-board\": 1, \"name\": 5}", "1:30: the profile: a string was expected, not a number"},
-        {"register out of range", Profile(",\n" + kFan + ", \"voltages\": [{\"label\": \"V\", \"space\": \"hwm\", "
-                                          "\"register\": 256, \"nominal\": 1}]"),
+        {"register out of range",
+         Profile(",\n" + kFan +
+                 ", \"voltages\": [{\"label\": \"V\", \"space\": \"hwm\", "
+                 "\"register\": 256, \"nominal\": 1}]"),
          "voltage \"V\": out of range (0 to 255)"},
-        {"two parts on one register", Profile(",\n" + kFan + ",\n\"temperatures\": [{\"label\": \"t\", \"space\": "
-                                              "\"ec\", \"register\": \"0x60\", \"celsius\": 40, \"fan\": \"fan\", "
-                                              "\"lag\": 5}]"),
+        {"two parts on one register",
+         Profile(",\n" + kFan +
+                 ",\n\"temperatures\": [{\"label\": \"t\", \"space\": "
+                 "\"ec\", \"register\": \"0x60\", \"celsius\": 40, \"fan\": \"fan\", "
+                 "\"lag\": 5}]"),
          "two parts on one register: ec 0x60 is temperature \"t\" and the duty of fan \"fan\""},
-        {"missing field", Profile(",\n" + kFan + ",\n\"temperatures\": [{\"label\": \"t\", \"space\": \"ec\", "
-                                  "\"register\": 80, \"celsius\": 40, \"fan\": \"fan\"}]"),
+        {"missing field",
+         Profile(",\n" + kFan +
+                 ",\n\"temperatures\": [{\"label\": \"t\", \"space\": \"ec\", "
+                 "\"register\": 80, \"celsius\": 40, \"fan\": \"fan\"}]"),
          "temperature \"t\" misses the field \"lag\""},
-        {"no such fan", Profile(",\n" + kFan + ",\n\"temperatures\": [{\"label\": \"t\", \"space\": \"ec\", "
-                                "\"register\": 80, \"celsius\": 40, \"fan\": \"pump\", \"lag\": 5}]"),
+        {"no such fan",
+         Profile(",\n" + kFan +
+                 ",\n\"temperatures\": [{\"label\": \"t\", \"space\": \"ec\", "
+                 "\"register\": 80, \"celsius\": 40, \"fan\": \"pump\", \"lag\": 5}]"),
          "no fan is labelled \"pump\""},
-        {"fixed contents past the end", Profile(",\n\"registers\": [{\"space\": \"hwm\", \"selectors\": {\"BANK\": 0}, "
-                                                "\"first\": 255, \"values\": [1, 2]}]"),
+        {"fixed contents past the end",
+         Profile(",\n\"registers\": [{\"space\": \"hwm\", \"selectors\": {\"BANK\": 0}, "
+                 "\"first\": 255, \"values\": [1, 2]}]"),
          "register out of range: the values run past the space's end"},
         {"another version", "{\"velmsim-board\": 2}", "1:19: not a board profile of version 1"},
         {"cut short", "{\"velmsim-board\": 1,", "1:21: the text ends where a key should stand"},

@@ -2,16 +2,15 @@
 // map of a board velmctl takes for real, monitor's labels, and a profile
 // drafted from the board and checked.
 #include "velmctl/run_velmctl.h"
-
 #include "velmsim.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 
 namespace {
@@ -34,9 +33,9 @@ TEST(VelmctlSensors, NamesEveryLabelledSensorWithItsValueInItsUnit)
     const VelmctlRun run = Velmctl({L"--simulate", L"sensors"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out.starts_with("default\nAdapter: simulated board, VELM VELM Simulated Board\n")) << run.out;
-    for (const char* line : {"CPU package      \\+48\\.0 \\?C", "VRM              \\+44\\.0 \\?C",
-                             "CPU fan          2000 RPM", "case fan         1340 RPM", "Vcore            \\+1\\.200 V",
-                             "\\+3\\.3 V           \\+3\\.328 V"})
+    for (const char* line :
+         {"CPU package      \\+48\\.0 \\?C", "VRM              \\+44\\.0 \\?C", "CPU fan          2000 RPM",
+          "case fan         1340 RPM", "Vcore            \\+1\\.200 V", "\\+3\\.3 V           \\+3\\.328 V"})
         EXPECT_TRUE(std::regex_search(run.out, std::regex(std::string("\n") + line + "\n"))) << line << "\n" << run.out;
 }
 
@@ -51,8 +50,9 @@ TEST(VelmctlSensors, JsonCarriesEachSensorsRegisterValueAndUnit)
     EXPECT_EQ(sensors["board"], "default");
     EXPECT_EQ(sensors["simulated"], true);
     ASSERT_EQ(sensors["sensors"].size(), 9u);
-    const json forced = {{"label", "CPU (Super I/O)"}, {"kind", "temperature"}, {"space", "hwm"},
-                         {"register", 33},           {"value", 90.0},         {"unit", "celsius"}};
+    const json forced = {
+        {"label", "CPU (Super I/O)"}, {"kind", "temperature"}, {"space", "hwm"}, {"register", 33}, {"value", 90.0},
+        {"unit", "celsius"}};
     EXPECT_EQ(sensors["sensors"][1], forced);
     EXPECT_EQ(sensors["sensors"][5]["label"], "CPU fan");
     EXPECT_EQ(sensors["sensors"][5]["value"], 2000);
@@ -98,8 +98,8 @@ TEST(VelmctlSensors, MonitorNamesTheRegistersTheProfileKnows)
     const VelmctlRun run =
         Velmctl({L"--simulate", L"monitor", L"ec", L"--range", L"0x50-0x61", L"--count", L"1", L"--labels"});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* legend : {"\n  0x50  CPU package\n", "\n  0x53  VRM\n", "\n  0x60  CPU fan duty\n",
-                               "\n  0x61  case fan duty\n"})
+    for (const char* legend :
+         {"\n  0x50  CPU package\n", "\n  0x53  VRM\n", "\n  0x60  CPU fan duty\n", "\n  0x61  case fan duty\n"})
         EXPECT_TRUE(Contains(run.out, legend)) << legend << "\n" << run.out;
     EXPECT_FALSE(Contains(run.out, "0x62  CPU fan speed")) << "outside the range";
 }
@@ -145,9 +145,11 @@ TEST(VelmctlProfile, ADumpIsFixedContents)
     const VelmctlRun pci = Velmctl({L"--json", L"dump", L"pci", L"0", L"0x1f", L"0", L"--range", L"0x40-0x4f"});
     ASSERT_EQ(hwm.status, 0) << hwm.err;
     ASSERT_EQ(pci.status, 0) << pci.err;
-    const std::filesystem::path path = WriteFile("dumped.json",
+    const std::filesystem::path path = WriteFile(
+        "dumped.json",
         "{\"velmsim-board\": 1, \"name\": \"dumped\", \"identification\": {\"maker\": \"m\", \"product\": \"p\", "
-        "\"bios\": \"b\"},\n\"registers\": [" + hwm.out + "," + pci.out + "]}");
+        "\"bios\": \"b\"},\n\"registers\": [" +
+            hwm.out + "," + pci.out + "]}");
     VelmSim_Reset();
     ASSERT_EQ(VelmSim_Peek(VELMSIM_HWM, 2, 0x33), 0x13u);
     ASSERT_TRUE(VelmSim_LoadBoard(path.wstring().c_str()));
@@ -160,8 +162,10 @@ TEST(VelmctlProfile, TheReportSaysTheBoardIsSimulatedAndWhichProfile)
 {
     const VelmctlRun run = Velmctl({L"--simulate", L"report"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Contains(run.out, "\nsuper i/o chip id: 0x5631\nboard: simulated (velmsim.dll), profile default\nboard maker: VELM\n"
-                                  "board product: VELM Simulated Board\nbios: VELM BIOS 1.0 01/15/24\n"))
+    EXPECT_TRUE(
+        Contains(run.out,
+                 "\nsuper i/o chip id: 0x5631\nboard: simulated (velmsim.dll), profile default\nboard maker: VELM\n"
+                 "board product: VELM Simulated Board\nbios: VELM BIOS 1.0 01/15/24\n"))
         << run.out;
 }
 

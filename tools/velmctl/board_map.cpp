@@ -15,7 +15,8 @@ using velmsim::LivingSpace;
 
 std::wstring WideOf(std::string_view utf8)
 {
-    if (utf8.empty()) return {};
+    if (utf8.empty())
+        return {};
     std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), int(wide.size()));
     return wide;
@@ -23,8 +24,10 @@ std::wstring WideOf(std::string_view utf8)
 
 std::string Utf8Of(std::wstring_view wide)
 {
-    if (wide.empty()) return {};
-    std::string utf8(WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr), '\0');
+    if (wide.empty())
+        return {};
+    std::string utf8(WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr),
+                     '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), int(utf8.size()), nullptr, nullptr);
     return utf8;
 }
@@ -33,8 +36,10 @@ velmsim::ProfileLoad LoadProfileFile(const std::wstring& path)
 {
     std::ifstream file(std::filesystem::path(path), std::ios::binary);
     std::ostringstream text;
-    if (file) text << file.rdbuf();
-    if (!file) return {std::nullopt, Utf8Of(path) + ": cannot be read"};
+    if (file)
+        text << file.rdbuf();
+    if (!file)
+        return {std::nullopt, Utf8Of(path) + ": cannot be read"};
     return velmsim::ParseBoardProfile(text.str(), Utf8Of(path));
 }
 
@@ -77,7 +82,8 @@ std::optional<unsigned> Word(const LivingRegister& at, bool bigEndian, const Sam
 {
     const auto first = Byte(at, hwm, ec);
     const auto second = Byte({at.space, uint8_t(at.index + 1)}, hwm, ec);
-    if (!first || !second) return std::nullopt;
+    if (!first || !second)
+        return std::nullopt;
     return bigEndian ? unsigned(*first) << 8 | *second : unsigned(*second) << 8 | *first;
 }
 
@@ -100,7 +106,8 @@ std::optional<double> Rpm(const velmsim::SpeedRegister& s, const Sample& hwm, co
         return raw ? std::optional<double>(*raw) : std::nullopt;
     }
     const auto count = Byte(s.at, hwm, ec);
-    if (!count) return std::nullopt;
+    if (!count)
+        return std::nullopt;
     return *count == 0 || *count == 0xFF ? 0 : s.constant / *count;
 }
 
@@ -112,7 +119,8 @@ std::vector<SensorReading> ReadSensors(const BoardProfile& profile, const Sample
     for (const velmsim::TemperatureSensor& t : profile.temperatures)
         readings.push_back({WideOf(t.label), SensorKind::kTemperature, t.at, Celsius(t, hwm, ec)});
     for (const velmsim::Fan& fan : profile.fans) {
-        if (fan.speeds.empty()) continue;
+        if (fan.speeds.empty())
+            continue;
         readings.push_back({WideOf(fan.label), SensorKind::kFan, fan.speeds[0].at, Rpm(fan.speeds[0], hwm, ec)});
     }
     for (const velmsim::Voltage& v : profile.voltages) {
@@ -129,16 +137,19 @@ std::map<uint32_t, std::wstring> RegisterLabels(const BoardProfile& profile, Liv
     auto name = [&](const std::vector<LivingRegister>& registers, const std::wstring& what) {
         for (size_t i = 0; i < registers.size(); ++i)
             if (registers[i].space == space)
-                labels[registers[i].index] = what + (registers.size() > 1 ? (i == 0 ? L" (1st byte)" : L" (2nd byte)") : L"");
+                labels[registers[i].index] =
+                    what + (registers.size() > 1 ? (i == 0 ? L" (1st byte)" : L" (2nd byte)") : L"");
     };
-    for (const velmsim::TemperatureSensor& t : profile.temperatures) name(RegistersOf(t), WideOf(t.label));
+    for (const velmsim::TemperatureSensor& t : profile.temperatures)
+        name(RegistersOf(t), WideOf(t.label));
     for (const velmsim::Fan& fan : profile.fans) {
         name({fan.duty}, WideOf(fan.label) + L" duty");
         for (const velmsim::SpeedRegister& s : fan.speeds)
-            name(RegistersOf(s), WideOf(fan.label) + (s.encoding == velmsim::SpeedEncoding::Tachometer
-                                                          ? L" tachometer count"
-                                                          : L" speed"));
+            name(RegistersOf(s),
+                 WideOf(fan.label) +
+                     (s.encoding == velmsim::SpeedEncoding::Tachometer ? L" tachometer count" : L" speed"));
     }
-    for (const velmsim::Voltage& v : profile.voltages) name({v.at}, WideOf(v.label));
+    for (const velmsim::Voltage& v : profile.voltages)
+        name({v.at}, WideOf(v.label));
     return labels;
 }

@@ -20,9 +20,12 @@ struct Unit {
 Unit UnitOf(SensorKind kind)
 {
     switch (kind) {
-    case SensorKind::kTemperature: return {L"\u00b0C", L"celsius", L"temperature"};
-    case SensorKind::kFan: return {L"RPM", L"rpm", L"fan"};
-    case SensorKind::kVoltage: return {L"V", L"volts", L"voltage"};
+    case SensorKind::kTemperature:
+        return {L"\u00b0C", L"celsius", L"temperature"};
+    case SensorKind::kFan:
+        return {L"RPM", L"rpm", L"fan"};
+    case SensorKind::kVoltage:
+        return {L"V", L"volts", L"voltage"};
     }
     return {};
 }
@@ -30,12 +33,19 @@ Unit UnitOf(SensorKind kind)
 // +48.0 °C, 2000 RPM, +1.200 V; N/A when unreadable.
 std::wstring ValueText(const SensorReading& reading)
 {
-    if (!reading.value) return L"N/A";
+    if (!reading.value)
+        return L"N/A";
     wchar_t text[48];
     switch (reading.kind) {
-    case SensorKind::kTemperature: std::swprintf(text, 48, L"%+.1f", *reading.value); break;
-    case SensorKind::kFan: std::swprintf(text, 48, L"%.0f", std::round(*reading.value)); break;
-    case SensorKind::kVoltage: std::swprintf(text, 48, L"%+.3f", *reading.value); break;
+    case SensorKind::kTemperature:
+        std::swprintf(text, 48, L"%+.1f", *reading.value);
+        break;
+    case SensorKind::kFan:
+        std::swprintf(text, 48, L"%.0f", std::round(*reading.value));
+        break;
+    case SensorKind::kVoltage:
+        std::swprintf(text, 48, L"%+.3f", *reading.value);
+        break;
     }
     return std::wstring(text) + L" " + UnitOf(reading.kind).text;
 }
@@ -50,12 +60,13 @@ std::wstring JsonNumber(double value, int decimals)
 void PrintText(Session& session, const BoardMap& map, const std::vector<SensorReading>& readings)
 {
     std::wostream& out = session.out;
-    out << WideOf(map.profile.name) << L'\n'
-        << L"Adapter: " << (map.simulated ? L"simulated board" : L"VELMHW (WMI)") << L", "
-        << WideOf(map.profile.maker) << L" " << WideOf(map.profile.product) << L"\n";
+    out << WideOf(map.profile.name) << L'\n' << L"Adapter: " << (map.simulated ? L"simulated board" : L"VELMHW (WMI)")
+        << L", " << WideOf(map.profile.maker) << L" " << WideOf(map.profile.product) << L"\n";
     size_t width = 0;
-    for (const SensorReading& r : readings) width = std::max(width, r.label.size());
-    for (const SensorReading& r : readings) out << Padded(r.label, width + 2) << ValueText(r) << L'\n';
+    for (const SensorReading& r : readings)
+        width = std::max(width, r.label.size());
+    for (const SensorReading& r : readings)
+        out << Padded(r.label, width + 2) << ValueText(r) << L'\n';
 }
 
 void PrintJson(Session& session, const BoardMap& map, const std::vector<SensorReading>& readings)
@@ -69,7 +80,9 @@ void PrintJson(Session& session, const BoardMap& map, const std::vector<SensorRe
         out << (i ? L"," : L"") << L"{\"label\":" << JsonString(r.label) << L",\"kind\":" << JsonString(unit.kind)
             << L",\"space\":" << JsonString(WideOf(NameOf(r.at.space))) << L",\"register\":" << unsigned(r.at.index)
             << L",\"value\":"
-            << (r.value ? JsonNumber(*r.value, r.kind == SensorKind::kVoltage ? 3 : r.kind == SensorKind::kFan ? 0 : 1)
+            << (r.value ? JsonNumber(*r.value, r.kind == SensorKind::kVoltage ? 3
+                                               : r.kind == SensorKind::kFan   ? 0
+                                                                              : 1)
                         : L"null")
             << L",\"unit\":" << JsonString(unit.json) << L"}";
     }
@@ -80,13 +93,16 @@ void PrintJson(Session& session, const BoardMap& map, const std::vector<SensorRe
 
 int RunSensors(Session& session, Args args)
 {
-    if (!args.empty()) throw UsageError{L"sensors takes no arguments"};
+    if (!args.empty())
+        throw UsageError{L"sensors takes no arguments"};
     if (!session.options.simulate && !session.options.profile)
         throw UsageError{L"sensors on a real board needs --profile FILE, a map of its registers"};
-    if (const int status = session.Connect(false); status != kExitOk) return status;
+    if (const int status = session.Connect(false); status != kExitOk)
+        return status;
     int status = kExitOk;
     const std::optional<BoardMap> map = LoadBoardMap(session, status);
-    if (!map) return status;
+    if (!map)
+        return status;
     bool burstFailureSaid = false;
     const Sample hwm = ReadSpace(session, {FindSpace(L"hwm"), {0}, 0, 0xFF}, burstFailureSaid);
     const Sample ec = ReadSpace(session, {FindSpace(L"ec"), {0}, 0, 0xFF}, burstFailureSaid);
@@ -95,6 +111,7 @@ int RunSensors(Session& session, Args args)
         PrintJson(session, *map, readings);
     else
         PrintText(session, *map, readings);
-    const bool unreadable = std::any_of(readings.begin(), readings.end(), [](const SensorReading& r) { return !r.value; });
+    const bool unreadable =
+        std::any_of(readings.begin(), readings.end(), [](const SensorReading& r) { return !r.value; });
     return unreadable ? kExitCallFailed : kExitOk;
 }

@@ -1,6 +1,7 @@
 #include "system_board.h"
 
 #include <windows.h>
+
 #include <wbemcli.h>
 
 #include <initializer_list>
@@ -16,7 +17,8 @@ public:
     ComPtr& operator=(const ComPtr&) = delete;
     ~ComPtr()
     {
-        if (p_) p_->Release();
+        if (p_)
+            p_->Release();
     }
     T** Out() { return &p_; }
     T* operator->() const { return p_; }
@@ -60,11 +62,13 @@ std::wstring FirstInstance(IWbemServices* services, const wchar_t* query, std::i
         return {};
     ComPtr<IWbemClassObject> instance;
     ULONG returned = 0;
-    if (instances->Next(WBEM_INFINITE, 1, instance.Out(), &returned) != WBEM_S_NO_ERROR || returned != 1) return {};
+    if (instances->Next(WBEM_INFINITE, 1, instance.Out(), &returned) != WBEM_S_NO_ERROR || returned != 1)
+        return {};
     std::wstring joined;
     for (const wchar_t* name : names) {
         const std::wstring value = Property(instance.Get(), name);
-        if (value.empty()) continue;
+        if (value.empty())
+            continue;
         joined += (joined.empty() ? L"" : L" ") + value;
     }
     return joined;
@@ -84,8 +88,8 @@ std::optional<BoardIdentity> SystemBoardIdentity()
         const Bstr root(L"root\\cimv2");
         if (SUCCEEDED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
                                        reinterpret_cast<void**>(locator.Out()))) &&
-            SUCCEEDED(locator->ConnectServer(root.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                                             services.Out())) &&
+            SUCCEEDED(
+                locator->ConnectServer(root.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, services.Out())) &&
             SUCCEEDED(CoSetProxyBlanket(services.Get(), RPC_C_AUTHN_DEFAULT, RPC_C_AUTHZ_NONE, nullptr,
                                         RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE))) {
             identity = BoardIdentity{
@@ -96,6 +100,7 @@ std::optional<BoardIdentity> SystemBoardIdentity()
             };
         }
     }
-    if (SUCCEEDED(initialised)) CoUninitialize();
+    if (SUCCEEDED(initialised))
+        CoUninitialize();
     return identity;
 }
