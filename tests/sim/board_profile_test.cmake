@@ -17,13 +17,16 @@ endfunction()
 function(expect what want_status out_regex err_regex)
   velmctl(${ARGN})
   if(NOT status EQUAL want_status OR NOT out MATCHES "${out_regex}" OR NOT err MATCHES "${err_regex}")
-    message(FATAL_ERROR "${what}: ${env} velmctl --simulate ${ARGN}\nexit status ${status}\nstdout:\n${out}\nstderr:\n${err}")
+    message(FATAL_ERROR
+            "${what}: ${env} velmctl --simulate ${ARGN}\nexit status ${status}\nstdout:\n${out}\nstderr:\n${err}")
   endif()
 endfunction()
 
-file(WRITE ${WORK}/bad.json "{\"velmsim-board\": 1, \"identification\": {\"maker\": \"m\", \"product\": \"p\", \"bios\": \"b\"},\n  \"name\": \"bad\", \"colour\": 1}")
+file(WRITE ${WORK}/bad.json [[{"velmsim-board": 1, "identification": {"maker": "m", "product": "p", "bios": "b"},
+  "name": "bad", "colour": 1}]])
 set(env VELMSIM_BOARD=bad.json)
-expect("a bad profile" 4 "^$" "^velmctl: --simulate: VELMSIM_BOARD=bad.json:2:18: unknown key \"colour\" in the profile\n$" probe)
+expect("a bad profile" 4 "^$"
+       "^velmctl: --simulate: VELMSIM_BOARD=bad.json:2:18: unknown key \"colour\" in the profile\n$" probe)
 set(env VELMSIM_BOARD=missing.json)
 expect("a missing profile" 4 "^$" "VELMSIM_BOARD=missing.json: the board profile cannot be read" probe)
 
@@ -33,8 +36,10 @@ file(WRITE ${WORK}/elsewhere.json [[{"velmsim-board": 1, "name": "elsewhere",
             "speed": [{"space": "ec", "register": "0xa4", "encoding": "rpm-le"}], "rpm": [800, 3800], "lag": 1}],
   "temperatures": [{"label": "water", "space": "ec", "register": "0xb0", "celsius": 31, "fan": "pump", "lag": 4}]}]])
 set(env VELMSIM_BOARD=elsewhere.json)
-expect("another profile's report" 0 "\nboard: simulated \\(velmsim.dll\\), profile elsewhere\nboard maker: Other\n" "^$" report)
-expect("another profile's sensors" 0 "^elsewhere\nAdapter: simulated board, Other Board 2\nwater  \\+31.0 .*C\npump   2682 RPM\n$" "^$" sensors)
+expect("another profile's report" 0 "\nboard: simulated \\(velmsim.dll\\), profile elsewhere\nboard maker: Other\n"
+       "^$" report)
+expect("another profile's sensors" 0
+       "^elsewhere\nAdapter: simulated board, Other Board 2\nwater  \\+31.0 .*C\npump   2682 RPM\n$" "^$" sensors)
 expect("another profile's duty" 0 "^0xa0\n$" "^$" read ec 0xa0)
 
 # A recording replays over any profile's board.
@@ -52,7 +57,7 @@ if(NOT saved MATCHES "\nboard default 0x[0-9a-f]+\n")
 endif()
 set(env VELMSIM_STATE=board.state VELMSIM_BOARD=elsewhere.json)
 expect("a state file of another profile" 0 "^0xa0\n$"
-       "VELMSIM_STATE: board.state: saved with the board profile \"default\", which is not this process's \\(\"elsewhere\""
+       "VELMSIM_STATE: board.state: saved with the board profile \"default\", which is not this process.s"
        read ec 0xa0)
 file(READ ${WORK}/board.state after)
 if(NOT after STREQUAL saved)

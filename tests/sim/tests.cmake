@@ -23,5 +23,6 @@ velm_test_defaults(SimulatedFirmware.BoardMapIsTheDefaultProfile)
 
 add_test(NAME SimulatedFirmware.BoardProfiles
   COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=$<TARGET_FILE:velmctl>
-          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/board_profile_test -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/board_profile_test.cmake)
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/board_profile_test
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/board_profile_test.cmake)
 velm_test_defaults(SimulatedFirmware.BoardProfiles)
