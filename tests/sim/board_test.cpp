@@ -182,6 +182,19 @@ TEST_F(Board, EverySecondOfTheFirstTwoMinutesChangesBothBanksAndTheCpuSpansTenDe
     EXPECT_GE(hottest - coolest, 10u) << "the CPU package temperature within the first two minutes";
 }
 
+TEST_F(Board, AnIdleTemperatureFlickersByADegree)
+{
+    // Seed 1's first idle stretch lasts beyond 20 s.
+    std::set<unsigned> cpu;
+    for (uint32_t ms = 0; ms <= 20000; ms += 100) {
+        cpu.insert(Ec(kCpuPackage));
+        VelmSim_AdvanceClock(100);
+    }
+    EXPECT_GT(cpu.size(), 1u) << "the reading moves around its value";
+    EXPECT_GE(*cpu.begin(), 47u);
+    EXPECT_LE(*cpu.rbegin(), 49u) << "by a degree at most";
+}
+
 TEST_F(Board, TheReadingsAreTheSameOnEveryRunAndWidth)
 {
     // FNV-1a over every reading of the living registers, each second for five minutes.
@@ -191,7 +204,7 @@ TEST_F(Board, TheReadingsAreTheSameOnEveryRunAndWidth)
         for (unsigned value : ReadAll()) hash = (hash ^ value) * 0x100000001B3ull;
         VelmSim_AdvanceClock(1000);
     }
-    EXPECT_EQ(hash, 7798671242442971337ull) << "a reading differs from the one this board gave when the test was written";
+    EXPECT_EQ(hash, 12595052418172744926ull) << "a reading differs from the one this board gave when the test was written";
 }
 
 TEST_F(Board, ATachometerCountStopsAtItsLowestAtTheSlowEndOfAFansRange)
