@@ -94,7 +94,7 @@ std::wstring ReportDetails()
 std::wstring SensorsDetails()
 {
     return L"Prints every labelled sensor of the board's profile with its value, as lm-sensors' sensors does:\n"
-           L"temperatures in \u00b0C, fan speeds in RPM, voltages in V (N/A: its registers could not be read).\n"
+           L"temperatures in degrees C, fan speeds in RPM, voltages in V (N/A: its registers could not be read).\n"
            L"With --simulate the profile is the simulated board's own (VELMSIM_BOARD, or the default); on a\n"
            L"real board --profile FILE names one, a map of its registers: nothing is simulated.\n"
            L"--json prints one object: board, simulated, sensors [{label, kind, space, register, value, unit}].\n"

@@ -50,7 +50,7 @@ const OptionRow kOptions[] = {
     {.name = L"--profile", .shortName = nullptr, .flag = nullptr, .value = &Options::profile, .valueName = L"FILE",
      .commands = L"sensors monitor", .help = L"the board profile that names the registers (a map only)"},
     {.name = L"--labels", .shortName = nullptr, .flag = &Options::labels, .value = nullptr, .valueName = nullptr,
-     .commands = L"monitor", .help = L"monitor: name the registers the board's profile knows"},
+     .commands = L"monitor", .help = L"monitor: under each table, the names the board's profile gives its registers"},
     {L"--version", nullptr, &Options::version, nullptr, nullptr, L"", L"velmctl's and the library's versions"},
     {L"--help", L"-h", &Options::help, nullptr, nullptr, nullptr, L"this help, or a command's"},
 };
