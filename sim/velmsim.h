@@ -152,7 +152,8 @@ VELMSIM_API BOOL VelmSim_InjectAfter(VelmSimCall call, const wchar_t *name, Velm
 VELMSIM_API size_t VelmSim_InjectProblem(wchar_t *buffer, size_t capacity);
 VELMSIM_API void VelmSim_ClearFaults(void);
 
-/* Number of calls received since the last reset, by kind (name NULL: all). */
+/* Number of calls received since the last reset, by kind (name NULL: all;
+ * a name as VelmSim_Inject takes it, an export's included). */
 VELMSIM_API unsigned VelmSim_Calls(VelmSimCall call, const wchar_t *name);
 
 /* COM objects handed out by the firmware and not yet released. */

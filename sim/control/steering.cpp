@@ -182,7 +182,9 @@ unsigned VelmSim_Calls(VelmSimCall call, const wchar_t *name) {
     Locked c;
     const auto &counts = c->calls[call];
     if (name) {
-        auto counted = counts.find(std::wstring_view(name));
+        // By an export's name too, as faults are injected.
+        const FaultName resolved = resolveFaultName(call, name);
+        auto counted = counts.find(resolved.name ? std::wstring_view(*resolved.name) : std::wstring_view(name));
         return counted == counts.end() ? 0 : counted->second;
     }
     unsigned total = 0;

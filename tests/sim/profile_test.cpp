@@ -237,6 +237,7 @@ TEST(FaultNames, AFaultNamedByAnExportReachesItsCallsAndAnUnknownNameIsRefused)
     EXPECT_FALSE(read_ec(0x50, &value)) << "read_ec's method failed";
     EXPECT_FALSE(read_ec_thread(0x50, &value)) << "read_ec_thread calls the same method";
     EXPECT_TRUE(read_hwm(0, 0x20, &value)) << "other exports are unharmed";
+    EXPECT_EQ(VelmSim_Calls(VELMSIM_EXEC_METHOD, L"read_ec"), 3u) << "calls are counted by the export's name too";
     VelmSim_ClearFaults();
 
     EXPECT_TRUE(VelmSim_Inject(VELMSIM_EXEC_METHOD, L"burst_read_hwm_thread", VELMSIM_FAIL, 0, 1));
