@@ -6,7 +6,8 @@
 #              so that copying bin/ beside a host never ships it; boards/
 #              default.json, the default board's profile
 #   include/   velm_wmi.h, velmsim.h (the simulated firmware's control
-#              interface);  bindings/  VelmWmi.cs, the C# binding
+#              interface);  bindings/  VelmWmi.cs, the C# binding, Hardware.cs
+#              its safe wrapper, VelmSim.cs the simulated firmware's control
 #   lib/       libVELM_WMI.dll.a (GNU linkers), VELM_WMI.lib (MSVC's linker),
 #              libvelmsim.dll.a and velmsim.lib, cmake/VELM_WMI/ the package
 #   samples/   sample hosts as sources, each a CMake project of its own
@@ -32,7 +33,8 @@ velm_install_binary(velmsim sim EXPORT VELM_WMISimulatedFirmware)
 install(FILES $<TARGET_FILE_DIR:velmsim>/velmsim.manifest DESTINATION sim)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/boards/default.json DESTINATION sim/boards)
 install(FILES ${PROJECT_SOURCE_DIR}/include/velm_wmi.h ${PROJECT_SOURCE_DIR}/sim/velmsim.h DESTINATION include)
-install(FILES ${PROJECT_SOURCE_DIR}/bindings/VelmWmi.cs DESTINATION bindings)
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/VelmWmi.cs ${PROJECT_SOURCE_DIR}/bindings/Hardware.cs
+              ${PROJECT_SOURCE_DIR}/bindings/VelmSim.cs DESTINATION bindings)
 
 # The package: VELM_WMI::VELM_WMI, and a version check that turns away a
 # project of the other width with the kit to use instead.

@@ -1,4 +1,5 @@
-#include "board/board_profile.h"
+// Included from beside it: native builds (the fuzzer) put only the tree's root on the include path.
+#include "board_profile.h"
 
 #include <algorithm>
 #include <cmath>
