@@ -58,7 +58,8 @@
  * a lock on FILE.lock.  Board time goes on from the file's, plus the real
  * time since it was saved (the board lives on between processes), and never
  * runs back.  A missing FILE starts the initial board; a FILE that cannot be read
- * or parsed is left as it is, and the process keeps a board of its own (see
+ * or parsed, or was saved with another board profile, is left as it is, and
+ * the process keeps a board of its own (see
  * VelmSim_StateProblem).  Without the variable every process starts afresh.
  * The format is text, one item a line, described in the README.
  *
