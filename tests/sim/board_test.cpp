@@ -195,6 +195,9 @@ TEST_F(Board, AnIdleTemperatureFlickersByADegree)
     EXPECT_LE(*cpu.rbegin(), 49u) << "by a degree at most";
 }
 
+// The hash of the default board's first five minutes below, as both widths read them.
+constexpr uint64_t kFiveMinutesHash = 12595052418172744926ull;
+
 TEST_F(Board, TheReadingsAreTheSameOnEveryRunAndWidth)
 {
     // FNV-1a over every reading of the living registers, each second for five minutes.
@@ -204,7 +207,7 @@ TEST_F(Board, TheReadingsAreTheSameOnEveryRunAndWidth)
         for (unsigned value : ReadAll()) hash = (hash ^ value) * 0x100000001B3ull;
         VelmSim_AdvanceClock(1000);
     }
-    EXPECT_EQ(hash, 12595052418172744926ull) << "a reading differs from the one this board gave when the test was written";
+    EXPECT_EQ(hash, kFiveMinutesHash) << "a reading differs from the one this board gave when the test was written";
 }
 
 TEST_F(Board, ATachometerCountStopsAtItsLowestAtTheSlowEndOfAFansRange)
