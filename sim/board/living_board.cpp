@@ -28,12 +28,6 @@ double unitOf(uint64_t z)
     return double(mix(z) >> 11) / double(1ull << 53);
 }
 
-double between(uint64_t& state, double low, double high)
-{
-    state += 0x9E3779B97F4A7C15ull;
-    return low + (high - low) * unitOf(state);
-}
-
 double fanTargetRpm(const Fan& fan, uint8_t raw)
 {
     double share = double(std::min<unsigned>(raw, fan.dutyMax)) / fan.dutyMax;
@@ -76,8 +70,6 @@ void Board::reset(uint32_t seed)
     shown_ = state_.celsius;
     for (double& celsius : shown_)
         celsius = std::round(celsius);
-    loadStretches_.clear();
-    loadDraws_ = seed;
 }
 
 void Board::restore(BoardState state)
@@ -89,28 +81,27 @@ void Board::restore(BoardState state)
         celsius = std::round(celsius);
 }
 
-// Idle stretches and bursts, one after the other, each drawn from the seed;
-// the first burst lasts at least half the longest, so a new board shows its
-// range within its first two minutes.
+// Idle stretches and bursts, drawn from the seed for each cycle of the
+// longest idle and the longest burst: an idle start, then a burst, the rest
+// idle again.  Any moment's load comes from its own cycle alone, however
+// late.  The first burst lasts at least half the longest, so a new board
+// shows its range within its first two minutes.
 double Board::load(double seconds) const
 {
     const LoadPattern& pattern = profile_->load;
-    if (!pattern.on)
-        return 0;
-    while (loadStretches_.empty() || loadStretches_.back().endSeconds <= seconds) {
-        const double start = loadStretches_.empty() ? 0 : loadStretches_.back().endSeconds;
-        const double idle = between(loadDraws_, pattern.idleSeconds[0], pattern.idleSeconds[1]);
-        loadStretches_.push_back({start + idle, between(loadDraws_, pattern.idleLoad[0], pattern.idleLoad[1])});
-        const double shortest = loadStretches_.size() == 1
-                                    ? std::max(pattern.burstSeconds[0], pattern.burstSeconds[1] / 2)
-                                    : pattern.burstSeconds[0];
-        const double burst = between(loadDraws_, shortest, pattern.burstSeconds[1]);
-        loadStretches_.push_back(
-            {start + idle + burst, between(loadDraws_, pattern.burstLoad[0], pattern.burstLoad[1])});
-    }
-    return std::upper_bound(loadStretches_.begin(), loadStretches_.end(), seconds,
-                            [](double s, const LoadStretch& stretch) { return s < stretch.endSeconds; })
-        ->load;
+    if (!pattern.on) return 0;
+    const double cycleSeconds = pattern.idleSeconds[1] + pattern.burstSeconds[1];
+    const uint64_t cycle = uint64_t(seconds / cycleSeconds);
+    const double into = seconds - double(cycle) * cycleSeconds;
+    auto draw = [&](uint64_t what, double low, double high) {
+        return low + (high - low) * unitOf(uint64_t(state_.seed) << 32 ^ (0x300 + what) << 48 ^ cycle);
+    };
+    const double idle = draw(0, pattern.idleSeconds[0], pattern.idleSeconds[1]);
+    const double shortest = cycle == 0 ? std::max(pattern.burstSeconds[0], pattern.burstSeconds[1] / 2)
+                                       : pattern.burstSeconds[0];
+    const double burst = draw(1, shortest, pattern.burstSeconds[1]);
+    if (into >= idle && into < idle + burst) return draw(2, pattern.burstLoad[0], pattern.burstLoad[1]);
+    return draw(3, pattern.idleLoad[0], pattern.idleLoad[1]);
 }
 
 // What came before is forgotten after ten times the longest lag.

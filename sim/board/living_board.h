@@ -58,11 +58,6 @@ public:
     void hold(Bank0 bank, uint8_t index);
 
 private:
-    struct LoadStretch {
-        double endSeconds;
-        double load;
-    };
-
     double seconds() const { return double(state_.ticks) * kBoardTickMs / 1000; }
     double load(double seconds) const;
     double memorySeconds() const;
@@ -78,8 +73,6 @@ private:
     uint64_t profileHash_;
     BoardState state_;
     std::vector<double> shown_;                       // each temperature as its register shows it, with hysteresis
-    mutable std::vector<LoadStretch> loadStretches_;  // drawn from the seed as far as asked
-    mutable uint64_t loadDraws_ = 0;
 };
 
 }  // namespace velmsim

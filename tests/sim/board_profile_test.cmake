@@ -57,7 +57,7 @@ if(NOT saved MATCHES "\nboard default 0x[0-9a-f]+\n")
 endif()
 set(env VELMSIM_STATE=board.state VELMSIM_BOARD=elsewhere.json)
 expect("a state file of another profile" 0 "^0xa0\n$"
-       "VELMSIM_STATE: board.state: saved with the board profile \"default\", which is not this process.s"
+       "VELMSIM_STATE: board.state: line [0-9]+: saved with the board profile \"default\", which is not this process.s"
        read ec 0xa0)
 file(READ ${WORK}/board.state after)
 if(NOT after STREQUAL saved)

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -184,9 +189,19 @@ TEST_F(Board, EverySecondOfTheFirstTwoMinutesChangesBothBanksAndTheCpuSpansTenDe
 
 TEST_F(Board, AnIdleTemperatureFlickersByADegree)
 {
-    // Seed 1's first idle stretch lasts beyond 20 s.
+    // The default board without its load: only the noise moves the temperature.
+    std::string profile(VelmSim_BoardProfile(nullptr, 0) + 1, '\0');
+    profile.resize(VelmSim_BoardProfile(profile.data(), profile.size()));
+    const std::string loadOn = "\"load\": {\"on\": true";
+    const size_t load = profile.find(loadOn);
+    ASSERT_NE(load, std::string::npos);
+    profile.replace(load, loadOn.size(), "\"load\": {\"on\": false");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("velmsim_idle_" + std::to_string(GetCurrentProcessId()) + ".json");
+    std::ofstream(path, std::ios::binary) << profile;
+    ASSERT_TRUE(VelmSim_LoadBoard(path.wstring().c_str()));
     std::set<unsigned> cpu;
-    for (uint32_t ms = 0; ms <= 20000; ms += 100) {
+    for (uint32_t ms = 0; ms <= 60000; ms += 100) {
         cpu.insert(Ec(kCpuPackage));
         VelmSim_AdvanceClock(100);
     }
@@ -196,7 +211,7 @@ TEST_F(Board, AnIdleTemperatureFlickersByADegree)
 }
 
 // The hash of the default board's first five minutes below, as both widths read them.
-constexpr uint64_t kFiveMinutesHash = 12595052418172744926ull;
+constexpr uint64_t kFiveMinutesHash = 6260937753371661785ull;
 
 TEST_F(Board, TheReadingsAreTheSameOnEveryRunAndWidth)
 {

@@ -16,3 +16,7 @@ bool ActivateSimulatedFirmware(std::wostream& err);
 std::wstring SimulatedBoardProblem();
 // The simulated board's profile as JSON; nothing when the firmware is not loaded.
 std::optional<std::string> SimulatedBoardProfileJson();
+// Says what went wrong with the simulated board's files since activation
+// (a write that could not be saved, a lock not had in time); nothing
+// without --simulate.
+void ReportLaterBoardProblems(std::wostream& err);
