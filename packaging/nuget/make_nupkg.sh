@@ -98,7 +98,7 @@ EOF
 }
 
 nuspec() {
-    sed -e "s|@VERSION@|$version|g" -e "s|@REPOSITORY@|$repository|" "$here/$1.nuspec.in" >"$work/$1.nuspec"
+    sed -e "s|@VERSION@|$version|g" -e "s|@REPOSITORY@|$repository|" "$here/$1.metadata.xml.in" >"$work/$1.nuspec"
 }
 
 stage="$work/VelmWmi.stage"
