@@ -9,6 +9,9 @@
 #   lib/       libVELM_WMI.dll.a (GNU linkers), VELM_WMI.lib (MSVC's linker),
 #              libvelmsim.dll.a and velmsim.lib, cmake/VELM_WMI/ the package
 #   samples/   sample hosts as sources, each a CMake project of its own
+#   toolchain/ the mingw-w64 toolchain files of this width, for hosts built
+#              with the kit (they find the package on CMAKE_PREFIX_PATH)
+#   README.md, LICENSE, CHANGELOG.md
 # Installed binaries are stripped of their debugging symbols.
 
 if(NOT MSVC)
@@ -16,13 +19,30 @@ if(NOT MSVC)
           DESTINATION lib)
 endif()
 
-# Installs a target's binary into destination, stripped.
+# Installs a target's binary into destination, stripped. Its debugging
+# symbols go to the build's symbols/<destination>/<file>.debug at the same
+# time, and the installed binary names that file in its .gnu_debuglink
+# section, by which a debugger finds it (the release's symbols archive).
 function(velm_install_binary target destination)
   install(TARGETS ${target} ${ARGN} RUNTIME DESTINATION ${destination} ARCHIVE DESTINATION lib)
-  if(CMAKE_STRIP)
-    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>\" COMMAND_ERROR_IS_FATAL ANY)")
+  if(NOT CMAKE_STRIP)
+    return()
   endif()
+  set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>")
+  set(keep_debug "")
+  set(link "")
+  if(CMAKE_OBJCOPY)
+    set(debug_file ${CMAKE_BINARY_DIR}/symbols/${destination}/$<TARGET_FILE_NAME:${target}>.debug)
+    install(CODE "file(MAKE_DIRECTORY \"${CMAKE_BINARY_DIR}/symbols/${destination}\")")
+    set(keep_debug "COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug \"$<TARGET_FILE:${target}>\" \"${debug_file}\"")
+    set(link "COMMAND \"${CMAKE_OBJCOPY}\" \"--add-gnu-debuglink=${debug_file}\" \"${installed}\"")
+  endif()
+  # One command after the other, each waiting for the one before.
+  foreach(step "${keep_debug}" "COMMAND \"${CMAKE_STRIP}\" --strip-all \"${installed}\"" "${link}")
+    if(step)
+      install(CODE "execute_process(${step} COMMAND_ERROR_IS_FATAL ANY)")
+    endif()
+  endforeach()
 endfunction()
 
 velm_install_binary(VELM_WMI bin EXPORT VELM_WMITargets)
@@ -31,6 +51,22 @@ velm_install_binary(velmsim sim EXPORT VELM_WMISimulatedFirmware)
 install(FILES $<TARGET_FILE_DIR:velmsim>/velmsim.manifest DESTINATION sim)
 install(FILES ${PROJECT_SOURCE_DIR}/include/velm_wmi.h ${PROJECT_SOURCE_DIR}/sim/velmsim.h DESTINATION include)
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/VelmWmi.cs DESTINATION bindings)
+math(EXPR VELM_BITS "8 * ${CMAKE_SIZEOF_VOID_P}")
+set(mingw_toolchain_x86 mingw-i686.cmake)
+set(mingw_toolchain_x64 mingw-x86_64.cmake)
+set(VELM_KIT_TOOLCHAIN ${mingw_toolchain_${VELM_ARCH}})
+# What the kit's README names for this width.
+set(wine_prefix_x86 "32-bit (WINEARCH=win32)")
+set(wine_prefix_x64 "64-bit (WINEARCH=win64, the wine64 loader)")
+set(libgcc_dll_x86 libgcc_s_dw2-1.dll)
+set(libgcc_dll_x64 libgcc_s_seh-1.dll)
+set(VELM_WINEARCH_HINT ${wine_prefix_${VELM_ARCH}})
+set(VELM_LIBGCC_DLL ${libgcc_dll_${VELM_ARCH}})
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake ${PROJECT_SOURCE_DIR}/cmake/${VELM_KIT_TOOLCHAIN}
+  DESTINATION toolchain)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/kit-README.md.in ${PROJECT_BINARY_DIR}/kit/README.md @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/kit/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION .)
 
 # The package: VELM_WMI::VELM_WMI, and a version check that turns away a
 # project of the other width with the kit to use instead.
@@ -41,7 +77,6 @@ set(package_dir ${PROJECT_BINARY_DIR}/package)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VELM_WMIConfig.cmake.in
   ${package_dir}/VELM_WMIConfig.cmake INSTALL_DESTINATION lib/cmake/VELM_WMI)
 write_basic_package_version_file(${package_dir}/VELM_WMIVersion.cmake COMPATIBILITY SameMajorVersion)
-math(EXPR VELM_BITS "8 * ${CMAKE_SIZEOF_VOID_P}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/VELM_WMIConfigVersion.cmake.in ${package_dir}/VELM_WMIConfigVersion.cmake @ONLY)
 install(FILES ${package_dir}/VELM_WMIConfig.cmake ${package_dir}/VELM_WMIConfigVersion.cmake
               ${package_dir}/VELM_WMIVersion.cmake
