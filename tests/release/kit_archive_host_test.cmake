@@ -1,5 +1,5 @@
-# The kit archive of this width as a host author gets it: made as the
-# release makes it, unpacked elsewhere, and two hosts built from nothing
+# The kit archive of this width as a host author gets it: installed twice
+# to the same bytes, archived as the release does it, unpacked elsewhere, and two hosts built from nothing
 # but what it holds, with its toolchain file and its package found through
 # CMAKE_PREFIX_PATH: the kit's C sample and a C++ host, which must run
 # without a mingw runtime DLL beside it. Both run under Wine against the
@@ -11,9 +11,25 @@ include(${CMAKE_CURRENT_LIST_DIR}/../support/run_checked.cmake)
 file(REMOVE_RECURSE ${WORK})
 set(name velm_wmi-${VERSION}-${ARCH})
 set(ENV{SOURCE_DATE_EPOCH} 1798124563)
+# Two installs a moment apart at two places give the same files (strip and
+# objcopy stamp the images with SOURCE_DATE_EPOCH, not the time of day).
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/stage/${name})
+execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
+run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/again/${name})
+file(GLOB_RECURSE installed RELATIVE ${WORK}/stage/${name} ${WORK}/stage/${name}/*)
+file(GLOB_RECURSE installed_again RELATIVE ${WORK}/again/${name} ${WORK}/again/${name}/*)
+if(NOT installed STREQUAL installed_again)
+  message(FATAL_ERROR "two installs gave different files:\n${installed}\n${installed_again}")
+endif()
+foreach(file ${installed})
+  file(SHA256 ${WORK}/stage/${name}/${file} first_hash)
+  file(SHA256 ${WORK}/again/${name}/${file} second_hash)
+  if(NOT first_hash STREQUAL second_hash)
+    message(FATAL_ERROR "${file} differs between two installs")
+  endif()
+endforeach()
 run(${PYTHON} ${SOURCE}/packaging/make_zip.py ${WORK}/${name}.zip ${WORK}/stage/${name})
-file(REMOVE_RECURSE ${WORK}/stage)
+file(REMOVE_RECURSE ${WORK}/stage ${WORK}/again)
 file(MAKE_DIRECTORY ${WORK}/unpacked)
 run(${CMAKE_COMMAND} -E chdir ${WORK}/unpacked ${CMAKE_COMMAND} -E tar xf ${WORK}/${name}.zip)
 set(kit ${WORK}/unpacked/${name})
