@@ -1,4 +1,4 @@
-#include "real_surroundings.h"
+#include "console_and_clock.h"
 #include "velmctl.h"
 
 #include <iostream>

@@ -1,9 +1,9 @@
-#include "wbem_object.h"
+#include "wbem/class_object.h"
 
 #include <optional>
 
-#include "control.h"
-#include "text.h"
+#include "control/steering.h"
+#include "wbem/names.h"
 
 namespace velmsim {
 namespace {

@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "board.h"
-#include "board_clock.h"
-#include "replay.h"
+#include "board/living_board.h"
+#include "board/board_clock.h"
+#include "board/replay.h"
 #include "velmsim.h"
 
 namespace velmsim {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "holders.h"
+#include "wbem/com_resources.h"
 
 namespace velmsim {
 

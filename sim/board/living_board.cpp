@@ -1,4 +1,4 @@
-#include "board.h"
+#include "board/living_board.h"
 
 #include <algorithm>
 #include <cmath>

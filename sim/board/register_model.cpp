@@ -1,11 +1,11 @@
-#include "model.h"
+#include "board/register_model.h"
 
 #include <windows.h>
 
 #include <cstring>
 #include <string_view>
 
-#include "shared_state.h"
+#include "board/state_file.h"
 
 namespace velmsim {
 namespace {

@@ -1,4 +1,4 @@
-#include "board_clock.h"
+#include "board/board_clock.h"
 
 #include <windows.h>
 

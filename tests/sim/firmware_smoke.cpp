@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "holders.h"
+#include "wbem/com_resources.h"
 #include "velmsim.h"
 
 using velmsim::Bstr;

@@ -1,4 +1,4 @@
-#include "replay.h"
+#include "board/replay.h"
 
 #include <windows.h>
 
@@ -11,7 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "model.h"
+#include "board/register_model.h"
+#include "board/spaces.h"
 
 namespace velmsim {
 namespace {
@@ -174,40 +175,19 @@ uint64_t wholeNumber(const Json &value, std::string_view name, uint64_t max) {
     return uint64_t(value.number);
 }
 
-struct Selector {
-    const char *name;
-    uint32_t max;
-};
 
-// The spaces as velmctl names them.
-struct SpaceRow {
-    const char *device;
-    VelmSimSpace space;
-    std::vector<Selector> selectors;
-    uint64_t size;
-};
-
-const SpaceRow kSpaces[] = {
-    {"hwm", VELMSIM_HWM, {{"BANK", 0xFF}}, 256},
-    {"ec", VELMSIM_EC, {{"BANK", 0xFF}}, 256},
-    {"sio", VELMSIM_SIO, {{"LDN", 0xFF}}, 256},
-    {"index-io", VELMSIM_INDEX_IO, {{"PORT", 0xFFFF}}, 256},
-    {"pci", VELMSIM_PCI, {{"BUS", 0xFF}, {"DEV", 31}, {"FUNC", 7}}, kPciConfigSize},
-    {"io", VELMSIM_IO, {}, 0x10000},
-    {"mem", VELMSIM_MEM, {}, 0x100000000ull},
-};
-
+// The spaces a recording can hold: those of byte registers.
 const SpaceRow &spaceOf(const std::string &device) {
-    for (const SpaceRow &row : kSpaces)
-        if (device == row.device)
-            return row;
+    const SpaceRow *row = FindSpace(device);
+    if (row && row->size != 0)
+        return *row;
     fail("unknown device \"" + device + "\"");
 }
 
 // The a of the control interface: the selector, or the PCI function.
 uint32_t selectorOf(const SpaceRow &row, const Json &selectors) {
     if (selectors.members.size() != row.selectors.size())
-        fail(std::string("\"selectors\" of ") + row.device + " must be " + std::to_string(row.selectors.size()) +
+        fail("\"selectors\" of " + std::string(row.name) + " must be " + std::to_string(row.selectors.size()) +
              " number(s)");
     std::vector<uint32_t> values;
     for (const Selector &selector : row.selectors)
@@ -247,7 +227,7 @@ Replay Replay::parse(const std::string &text) {
             const uint64_t first = wholeNumber(required(sample, "first", Json::Number), "first", row.size - 1);
             const Json &values = required(sample, "values", Json::Array);
             if (first + values.items.size() > row.size)
-                fail("\"values\" go past the last register of " + std::string(row.device));
+                fail("\"values\" go past the last register of " + std::string(row.name));
             for (size_t i = 0; i < values.items.size(); ++i) {
                 if (values.items[i].kind == Json::Null)
                     continue;

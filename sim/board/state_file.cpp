@@ -1,4 +1,6 @@
-#include "shared_state.h"
+#include "board/state_file.h"
+
+#include "board/spaces.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,25 +17,7 @@ namespace {
 constexpr std::string_view kHeader = "velmsim-state 1";
 constexpr wchar_t kVariable[] = L"VELMSIM_STATE";
 
-struct SpaceName {
-    VelmSimSpace space;
-    std::string_view name;
-};
-
-constexpr SpaceName kSpaceNames[] = {
-    {VELMSIM_IO, "io"},   {VELMSIM_INDEX_IO, "index-io"}, {VELMSIM_MEM, "mem"},
-    {VELMSIM_PCI, "pci"}, {VELMSIM_MSR, "msr"},           {VELMSIM_CPUID, "cpuid"},
-    {VELMSIM_SIO, "sio"}, {VELMSIM_HWM, "hwm"},           {VELMSIM_EC, "ec"},
-};
-
 constexpr std::string_view kBankNames[] = {"hwm", "ec"}; // by Bank0
-
-std::string_view nameOf(VelmSimSpace space) {
-    for (const SpaceName &s : kSpaceNames)
-        if (s.space == space)
-            return s.name;
-    return {};
-}
 
 class Handle {
 public:
@@ -100,7 +84,7 @@ std::string textOf(const Model &model, uint64_t generation) {
     model.forEachRegister([&](VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value) {
         // What a recording gives a register is no state of the board's.
         if (value != initial.peek(space, a, b) && !model.replays(space, a, b))
-            w.line("reg %.*s 0x%lx 0x%lx 0x%llx", int(nameOf(space).size()), nameOf(space).data(), (unsigned long)a,
+            w.line("reg %.*s 0x%lx 0x%lx 0x%llx", int(NameOf(space).size()), NameOf(space).data(), (unsigned long)a,
                    (unsigned long)b, (unsigned long long)value);
     });
     return w.take();
@@ -195,12 +179,11 @@ bool takeRegister(const Words &w, Model &model) {
                             value = numberAt(w, 4, UINT64_MAX);
     if (w.size() != 5 || !a || !b || !value)
         return false;
-    for (const SpaceName &s : kSpaceNames)
-        if (w[1] == s.name) {
-            model.poke(s.space, uint32_t(*a), uint32_t(*b), *value);
-            return true;
-        }
-    return false;
+    const SpaceRow *row = FindSpace(w[1]);
+    if (!row)
+        return false;
+    model.poke(row->space, uint32_t(*a), uint32_t(*b), *value);
+    return true;
 }
 
 // One line of the file into loaded; false: it is malformed.

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "com_object.h"
-#include "firmware_methods.h"
-#include "property.h"
+#include "wbem/com_object.h"
+#include "wbem/firmware_methods.h"
+#include "wbem/property.h"
 
 namespace velmsim {
 

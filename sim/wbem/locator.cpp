@@ -4,10 +4,10 @@
 #include <objbase.h>
 #include <wbemcli.h>
 
-#include "control.h"
-#include "holders.h"
-#include "text.h"
-#include "wbem_object.h"
+#include "control/steering.h"
+#include "wbem/com_resources.h"
+#include "wbem/names.h"
+#include "wbem/class_object.h"
 
 namespace velmsim {
 

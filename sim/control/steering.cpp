@@ -1,4 +1,4 @@
-#include "control.h"
+#include "control/steering.h"
 
 #include <array>
 #include <atomic>
@@ -8,9 +8,9 @@
 
 #include <wbemcli.h>
 
-#include "com_object.h"
-#include "model.h"
-#include "text.h"
+#include "wbem/com_object.h"
+#include "board/register_model.h"
+#include "wbem/names.h"
 
 namespace velmsim {
 namespace {

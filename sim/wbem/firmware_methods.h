@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model.h"
-#include "property.h"
+#include "board/register_model.h"
+#include "wbem/property.h"
 
 namespace velmsim {
 

@@ -25,7 +25,7 @@
 
 #include <string>
 
-#include "model.h"
+#include "board/register_model.h"
 
 namespace velmsim {
 

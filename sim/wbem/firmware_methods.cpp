@@ -1,8 +1,8 @@
-#include "firmware_methods.h"
+#include "wbem/firmware_methods.h"
 
 #include <map>
 
-#include "text.h"
+#include "wbem/names.h"
 
 namespace velmsim {
 namespace {
