@@ -3,10 +3,11 @@
 // velm_wmi.h names.
 #include "velm_wmi.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@ std::wstring BesideThisTest(const wchar_t* file)
     return folder.substr(0, folder.find_last_of(L"\\/") + 1) + file;
 }
 
-std::wstring Widen(const char* text) { return std::wstring(text, text + strlen(text)); }
+std::wstring Widen(const char* text)
+{
+    return std::wstring(text, text + strlen(text));
+}
 
 class VersionResource {
 public:
@@ -28,7 +32,8 @@ public:
     {
         DWORD ignored = 0;
         data_.resize(GetFileVersionInfoSizeW(path.c_str(), &ignored));
-        loaded_ = !data_.empty() && GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(data_.size()), data_.data());
+        loaded_ =
+            !data_.empty() && GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(data_.size()), data_.data());
     }
 
     bool Loaded() const { return loaded_; }
@@ -39,7 +44,8 @@ public:
         const std::wstring key = L"\\StringFileInfo\\040904b0\\" + std::wstring(name);
         void* value = nullptr;
         UINT length = 0;
-        if (!VerQueryValueW(data_.data(), key.c_str(), &value, &length) || !length) return L"";
+        if (!VerQueryValueW(data_.data(), key.c_str(), &value, &length) || !length)
+            return L"";
         return static_cast<const wchar_t*>(value);
     }
 
@@ -47,10 +53,12 @@ public:
     {
         void* value = nullptr;
         UINT length = 0;
-        if (!VerQueryValueW(data_.data(), L"\\", &value, &length)) return L"";
+        if (!VerQueryValueW(data_.data(), L"\\", &value, &length))
+            return L"";
         const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
-        return std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionMS)) +
-               L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionLS));
+        return std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
+               std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
+               std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionLS));
     }
 
 private:
@@ -63,8 +71,9 @@ private:
 TEST(VersionResource, EveryShippedBinaryCarriesTheHeadersVersion)
 {
     const std::wstring version = Widen(VELM_WMI_VERSION_STRING);
-    const std::wstring fixed = std::to_wstring(VELM_WMI_VERSION_MAJOR) + L"." + std::to_wstring(VELM_WMI_VERSION_MINOR) +
-                               L"." + std::to_wstring(VELM_WMI_VERSION_PATCH) + L".0";
+    const std::wstring fixed = std::to_wstring(VELM_WMI_VERSION_MAJOR) + L"." +
+                               std::to_wstring(VELM_WMI_VERSION_MINOR) + L"." +
+                               std::to_wstring(VELM_WMI_VERSION_PATCH) + L".0";
     for (const wchar_t* file : {L"VELM_WMI.dll", L"velmsim.dll", L"velmctl.exe"}) {
         const std::string name(file, file + wcslen(file));
         VersionResource resource(BesideThisTest(file));
