@@ -12,7 +12,8 @@
 #   toolchain/ the mingw-w64 toolchain files of this width, for hosts built
 #              with the kit (they find the package on CMAKE_PREFIX_PATH)
 #   README.md, LICENSE, CHANGELOG.md
-# Installed binaries are stripped of their debugging symbols.
+# Installed binaries are stripped of their debugging symbols, which stay in
+# the build's symbols/ (see velm_install_binary).
 
 if(NOT MSVC)
   install(FILES $<TARGET_LINKER_FILE_DIR:VELM_WMI>/VELM_WMI.lib $<TARGET_LINKER_FILE_DIR:velmsim>/velmsim.lib

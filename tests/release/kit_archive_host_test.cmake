@@ -1,5 +1,5 @@
 # The kit archive of this width as a host author gets it: installed twice
-# to the same bytes, archived as the release does it, unpacked elsewhere, and two hosts built from nothing
+# to the same bytes, its binaries linked to their debug files, archived as the release does it, unpacked elsewhere, and two hosts built from nothing
 # but what it holds, with its toolchain file and its package found through
 # CMAKE_PREFIX_PATH: the kit's C sample and a C++ host, which must run
 # without a mingw runtime DLL beside it. Both run under Wine against the
@@ -29,6 +29,11 @@ foreach(file ${installed})
   endif()
 endforeach()
 run(${PYTHON} ${SOURCE}/packaging/make_zip.py ${WORK}/${name}.zip ${WORK}/stage/${name})
+# Each stripped binary names the debug file the install left in the build.
+foreach(binary bin/VELM_WMI.dll bin/velmctl.exe sim/velmsim.dll)
+  run(${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/debuglink_check.py ${WORK}/stage/${name}/${binary}
+      ${BUILD}/symbols/${binary}.debug)
+endforeach()
 file(REMOVE_RECURSE ${WORK}/stage ${WORK}/again)
 file(MAKE_DIRECTORY ${WORK}/unpacked)
 run(${CMAKE_COMMAND} -E chdir ${WORK}/unpacked ${CMAKE_COMMAND} -E tar xf ${WORK}/${name}.zip)
