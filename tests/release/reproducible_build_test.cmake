@@ -3,22 +3,14 @@
 # same byte for byte (no path, no time stamp in them), the simulated
 # firmware too, and neither copy's path is in the DLL, debugging
 # information included.
-#   cmake -DSOURCE=dir -DWORK=dir -DGENERATOR=name -DTOOLCHAIN=file -P reproducible_build_test.cmake
+#   cmake -DSOURCE=dir -DWORK=dir -DGENERATOR=name -DTOOLCHAIN=file -DGIT=program
+#         -P reproducible_build_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../support/run_checked.cmake)
 
 file(REMOVE_RECURSE ${WORK})
-find_program(GIT git)
-set(files "")
-if(GIT AND EXISTS ${SOURCE}/.git)
-  execute_process(COMMAND ${GIT} -C ${SOURCE} ls-files --cached --others --exclude-standard
-                  RESULT_VARIABLE status OUTPUT_VARIABLE listed)
-  if(status EQUAL 0)
-    string(REPLACE "\n" ";" files "${listed}")
-  endif()
-endif()
-if(NOT files)
-  message(FATAL_ERROR "no list of the source files: the test needs a git checkout")
-endif()
+# The tree's files, committed or not, without what git ignores (the builds).
+run(${GIT} -C ${SOURCE} ls-files --cached --others --exclude-standard)
+string(REPLACE "\n" ";" files "${out}")
 
 get_filename_component(toolchain ${TOOLCHAIN} NAME)
 set(places ${WORK}/one/velm_wmi ${WORK}/a/second/place/src)
