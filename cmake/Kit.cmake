@@ -39,7 +39,7 @@ function(velm_install_binary target destination)
     set(link "COMMAND \"${CMAKE_OBJCOPY}\" \"--add-gnu-debuglink=${debug_file}\" \"${installed}\"")
   endif()
   # strip and objcopy stamp a PE image with SOURCE_DATE_EPOCH, or else with
-  # the time of day: without one, the link's stamp, none.
+  # the time of day; without one, 0, as the link leaves it.
   install(CODE "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} 0)\nendif()")
   # One command after the other, each waiting for the one before.
   foreach(step "${keep_debug}" "COMMAND \"${CMAKE_STRIP}\" --strip-all \"${installed}\"" "${link}")

@@ -5,7 +5,6 @@
 # for hosts that only have the header; a configure that finds it differing
 # stops, so the two cannot drift apart.
 file(STRINGS ${PROJECT_SOURCE_DIR}/include/velm_wmi.h header_lines REGEX "^#define VELM_WMI_VERSION_")
-set(header_version "")
 foreach(part MAJOR MINOR PATCH STRING)
   set(value "")
   foreach(line IN LISTS header_lines)
