@@ -77,7 +77,7 @@ protected:
         EXPECT_FALSE(device.read(kFirst.data(), kIndexes.data(), 2, data.data()));
         EXPECT_EQ(data, (Bytes{0x11, 0x22}));
         EXPECT_EQ(DebugLines::Take(), lines);
-        EXPECT_EQ(VelmSim_LiveObjects(), 2);
+        EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects);
         VelmSim_ClearFaults();
         VelmSim_SetDataArray(nullptr);
     }
@@ -105,7 +105,7 @@ TEST_F(Burst, RequestTextsAndLinesOfEachDevice)
                                                         kParams + "013002a5", device.readSuccess, kResults + "5c00"}
                                                   : Lines{device.writeSuccess, device.readSuccess};
         EXPECT_EQ(DebugLines::Take(), expected) << trace;
-        EXPECT_EQ(VelmSim_LiveObjects(), 2) << trace;
+        EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects) << trace;
     }
 }
 
@@ -208,7 +208,7 @@ TEST_F(Burst, FailedWritesReportFalseWithTheirLines)
         expected.push_back(device.writeFailure);
         expected.insert(expected.end(), params.begin(), params.end());
         EXPECT_EQ(DebugLines::Take(), expected) << trace;
-        EXPECT_EQ(VelmSim_LiveObjects(), 2) << trace;
+        EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects) << trace;
     }
 }
 

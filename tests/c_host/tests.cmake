@@ -2,9 +2,9 @@
 # library links.  A plain program; the emulator runs it under Wine.
 add_executable(velm_c_host c_host/c_host.c)
 set_target_properties(velm_c_host PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
-target_link_libraries(velm_c_host PRIVATE VELM_WMI velmsim)
+target_link_libraries(velm_c_host PRIVATE velm_warnings VELM_WMI velmsim)
 add_test(NAME c_host COMMAND velm_c_host)
-set_tests_properties(c_host PROPERTIES TIMEOUT 300)
+velm_test_defaults(c_host)
 
 # The installed kit of this width, a host project of its own against it,
 # and a project of the other width turned away by the package.
@@ -20,4 +20,4 @@ add_test(NAME c_host.package
           -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DOTHER_TOOLCHAIN=${other_toolchain}
           -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DOBJDUMP=${CMAKE_OBJDUMP}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/c_host/package_test.cmake)
-set_tests_properties(c_host.package PROPERTIES TIMEOUT 300)
+velm_test_defaults(c_host.package)

@@ -80,7 +80,7 @@ TEST(Connection, FirstCallConnectsOnceAndLaterCallsOnlyReport)
 TEST(Connection, KeepsOnlyTheServicesAndTheClassDefinition)
 {
     ASSERT_TRUE(IsSupportVELMWMI());
-    EXPECT_EQ(VelmSim_LiveObjects(), 2);
+    EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects);
 }
 
 TEST(Connection, SmbusEntryPointsAnswerSupportAndTwoOfThemLog)

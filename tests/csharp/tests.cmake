@@ -7,7 +7,7 @@ if(VELM_MCS AND VELM_MONO)
     COMMAND ${CMAKE_COMMAND} -DMCS=${VELM_MCS} -DMONO=${VELM_MONO} -DSOURCE=${PROJECT_SOURCE_DIR}
             -DWORK=${CMAKE_CURRENT_BINARY_DIR}/csharp_binding -DARCH=${VELM_ARCH}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/csharp/binding_test.cmake)
-  set_tests_properties(csharp.binding PROPERTIES TIMEOUT 300)
+  velm_test_defaults(csharp.binding)
 else()
   message(WARNING "mcs or mono not found: the C# binding is not checked")
 endif()

@@ -10,7 +10,7 @@ if(NOT MSVC AND VELM_CLANG AND VELM_LLD_LINK)
             -DSOURCE=${PROJECT_SOURCE_DIR}
             -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/msvc_link/lld_link_test.cmake)
-  set_tests_properties(msvc_link.lld_link PROPERTIES TIMEOUT 300)
+  velm_test_defaults(msvc_link.lld_link)
 elseif(NOT MSVC)
   message(WARNING "clang or lld-link not found: VELM_WMI.lib is not link-tested")
 endif()

@@ -12,7 +12,7 @@ if(MINGW AND CMAKE_CROSSCOMPILING AND VELM_PYTHON)
       COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/reproducible_build
               -DGENERATOR=${CMAKE_GENERATOR} -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DGIT=${GIT_EXECUTABLE}
               -P ${CMAKE_CURRENT_SOURCE_DIR}/release/reproducible_build_test.cmake)
-    set_tests_properties(release.reproducible_build PROPERTIES TIMEOUT 600)
+    velm_test_defaults(release.reproducible_build TIMEOUT 600)
   endif()
   add_test(NAME release.reproducible_archive
     COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/reproducible_archive
@@ -23,5 +23,5 @@ if(MINGW AND CMAKE_CROSSCOMPILING AND VELM_PYTHON)
             -DGENERATOR=${CMAKE_GENERATOR} -DTOOLCHAIN_FILE=${VELM_KIT_TOOLCHAIN}
             -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DPYTHON=${VELM_PYTHON}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/release/kit_archive_host_test.cmake)
-  set_tests_properties(release.reproducible_archive release.kit_archive_host PROPERTIES TIMEOUT 600)
+  velm_test_defaults(release.reproducible_archive release.kit_archive_host TIMEOUT 600)
 endif()

@@ -184,7 +184,7 @@ protected:
             EXPECT_EQ(outputs, Zeros(operation)) << trace;
         }
         EXPECT_EQ(DebugLines::Take(), lines) << trace;
-        EXPECT_EQ(VelmSim_LiveObjects(), 2) << trace;
+        EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects) << trace;
         VelmSim_ClearFaults();
     }
 };
@@ -207,7 +207,7 @@ TEST_F(SingleRegister, EachOperationSendsItsRequestAndReturnsItsValues)
         EXPECT_EQ(ExecTexts(), std::vector<std::string>{operation.request}) << trace;
         EXPECT_EQ(ExecPath(0), InstancePath()) << trace;
         EXPECT_EQ(DebugLines::Take(), Lines{operation.success}) << trace;
-        EXPECT_EQ(VelmSim_LiveObjects(), 2) << trace;
+        EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects) << trace;
     }
 }
 
@@ -231,7 +231,7 @@ TEST_F(SingleRegister, AFailedPutStillMakesTheOtherPutsButNoCall)
     EXPECT_EQ(VelmSim_Calls(VELMSIM_PUT, L"Index"), 1u);
     EXPECT_EQ(VelmSim_Calls(VELMSIM_EXEC_METHOD, nullptr), 0u);
     EXPECT_EQ(DebugLines::Take(), Lines{});
-    EXPECT_EQ(VelmSim_LiveObjects(), 2);
+    EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects);
 }
 
 TEST_F(SingleRegister, AValueThatDidNotComeBackIsNotReportedAsRead)
@@ -322,5 +322,5 @@ TEST_F(SingleRegister, EightThreadsAtOnceEachGetTheirOwnValues)
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(mismatches, std::vector<int>(8, 0));
-    EXPECT_EQ(VelmSim_LiveObjects(), 2);
+    EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects);
 }

@@ -117,7 +117,7 @@ protected:
             EXPECT_NE(worker.thread, callerThread) << trace;
             EXPECT_EQ(worker.apartment, APTTYPE_MTA) << trace;
         }
-        EXPECT_EQ(VelmSim_LiveObjects(), 2);
+        EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects);
     }
 };
 
@@ -162,7 +162,7 @@ TEST_F(Threaded, AFailedMethodGivesZeroForASingleReadAndKeepsABurstArray)
                                          "[VELMWMIManager] [BurstReadEC] ExecMethod failed.",
                                          "[VELMWMIManager] [write_hwm] ExecMethod failed.",
                                          "[VELMWMIManager] [WriteEC] ExecMethod failed."}));
-    EXPECT_EQ(VelmSim_LiveObjects(), 2);
+    EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects);
 }
 
 TEST_F(Threaded, BurstOfCountZeroCallsTheFirmwareAndCopiesNothing)

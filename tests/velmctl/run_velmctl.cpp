@@ -94,7 +94,7 @@ void ExpectOutputParts(std::span<const OutputParts> cases)
 {
     for (const OutputParts& c : cases) {
         const VelmctlRun run = Velmctl(c.args);
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, kExitOk);
         for (const char* part : c.parts) EXPECT_TRUE(Contains(run.out, part)) << part << " in\n" << run.out;
     }
 }

@@ -10,7 +10,7 @@ file(MAKE_DIRECTORY ${velm_json_include})
 file(CREATE_LINK ${VELM_NLOHMANN_JSON_ROOT}/nlohmann ${velm_json_include}/nlohmann SYMBOLIC)
 
 add_library(velmctl_test_support STATIC velmctl/json_lines.cpp velmctl/run_velmctl.cpp velmctl/tables.cpp)
-target_link_libraries(velmctl_test_support PUBLIC velm_test_support velmctl_core)
+target_link_libraries(velmctl_test_support PUBLIC velm_test_support velmctl_core PRIVATE velm_warnings)
 target_include_directories(velmctl_test_support SYSTEM PUBLIC ${velm_json_include})
 
 velm_add_test(velmctl_tests
@@ -23,7 +23,7 @@ velm_add_test(velmctl_monitor_tests
   SOURCES velmctl/velmctl_monitor_test.cpp LIBRARIES velmctl_test_support)
 # The monitor tests' second process: velmctl on a board of its own.
 add_executable(velmctl_stepped velmctl/velmctl_stepped.cpp)
-target_link_libraries(velmctl_stepped PRIVATE velmctl_test_support)
+target_link_libraries(velmctl_stepped PRIVATE velmctl_test_support velm_warnings)
 if(MINGW)
   target_link_options(velmctl_stepped PRIVATE -municode)
 endif()
@@ -37,7 +37,7 @@ function(velmctl_exe_test name status output errors)
     COMMAND ${CMAKE_COMMAND} -DSTATUS=${status} -DOUTPUT=${output} -DERRORS=${errors}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/velmctl/expect_exit.cmake
             ${CMAKE_CROSSCOMPILING_EMULATOR} ${ARGN})
-  set_tests_properties(velmctl_exe.${name} PROPERTIES TIMEOUT 300)
+  velm_test_defaults(velmctl_exe.${name})
 endfunction()
 set(velmctl_exe $<TARGET_FILE:velmctl>)
 velmctl_exe_test(not_supported 3 "^not supported" "" ${velmctl_exe} probe)
@@ -61,5 +61,5 @@ velmctl_exe_test(missing_simulation 4 "^$" "velmsim.dll, which cannot be loaded:
 if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME velmctl_demo
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/demo.sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:velmctl>)
-  set_tests_properties(velmctl_demo PROPERTIES TIMEOUT 300)
+  velm_test_defaults(velmctl_demo)
 endif()

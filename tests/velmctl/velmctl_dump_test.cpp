@@ -28,6 +28,28 @@ Value PeekFlat(VelmSimSpace space)
     return [=](uint32_t address) { return int(VelmSim_Peek(space, address, 0)); };
 }
 
+TEST(VelmctlDump, PrintsTheTableOfOneBurst)
+{
+    const struct {
+        Args args;
+        VelmSimSpace space;
+        uint32_t selector;
+    } cases[] = {
+        {{L"hwm", L"2"}, VELMSIM_HWM, 2},
+        {{L"ec"}, VELMSIM_EC, 0},
+        {{L"ec", L"5"}, VELMSIM_EC, 5},
+        {{L"sio", L"0x0B"}, VELMSIM_SIO, 0x0B},
+    };
+    for (const auto& c : cases) {
+        VelmSim_Poke(c.space, c.selector, 0xF7, 0xA9);
+        const unsigned before = VelmSim_ExecCount();
+        const VelmctlRun run = Velmctl(Prefixed({L"dump"}, c.args));
+        EXPECT_EQ(run.status, kExitOk) << run.err;
+        EXPECT_EQ(run.out, ModelTable(c.space, c.selector));
+        EXPECT_EQ(VelmSim_ExecCount() - before, 1u);
+    }
+}
+
 TEST(VelmctlDump, EverySpaceInItsLayoutAndRange)
 {
     VelmSim_Poke(VELMSIM_INDEX_IO, 0x70, 0x7E, 0x41);
@@ -58,7 +80,7 @@ TEST(VelmctlDump, EverySpaceInItsLayoutAndRange)
         const std::string name = Narrow(c.args[0]) + " " + Narrow(c.args.back());
         const unsigned before = VelmSim_ExecCount();
         const VelmctlRun run = Velmctl(Prefixed({L"dump"}, c.args));
-        EXPECT_EQ(run.status, 0) << name << "\n" << run.err;
+        EXPECT_EQ(run.status, kExitOk) << name << "\n" << run.err;
         EXPECT_EQ(run.out, I2cdumpTable(c.first, c.last, c.digits, c.value)) << name;
         EXPECT_EQ(VelmSim_ExecCount() - before, c.calls) << name;
     }
@@ -66,7 +88,7 @@ TEST(VelmctlDump, EverySpaceInItsLayoutAndRange)
 
 TEST(VelmctlDump, AnUnreadableRegisterShowsAsXXAndTheDumpGoesOn)
 {
-    ASSERT_EQ(Velmctl({L"probe"}).status, 0);
+    ASSERT_EQ(Velmctl({L"probe"}).status, kExitOk);
     const Value io = PeekFlat(VELMSIM_IO);
     const Value hwm = Peek(VELMSIM_HWM, 1);
     const struct {
@@ -97,7 +119,7 @@ TEST(VelmctlDump, AnUnreadableRegisterShowsAsXXAndTheDumpGoesOn)
         VelmSim_InjectAfter(VELMSIM_EXEC_METHOD, nullptr, VELMSIM_FAIL, 0, c.skip, c.times);
         const VelmctlRun run = Velmctl(Prefixed({L"dump"}, c.args));
         VelmSim_ClearFaults();
-        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.status, kExitCallFailed) << name;
         EXPECT_EQ(run.out, I2cdumpTable(c.first, c.last, c.digits, c.value)) << name;
         EXPECT_EQ(run.err, c.err) << name;
     }
@@ -108,7 +130,7 @@ TEST(VelmctlDump, AGarbledBurstIsReadRegisterByRegister)
     VelmSim_SetDataArray(L"zz");
     for (const Args& args : {Args{L"dump", L"ec"}, Args{L"--threaded", L"dump", L"ec"}}) {
         const VelmctlRun run = Velmctl(args);
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, kExitOk);
         EXPECT_EQ(run.out, ModelTable(VELMSIM_EC, 0));
         EXPECT_TRUE(Contains(run.err, args.size() == 3 ? "burst_read_ec_thread failed" : "burst_read_ec failed"))
             << run.err;
@@ -117,13 +139,13 @@ TEST(VelmctlDump, AGarbledBurstIsReadRegisterByRegister)
 
 TEST(VelmctlDump, JsonAndCsvCarryTheValuesWithTheUnreadableOnesEmpty)
 {
-    ASSERT_EQ(Velmctl({L"probe"}).status, 0);
+    ASSERT_EQ(Velmctl({L"probe"}).status, kExitOk);
     VelmSim_InjectAfter(VELMSIM_EXEC_METHOD, nullptr, VELMSIM_FAIL, 0, 2, 1);
     const VelmctlRun json = Velmctl({L"--json", L"dump", L"io", L"0x60-0x64"});
     VelmSim_InjectAfter(VELMSIM_EXEC_METHOD, nullptr, VELMSIM_FAIL, 0, 2, 1);
     const VelmctlRun csv = Velmctl({L"--csv", L"dump", L"io", L"0x60-0x64"});
-    EXPECT_EQ(json.status, 1);
-    EXPECT_EQ(csv.status, 1);
+    EXPECT_EQ(json.status, kExitCallFailed);
+    EXPECT_EQ(csv.status, kExitCallFailed);
 
     const nlohmann::json dump = nlohmann::json::parse(json.out);
     EXPECT_EQ(dump["space"], "io");

@@ -104,7 +104,7 @@ TEST(VelmctlMonitor, SummaryListsExactlyTheRegistersThatMoved)
     ASSERT_GE(moved.size(), 3u) << "the board should move when its fan speeds up";
 
     const VelmctlRun run = Velmctl(Prefixed({L"--json"}, kEcFansArgs));
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.status, kExitOk) << run.err;
     const std::vector<json> lines = JsonLines(run.out);
     ASSERT_EQ(lines.size(), kEcFans.count + 1);
     EXPECT_EQ(SamplesOf(lines), expected);
@@ -133,7 +133,7 @@ TEST(VelmctlMonitor, TextShowsATablePerSampleWithMarksAndTheSummary)
     const Samples expected = BoardSamples(run);
     const VelmctlRun text =
         Velmctl({L"monitor", L"ec", L"--range", L"0x60-0x63", L"--count", L"4", L"--interval", L"2000"});
-    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(text.status, kExitOk) << text.err;
     std::string tables;
     for (unsigned n = 0; n < run.count; ++n) {
         char heading[128];
@@ -171,7 +171,7 @@ TEST(VelmctlMonitor, AtAConsoleRedrawsInPlaceInColour)
     console.AtConsole(true);
     const VelmctlRun run =
         Velmctl({L"monitor", L"ec", L"--range", L"0x62-0x63", L"--count", L"3", L"--interval", L"1000"}, console);
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.status, kExitOk) << run.err;
     EXPECT_EQ(console.MovesUp(), 2u);
     char changed[32];
     std::snprintf(changed, sizeof changed, " \x1b[1;31m%02x\x1b[0m", expected[1][1]);
@@ -194,7 +194,7 @@ TEST(VelmctlMonitor, CsvHasAColumnPerRegisterAndARowPerSample)
     const Samples expected = BoardSamples(run);
     const VelmctlRun csv = Velmctl(
         {L"--csv", L"monitor", L"hwm", L"0", L"--range", L"0x20-0x29", L"--count", L"5", L"--interval", L"3000"});
-    ASSERT_EQ(csv.status, 0) << csv.err;
+    ASSERT_EQ(csv.status, kExitOk) << csv.err;
     std::istringstream lines(csv.out);
     std::string header;
     std::getline(lines, header);
@@ -219,7 +219,7 @@ TEST(VelmctlMonitor, CtrlCEndsTheRunWithItsSummary)
     TestSurroundings interrupted;
     interrupted.InterruptAtWait(4);
     const VelmctlRun run = Velmctl({L"--json", L"monitor", L"ec", L"--range", L"0x62-0x63"}, interrupted);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, kExitOk) << run.err;
     const std::vector<json> lines = JsonLines(run.out);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[3]["time"], 3000);
@@ -231,7 +231,7 @@ TEST(VelmctlMonitor, SamplesFallDueAtWholeIntervalsHoweverLongTheyTake)
     TestSurroundings slow;
     slow.ReadingsTake(100);
     const VelmctlRun run = Velmctl({L"--json", L"monitor", L"ec", L"--range", L"0x60-0x60", L"--count", L"4"}, slow);
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.status, kExitOk) << run.err;
     const std::vector<json> lines = JsonLines(run.out);
     ASSERT_EQ(lines.size(), 5u);
     for (unsigned n = 1; n < 4; ++n) EXPECT_EQ(lines[n]["time"].get<int>() - lines[n - 1]["time"].get<int>(), 1000) << n;
@@ -239,12 +239,12 @@ TEST(VelmctlMonitor, SamplesFallDueAtWholeIntervalsHoweverLongTheyTake)
 
 TEST(VelmctlMonitor, SingleReadsForTheOtherSpacesAndXXWhereTheyFail)
 {
-    ASSERT_EQ(Velmctl({L"probe"}).status, 0);
+    ASSERT_EQ(Velmctl({L"probe"}).status, kExitOk);
     const unsigned before = VelmSim_ExecCount();
     // The third sample's read of port 0x61 fails.
     VelmSim_InjectAfter(VELMSIM_EXEC_METHOD, nullptr, VELMSIM_FAIL, 0, 5, 1);
     const VelmctlRun run = Velmctl({L"--json", L"monitor", L"io", L"0x60-0x61", L"--count", L"3", L"--interval", L"10"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, kExitCallFailed);
     EXPECT_EQ(VelmSim_ExecCount() - before, 6u);
     const std::vector<json> lines = JsonLines(run.out);
     ASSERT_EQ(lines.size(), 4u);
@@ -259,7 +259,7 @@ TEST(VelmctlMonitor, AFailingBurstIsSaidOnceAndTheRegistersAreReadOneByOne)
     VelmSim_SetDataArray(L"zz");
     const VelmctlRun run = Velmctl({L"--json", L"monitor", L"ec", L"--range", L"0x60-0x61", L"--count", L"3"});
     VelmSim_SetDataArray(nullptr);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kExitOk);
     EXPECT_EQ(run.err, "velmctl: burst_read_ec failed; reading the registers one at a time\n");
     const std::vector<json> lines = JsonLines(run.out);
     ASSERT_EQ(lines.size(), 4u);
@@ -333,7 +333,7 @@ TEST(VelmctlRecording, ReplayedInAnotherProcessGivesTheRecordedValuesAtTheRecord
     SpeedUpTheCpuFan();
     const VelmctlRun recorded =
         Velmctl(Prefixed({L"--json", L"--record", recording.wstring()}, kEcFansArgs));
-    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    ASSERT_EQ(recorded.status, kExitOk) << recorded.err;
     const std::vector<json> printed = JsonLines(recorded.out);
     const std::vector<json> written = JsonLines(FileText(recording));
     // The recording holds the sample lines --json prints.
@@ -344,7 +344,7 @@ TEST(VelmctlRecording, ReplayedInAnotherProcessGivesTheRecordedValuesAtTheRecord
     // whose recorded registers follow the recording.
     const VelmctlRun replayed = SteppedVelmctl(
         recording.wstring(), L"--simulate --json monitor ec --range 0x50-0x65 --count 12 --interval 1000");
-    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    ASSERT_EQ(replayed.status, kExitOk) << replayed.err;
     EXPECT_EQ(replayed.err, "");
     EXPECT_EQ(SamplesOf(JsonLines(replayed.out)), SamplesOf(written));
     const VelmctlRun unreplayed =
@@ -373,7 +373,7 @@ TEST(VelmctlRecording, OnlyTheRecordedRegistersFollowTheRecording)
                                 "\"first\":81,\"values\":[9]}\n";
     const VelmctlRun replayed =
         SteppedVelmctl(recording.wstring(), L"--simulate --json monitor ec --range 0x50-0x52 --count 5 --interval 1000");
-    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    ASSERT_EQ(replayed.status, kExitOk) << replayed.err;
     const Samples samples = SamplesOf(JsonLines(replayed.out));
     ASSERT_EQ(samples.size(), 5u);
     const int expected51[] = {7, 7, 7, 9, 9};  // null: the register keeps its recorded value
@@ -409,13 +409,13 @@ TEST(VelmctlRecording, AnUnreadableRecordingIsReportedAndTheBoardStartsWithoutIt
          "line 1: unexpected '-' at column 24"},
     };
     const VelmctlRun board = SteppedVelmctl(L"", L"--simulate --json monitor ec --range 0x50-0x53 --count 2");
-    ASSERT_EQ(board.status, 0) << board.err;
+    ASSERT_EQ(board.status, kExitOk) << board.err;
     for (const auto& c : cases) {
         const std::filesystem::path path = folder / c.file;
         if (!c.text.empty()) std::ofstream(path, std::ios::binary) << c.text;
         const VelmctlRun run =
             SteppedVelmctl(path.wstring(), L"--simulate --json monitor ec --range 0x50-0x53 --count 2");
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, kExitOk) << run.err;
         EXPECT_EQ(run.err, "velmctl: --simulate: VELMSIM_REPLAY=" + Narrow(path.wstring()) + ": " + c.problem + "\n");
         EXPECT_EQ(run.out, board.out) << "the board as without a recording";
         std::filesystem::remove(path);
@@ -426,7 +426,7 @@ TEST(VelmctlRecording, AFileThatCannotBeWrittenIsASetUpError)
 {
     const std::wstring nowhere = (TestFolder() / L"no such folder" / L"recording.jsonl").wstring();
     const VelmctlRun run = Velmctl({L"monitor", L"ec", L"--count", L"1", L"--record", nowhere});
-    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.status, kExitSetup);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "velmctl: cannot write the recording " + Narrow(nowhere) + "\n");
 }

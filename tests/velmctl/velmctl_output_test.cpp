@@ -37,7 +37,7 @@ TEST(VelmctlJson, EveryCommandPrintsWhatAJsonParserReads)
     for (const auto& c : cases) {
         const std::string name = Narrow(c.args[0]);
         const VelmctlRun run = Velmctl(Prefixed({L"--json"}, c.args));
-        EXPECT_EQ(run.status, 0) << name << "\n" << run.err;
+        EXPECT_EQ(run.status, kExitOk) << name << "\n" << run.err;
         std::vector<json> lines;
         ASSERT_NO_THROW(lines = JsonLines(run.out)) << name << "\n" << run.out;
         ASSERT_FALSE(lines.empty()) << name;
@@ -63,7 +63,7 @@ TEST(VelmctlJson, AReportCarriesTheDateTheVersionsAndTheBoard)
     EXPECT_EQ(report["blocks"].size(), 16u + 1u + 32u);
 }
 
-TEST(VelmctlReport, StartsWithTheDateTheVersionsAndTheBoard)
+TEST(VelmctlReportLayout, StartsWithTheDateTheVersionsAndTheBoard)
 {
     const VelmctlRun run = Velmctl({L"report"});
     EXPECT_TRUE(std::regex_search(
@@ -75,13 +75,13 @@ TEST(VelmctlReport, StartsWithTheDateTheVersionsAndTheBoard)
         << run.out;
 }
 
-TEST(VelmctlReport, ShowsProgressOnTheConsoleOnlyOnceItTakesASecond)
+TEST(VelmctlReportLayout, ShowsProgressOnTheConsoleOnlyOnceItTakesASecond)
 {
     // Every clock reading costs 100 ms: the report passes a second early on.
     TestSurroundings slowConsole;
     slowConsole.AtConsole().ReadingsTake(100);
     const VelmctlRun shown = Velmctl({L"report"}, slowConsole);
-    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.status, kExitOk);
     EXPECT_TRUE(Contains(shown.err, "\rreport: 12/52 hwm BANK=0x08")) << shown.err;
     EXPECT_TRUE(Contains(shown.err, "\rreport: 52/52 sio LDN=0x1f")) << shown.err;
     EXPECT_FALSE(Contains(shown.err, "report: 9/52")) << "within the first second";
@@ -95,7 +95,7 @@ TEST(VelmctlReport, ShowsProgressOnTheConsoleOnlyOnceItTakesASecond)
     EXPECT_EQ(Velmctl({L"report"}, slowRedirected).err, "");
 }
 
-TEST(VelmctlRead, NumberFormatsAsRdmsrOffersThem)
+TEST(VelmctlReadFormats, NumberFormatsAsRdmsrOffersThem)
 {
     VelmSim_Poke(VELMSIM_MSR, 0x19C, 0, 0x0000000188370000ull);
     VelmSim_Poke(VELMSIM_EC, 0, 0x50, 0xB4);
@@ -118,16 +118,16 @@ TEST(VelmctlRead, NumberFormatsAsRdmsrOffersThem)
     };
     for (const auto& c : cases) {
         const VelmctlRun run = Velmctl(Prefixed({L"read"}, c.args));
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, kExitOk) << run.err;
         EXPECT_EQ(run.out, c.out) << Narrow(c.args[1]);
     }
 }
 
-TEST(VelmctlWrite, AMaskChangesOnlyTheMaskedBits)
+TEST(VelmctlWriteMask, AMaskChangesOnlyTheMaskedBits)
 {
     VelmSim_Poke(VELMSIM_HWM, 1, 0x30, 0xA5);
     const VelmctlRun run = Velmctl({L"write", L"-y", L"--mask", L"0x0f", L"hwm", L"1", L"0x30", L"0x3c"});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, kExitOk) << run.err;
     EXPECT_EQ(VelmSim_Peek(VELMSIM_HWM, 1, 0x30), 0xACu);
     EXPECT_EQ(run.out, "0xac\n");
     // Read, write, read back.
@@ -145,7 +145,7 @@ TEST(VelmctlWrite, AMaskChangesOnlyTheMaskedBits)
     EXPECT_EQ(VelmSim_Peek(VELMSIM_PCI, 0, 0x45), 0x99u);
 }
 
-TEST(VelmctlWrite, AtAConsoleAsksFirst)
+TEST(VelmctlWriteConfirmation, AtAConsoleAsksFirst)
 {
     const struct {
         std::vector<std::wstring> typed;
@@ -154,13 +154,13 @@ TEST(VelmctlWrite, AtAConsoleAsksFirst)
         uint64_t written;
         unsigned prompts;
     } cases[] = {
-        {{L"y"}, {}, 0, 0x50, 1},
-        {{L" YES "}, {}, 0, 0x50, 1},
-        {{L"n"}, {}, 5, 0x23, 1},
-        {{L""}, {}, 5, 0x23, 1},
-        {{L"yess"}, {}, 5, 0x23, 1},
-        {{}, {}, 5, 0x23, 1},  // end of input
-        {{}, {L"--yes"}, 0, 0x50, 0},
+        {{L"y"}, {}, kExitOk, 0x50, 1},
+        {{L" YES "}, {}, kExitOk, 0x50, 1},
+        {{L"n"}, {}, kExitNotConfirmed, 0x23, 1},
+        {{L""}, {}, kExitNotConfirmed, 0x23, 1},
+        {{L"yess"}, {}, kExitNotConfirmed, 0x23, 1},
+        {{}, {}, kExitNotConfirmed, 0x23, 1},  // end of input
+        {{}, {L"--yes"}, kExitOk, 0x50, 0},
     };
     for (const auto& c : cases) {
         VelmSim_Poke(VELMSIM_EC, 0, 0x60, 0x23);
@@ -173,7 +173,7 @@ TEST(VelmctlWrite, AtAConsoleAsksFirst)
         EXPECT_EQ(console.Prompts(), c.prompts) << name;
         EXPECT_EQ(Contains(run.err, "velmctl: write 0x50 to ec INDEX=0x60 through write_ec? [y/N] "), c.prompts > 0)
             << run.err;
-        EXPECT_EQ(Contains(run.err, "velmctl: not written\n"), c.status == 5) << name;
+        EXPECT_EQ(Contains(run.err, "velmctl: not written\n"), c.status == kExitNotConfirmed) << name;
     }
     // The question of a masked write shows what the register held.
     VelmSim_Poke(VELMSIM_EC, 0, 0x60, 0x23);
@@ -187,7 +187,7 @@ TEST(VelmctlWrite, AtAConsoleAsksFirst)
 TEST(VelmctlVersion, NamesTheToolAndTheLibrary)
 {
     const VelmctlRun run = Velmctl({L"--version"});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kExitOk);
     // The header's version, its dots matched as dots.
     const std::string release = std::regex_replace(VELM_WMI_VERSION_STRING, std::regex("\\."), "\\.");
     const std::regex version("velmctl " + release + "\nVELM_WMI\\.dll: file version " + release +
@@ -196,7 +196,7 @@ TEST(VelmctlVersion, NamesTheToolAndTheLibrary)
     EXPECT_EQ(VelmSim_Calls(VELMSIM_CREATE_LOCATOR, nullptr), 0u);
 }
 
-TEST(VelmctlHelp, ListsEveryCommandAndOption)
+TEST(VelmctlHelpText, ListsEveryCommandAndOption)
 {
     const std::string overall = Velmctl({L"help"}).out;
     for (const char* part : {"  probe ", "  read DEVICE", "  write DEVICE", "  dump SPACE", "  monitor SPACE", "  report ",

@@ -27,7 +27,7 @@ TEST(VelmctlNotSupported, EveryFirmwareCommandExitsWithThree)
     };
     for (const auto& c : cases) {
         const VelmctlRun run = Velmctl(c.args);
-        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.status, kExitNotSupported);
         EXPECT_EQ(run.out, c.out);
         EXPECT_TRUE(Contains(run.err, "velmctl: the firmware interface is not usable")) << run.err;
     }
@@ -36,7 +36,7 @@ TEST(VelmctlNotSupported, EveryFirmwareCommandExitsWithThree)
 TEST(VelmctlNotSupported, AReportStillCarriesTheDiagnosticLines)
 {
     const VelmctlRun run = Velmctl({L"report"});
-    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.status, kExitNotSupported);
     EXPECT_TRUE(Contains(run.out, "firmware interface: not supported\n"));
     EXPECT_TRUE(Contains(run.out, "diagnostic lines:\n"));
     EXPECT_TRUE(Contains(run.out, "[VELMWMIManager] [CheckACPIInterface] no instance found.\n")) << run.out;
@@ -46,7 +46,7 @@ TEST(VelmctlNotSupported, AReportStillCarriesTheDiagnosticLines)
 TEST(VelmctlSimulate, ActivatesTheSimulatedFirmwareBeforeTheFirstCall)
 {
     const VelmctlRun run = Velmctl({L"--simulate", L"--trace", L"probe"});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, kExitOk) << run.err;
     EXPECT_EQ(run.out, "supported\n");
     EXPECT_TRUE(Contains(run.err, "trace: [VELMWMIManager]"));
 }

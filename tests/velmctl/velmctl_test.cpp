@@ -71,7 +71,7 @@ TEST(VelmctlRead, PrintsEveryDeviceAtItsWidth)
     for (const auto& c : cases) {
         Poke(c.registers);
         const VelmctlRun run = Velmctl(Prefixed({L"read"}, c.args));
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, kExitOk) << run.err;
         EXPECT_EQ(run.out, c.out) << run.err;
     }
 }
@@ -80,7 +80,7 @@ TEST(VelmctlRead, JsonCarriesTheValuesInDecimal)
 {
     VelmSim_Poke(VELMSIM_MSR, 0x10, 0, 0x0000000200000003ull);
     const VelmctlRun run = Velmctl({L"read", L"--json", L"msr", L"0x10"});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kExitOk);
     EXPECT_EQ(run.out, "{\"device\":\"msr\",\"export\":\"read_msr\",\"at\":{\"INDEX\":16},\"supported\":true,"
                        "\"ok\":true,\"values\":{\"HI\":2,\"LO\":3}}\n");
 }
@@ -106,7 +106,7 @@ TEST(VelmctlWrite, ReachesEveryWritableDevice)
     };
     for (const auto& c : cases) {
         const VelmctlRun run = Velmctl(Prefixed({L"write", L"--yes"}, c.args));
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, kExitOk) << run.err;
         EXPECT_EQ(run.out, "");
         for (const Register& r : c.expected)
             EXPECT_EQ(VelmSim_Peek(r.space, r.a, r.b), r.value) << run.err;
@@ -116,7 +116,7 @@ TEST(VelmctlWrite, ReachesEveryWritableDevice)
 TEST(VelmctlWrite, ReadBackPrintsTheRegisterAfterwards)
 {
     const VelmctlRun run = Velmctl({L"write", L"-y", L"--read-back", L"hwm", L"1", L"0x30", L"0x4c"});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, kExitOk) << run.err;
     EXPECT_EQ(run.out, "0x4c\n");
     EXPECT_EQ(VelmSim_ExecCount(), 2u);
 }
@@ -136,34 +136,12 @@ TEST(VelmctlThreaded, GoesThroughAWorkerWhereAThreadedExportExists)
     };
     for (const auto& c : cases) {
         const VelmctlRun plain = Velmctl(c.args);
-        ASSERT_EQ(plain.status, 0) << plain.err;
+        ASSERT_EQ(plain.status, kExitOk) << plain.err;
         EXPECT_EQ(LastExecThread(), GetCurrentThreadId());
         const VelmctlRun threaded = Velmctl(Prefixed({L"--threaded"}, c.args));
-        ASSERT_EQ(threaded.status, 0) << threaded.err;
+        ASSERT_EQ(threaded.status, kExitOk) << threaded.err;
         EXPECT_EQ(LastExecThread() != GetCurrentThreadId(), c.hasThreadedExport);
         EXPECT_EQ(threaded.out, plain.out);
-    }
-}
-
-TEST(VelmctlDump, PrintsTheTableOfOneBurst)
-{
-    const struct {
-        Args args;
-        VelmSimSpace space;
-        uint32_t selector;
-    } cases[] = {
-        {{L"hwm", L"2"}, VELMSIM_HWM, 2},
-        {{L"ec"}, VELMSIM_EC, 0},
-        {{L"ec", L"5"}, VELMSIM_EC, 5},
-        {{L"sio", L"0x0B"}, VELMSIM_SIO, 0x0B},
-    };
-    for (const auto& c : cases) {
-        VelmSim_Poke(c.space, c.selector, 0xF7, 0xA9);
-        const unsigned before = VelmSim_ExecCount();
-        const VelmctlRun run = Velmctl(Prefixed({L"dump"}, c.args));
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, ModelTable(c.space, c.selector));
-        EXPECT_EQ(VelmSim_ExecCount() - before, 1u);
     }
 }
 
@@ -171,14 +149,14 @@ TEST(VelmctlProbe, SaysSupported)
 {
     EXPECT_EQ(Velmctl({L"probe"}).out, "supported\n");
     EXPECT_EQ(Velmctl({L"--json", L"probe"}).out, "{\"supported\":true}\n");
-    EXPECT_EQ(Velmctl({L"probe"}).status, 0);
+    EXPECT_EQ(Velmctl({L"probe"}).status, kExitOk);
 }
 
 TEST(VelmctlReport, ReadsEveryRegisterClassWithTheDiagnosticLines)
 {
     VelmSim_Poke(VELMSIM_HWM, 15, 0x00, 0x5F);
     const VelmctlRun run = Velmctl({L"report"});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, kExitOk) << run.err;
     EXPECT_TRUE(Contains(run.out, "firmware interface: supported\n"));
     EXPECT_TRUE(Contains(run.out, "cpu vendor: VelmSimCPU!!\n"));
     EXPECT_TRUE(Contains(run.out, "cpuid 0x00000001: EAX="));
@@ -194,7 +172,7 @@ TEST(VelmctlReport, ReadsEveryRegisterClassWithTheDiagnosticLines)
 TEST(VelmctlReport, JsonHasTheSameContent)
 {
     const VelmctlRun run = Velmctl({L"--json", L"report"});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, kExitOk) << run.err;
     EXPECT_TRUE(Contains(run.out, "\"cpuid\":[{\"leaf\":0,\"ok\":true,"));
     EXPECT_TRUE(Contains(run.out, "\"vendor\":\"VelmSimCPU!!\""));
     EXPECT_TRUE(Contains(run.out, "{\"kind\":\"sio\",\"ldn\":31,\"ok\":true,\"registers\":["));
@@ -229,11 +207,11 @@ TEST(VelmctlFailure, AFailedCallPrintsNoValue)
          "{\"device\":\"ec\",\"export\":\"read_ec\",\"at\":{\"INDEX\":1},\"supported\":true,\"ok\":false}\n",
          "read_ec failed"},
     };
-    ASSERT_EQ(Velmctl({L"probe"}).status, 0);
+    ASSERT_EQ(Velmctl({L"probe"}).status, kExitOk);
     for (const auto& c : cases) {
         c.fault();
         const VelmctlRun run = Velmctl(c.args);
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, kExitCallFailed);
         EXPECT_EQ(run.out, c.out);
         EXPECT_TRUE(Contains(run.err, c.err)) << run.err;
         VelmSim_ClearFaults();
@@ -242,11 +220,11 @@ TEST(VelmctlFailure, AFailedCallPrintsNoValue)
 
 TEST(VelmctlFailure, AReportNamesTheReadsThatFailed)
 {
-    ASSERT_EQ(Velmctl({L"probe"}).status, 0);
+    ASSERT_EQ(Velmctl({L"probe"}).status, kExitOk);
     // The first hardware-monitor burst fails; the rest of the report stands.
     VelmSim_Inject(VELMSIM_EXEC_METHOD, L"tova_hw_fun23", VELMSIM_FAIL, 0, 1);
     const VelmctlRun run = Velmctl({L"--threaded", L"report"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, kExitCallFailed);
     EXPECT_TRUE(Contains(run.out, "hwm bank 0x00: burst_read_hwm_thread failed\n")) << run.out;
     EXPECT_TRUE(Contains(run.out, "hwm bank 0x01:\n" + ModelTable(VELMSIM_HWM, 1)));
     EXPECT_TRUE(Contains(run.out, "cpu vendor: VelmSimCPU!!\n"));
@@ -332,7 +310,7 @@ TEST(VelmctlArguments, AreRefusedBeforeAnyLibraryCall)
     };
     for (const auto& c : cases) {
         const VelmctlRun run = Velmctl(c.args);
-        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.status, kExitUsage) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(Contains(run.err, std::string("velmctl: ") + c.err)) << run.err;
     }

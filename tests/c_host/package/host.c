@@ -9,11 +9,13 @@
 #include <stdio.h>
 #include <string.h>
 
+typedef BOOL (*ActivateFunction)(void);
+
 static BOOL activate_simulated_firmware(void)
 {
     HMODULE simulator = LoadLibraryW(L"velmsim.dll");
-    BOOL (*activate)(void) =
-        simulator ? (BOOL (*)(void))(void (*)(void))GetProcAddress(simulator, "VelmSim_Activate") : NULL;
+    ActivateFunction activate =
+        simulator ? (ActivateFunction)(void (*)(void))GetProcAddress(simulator, "VelmSim_Activate") : NULL;
     return activate && activate();
 }
 

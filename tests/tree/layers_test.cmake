@@ -1,0 +1,35 @@
+# The include rules between the folders: the library's layers include only
+# downward (exports/ -> operations/ -> wmi/), the library includes nothing of
+# the simulated firmware, the tools, the tests or the benchmarks, and the
+# simulated firmware nothing of the library's folders.
+#   cmake -DSOURCE=dir -P layers_test.cmake
+cmake_minimum_required(VERSION 3.20)
+set(forbidden_wmi "operations/" "exports/")
+set(forbidden_operations "exports/")
+set(forbidden_exports)
+set(outside_the_library "sim/" "tools/" "tests/" "bench/" "velmsim.h" "wbem/" "board/" "control/")
+set(forbidden_sim "wmi/" "operations/" "exports/")
+
+set(problems "")
+foreach(folder wmi operations exports sim)
+  set(forbidden ${forbidden_${folder}})
+  if(NOT folder STREQUAL "sim")
+    list(APPEND forbidden ${outside_the_library})
+  endif()
+  file(GLOB_RECURSE sources RELATIVE ${SOURCE} ${SOURCE}/${folder}/*.h ${SOURCE}/${folder}/*.cpp)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${SOURCE}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*" "\\1" included "${line}")
+      foreach(prefix IN LISTS forbidden)
+        string(FIND "${included}" "${prefix}" at)
+        if(at EQUAL 0)
+          string(APPEND problems "  ${source} includes \"${included}\"\n")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "includes that go up a layer or out of the library:\n${problems}")
+endif()

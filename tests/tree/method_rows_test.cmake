@@ -1,0 +1,33 @@
+# Every firmware method the library calls has a row in the simulated
+# firmware's method table, so a new operation cannot ship untested for want
+# of its simulated method.
+#   cmake -DSOURCE=dir -P method_rows_test.cmake
+cmake_minimum_required(VERSION 3.20)
+function(method_names out)
+  set(names "")
+  foreach(pattern IN LISTS ARGN)
+    file(GLOB sources ${SOURCE}/${pattern})
+    foreach(source IN LISTS sources)
+      file(STRINGS ${source} lines REGEX "L\"tova_hw_fun[0-9]+\"")
+      string(REGEX MATCHALL "tova_hw_fun[0-9]+" found "${lines}")
+      list(APPEND names ${found})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+method_names(called wmi/*.cpp wmi/*.h operations/*.cpp operations/*.h exports/*.cpp exports/*.h)
+method_names(simulated sim/wbem/*.cpp sim/wbem/*.h)
+if(NOT called)
+  message(FATAL_ERROR "no firmware method found in the library's sources")
+endif()
+set(missing "")
+foreach(method IN LISTS called)
+  if(NOT method IN_LIST simulated)
+    list(APPEND missing ${method})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "the simulated firmware has no row for: ${missing} (sim/wbem/firmware_methods.cpp)")
+endif()
