@@ -30,23 +30,29 @@ function(velm_install_binary target destination)
     return()
   endif()
   set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>")
-  set(keep_debug "")
-  set(link "")
-  if(CMAKE_OBJCOPY)
-    set(debug_file ${CMAKE_BINARY_DIR}/symbols/${destination}/$<TARGET_FILE_NAME:${target}>.debug)
-    install(CODE "file(MAKE_DIRECTORY \"${CMAKE_BINARY_DIR}/symbols/${destination}\")")
-    set(keep_debug "COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug \"$<TARGET_FILE:${target}>\" \"${debug_file}\"")
-    set(link "COMMAND \"${CMAKE_OBJCOPY}\" \"--add-gnu-debuglink=${debug_file}\" \"${installed}\"")
-  endif()
   # strip and objcopy stamp a PE image with SOURCE_DATE_EPOCH, or else with
   # the time of day; without one, 0, as the link leaves it.
   install(CODE "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} 0)\nendif()")
-  # One command after the other, each waiting for the one before.
-  foreach(step "${keep_debug}" "COMMAND \"${CMAKE_STRIP}\" --strip-all \"${installed}\"" "${link}")
-    if(step)
-      install(CODE "execute_process(${step} COMMAND_ERROR_IS_FATAL ANY)")
-    endif()
-  endforeach()
+  if(CMAKE_OBJCOPY)
+    # Installs to several prefixes may run at once (the tests do): each
+    # writes the debug file under a name of its own and renames it into
+    # place, so that none reads another's half-written file. Every one
+    # writes the same bytes, whatever its SOURCE_DATE_EPOCH: the debug file
+    # keeps the link's stamp.
+    set(symbols ${CMAKE_BINARY_DIR}/symbols/${destination})
+    set(debug_file ${symbols}/$<TARGET_FILE_NAME:${target}>.debug)
+    install(CODE "file(MAKE_DIRECTORY \"${symbols}\")
+      string(SHA1 velm_install_id \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+      execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env SOURCE_DATE_EPOCH=0
+        \"${CMAKE_OBJCOPY}\" --only-keep-debug \"$<TARGET_FILE:${target}>\"
+        \"${debug_file}.\${velm_install_id}\" COMMAND_ERROR_IS_FATAL ANY)
+      file(RENAME \"${debug_file}.\${velm_install_id}\" \"${debug_file}\")")
+  endif()
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all \"${installed}\" COMMAND_ERROR_IS_FATAL ANY)")
+  if(CMAKE_OBJCOPY)
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" \"--add-gnu-debuglink=${debug_file}\" \"${installed}\"
+      COMMAND_ERROR_IS_FATAL ANY)")
+  endif()
 endfunction()
 
 velm_install_binary(VELM_WMI bin EXPORT VELM_WMITargets)
