@@ -1,7 +1,7 @@
 // velm_bench: figures of VELM_WMI.dll against the simulated firmware, in one
 // process under Wine (or Windows). Prints tables; it passes or fails nothing.
 //   velm_bench [--quick] [--csv DIRECTORY]
-//     --quick: fewer repetitions, no million-element bursts
+//     --quick: fewer repetitions; million-element bursts only against the raw client
 //     --csv:   also write the burst figures as CSV files into DIRECTORY
 #include "bench/bursts.h"
 #include "bench/machine.h"
@@ -23,7 +23,7 @@ namespace {
 
 const Settings kFull{15,   2000, 5000000, 200, {16, 256, 4096, 65536, kMillionElements}, {1000, 1000000},
                      {1u << 16, 1u << 18, kMillionElements}, {}};
-const Settings kQuick{3, 400, 1000000, 40, {16, 256, 4096, 65536}, {1000, 100000}, {}, {}};
+const Settings kQuick{3, 400, 1000000, 40, {16, 256, 4096, 65536}, {1000, 1000000}, {}, {}};
 
 // The simulated firmware in place of WMI, call recording off, then the
 // library's one connection, made here in the multithreaded apartment.

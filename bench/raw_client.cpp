@@ -137,3 +137,30 @@ bool RawClient::WriteEcBurst(const uint8_t* banks, const uint8_t* indexes, uint3
     return ExecuteText(burstWriteMethod_.Get(), L"BankIndexDataArray", Encode(count, {banks, indexes, data}),
                        outParams.Put());
 }
+
+BstrHolder RawClient::EcBurstText(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
+{
+    return BstrHolder::Adopt(data ? Encode(count, {banks, indexes, data}) : Encode(count, {banks, indexes}));
+}
+
+bool RawClient::SendEcBurst(BSTR text, uint32_t count, bool read)
+{
+    BSTR method = read ? burstReadMethod_.Get() : burstWriteMethod_.Get();
+    Core::ComPtr<IWbemClassObject> inParams;
+    VARIANT value;  // lends the text: Put copies it
+    V_VT(&value) = VT_BSTR;
+    V_BSTR(&value) = text;
+    if (!Spawn(method, inParams) ||
+        FAILED(inParams->Put(read ? L"BankIndexArray" : L"BankIndexDataArray", 0, &value, CIM_STRING)))
+        return false;
+    Core::ComPtr<IWbemClassObject> outParams;
+    if (FAILED(services_->ExecMethod(path_.Get(), method, 0, nullptr, inParams.Get(), outParams.Put(), nullptr)))
+        return false;
+    if (!read) return true;
+    VARIANT result;
+    VariantInit(&result);
+    const bool got = outParams.Get() && SUCCEEDED(outParams->Get(L"DataArray", 0, &result, nullptr, nullptr)) &&
+                     V_VT(&result) == VT_BSTR && SysStringLen(V_BSTR(&result)) >= 2 * count;
+    VariantClear(&result);
+    return got;
+}

@@ -23,6 +23,11 @@ public:
     bool ReadEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data);
     bool WriteEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data);
 
+    // The floor of an EC burst: its request text, built beforehand by
+    // EcBurstText, sent as it is; a read's DataArray fetched, not decoded.
+    static BstrHolder EcBurstText(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data);
+    bool SendEcBurst(BSTR text, uint32_t count, bool read);
+
 private:
     struct Input {
         const wchar_t* name;

@@ -218,27 +218,38 @@ const Burst& BurstNamed(const char* name)
                          [&](const Burst& burst) { return std::strcmp(burst.name, name) == 0; });
 }
 
+// The raw client sends a text built beforehand and does not decode the
+// answer: the ratio is all the library adds, its codec included.
 void BurstsAgainstRaw(const Settings& s)
 {
     BurstArrays arrays(s.rawComparisonCounts.back());
-    std::printf("the same EC bursts from the raw client, which writes the library's line after each call;\n"
-                "the two take turns within each repetition\n");
+    std::printf("the same EC bursts from the raw client, which sends a request text built beforehand, does not\n"
+                "decode the answer and writes the library's line after each call; the two take turns\n");
     std::printf("%-16s %10s %14s %14s %7s\n", "", "elements", "library", "raw+line", "ratio");
     for (const char* name : {"burst_read_ec", "burst_write_ec"}) {
         const Burst& library = BurstNamed(name);
-        const Burst& raw = BurstNamed((std::string("raw_") + name).c_str());
+        const bool read = library.resultChars != 0;
+        const wchar_t* line = read ? L"[VELMWMIManager] [BurstReadEC] ExecMethod Successful."
+                                   : L"[VELMWMIManager] [BurstWriteEC] ExecMethod Successful.";
         for (uint32_t count : s.rawComparisonCounts) {
-            const unsigned repetitions = count >= kMillionElements / 2 ? std::max(s.repetitions / 3, 3u) : s.repetitions;
+            const BstrHolder text = RawClient::EcBurstText(arrays.banks.data(), arrays.indexes.data(), count,
+                                                           read ? nullptr : arrays.data.data());
+            const unsigned repetitions = count >= kMillionElements / 2 ? std::max(s.repetitions / 3, 9u) : s.repetitions;
             const uint32_t bursts = std::max<uint32_t>(1, kElementsPerBatch / count);
             const std::vector<double> t = MedianSeconds(
                 repetitions, {[&] { for (uint32_t b = 0; b < bursts; ++b) Expect(library.run(arrays, count)); },
-                              [&] { for (uint32_t b = 0; b < bursts; ++b) Expect(raw.run(arrays, count)); }});
+                              [&] {
+                                  for (uint32_t b = 0; b < bursts; ++b) {
+                                      Expect(BurstRawClient().SendEcBurst(text.Get(), count, read));
+                                      OutputDebugStringW(line);
+                                  }
+                              }});
             std::printf("%-16s %10u %11.1f us %11.1f us %7.3f\n", name, count, Micro(t[0] / bursts),
                         Micro(t[1] / bursts), t[0] / t[1]);
             std::fflush(stdout);
         }
     }
-    std::printf("goal: ratio <= 1.10 at 10^3 and 10^6 elements\n");
+    std::printf("goal: burst_read_ec ratio <= 1.05 at 10^3 and 10^6 elements\n");
 }
 
 // ---- 4. burst against singles ----

@@ -7,12 +7,19 @@
 // firmware carried out the request; byte, ushort and uint are uint8_t,
 // uint16_t and uint32_t. StdCall is the x86 convention; x64 ignores it.
 //
-// The first call of the process connects on the calling thread and leaves it
-// in the multithreaded apartment: make it from a worker or an MTA thread, not
-// from a [STAThread] UI thread.
+// These are the raw declarations. Hardware (Hardware.cs) is the safe way in:
+// it checks array arguments and makes the first call of the process on a
+// thread of the multithreaded apartment. Whoever calls Native directly owns
+// that rule: the first call of the process connects on the calling thread
+// and leaves it in the multithreaded apartment, so make it from a worker or
+// an MTA thread, not from a [STAThread] UI thread.
 using System.Runtime.InteropServices;
 
-public static class VelmWmi
+namespace Velm.Wmi
+{
+/// <summary>The raw declarations of the 46 exports of VELM_WMI.dll, as in velm_wmi.h. Prefer
+/// <see cref="Hardware"/>, which checks arrays and guards the first call's apartment.</summary>
+public static class Native
 {
     const string Dll = "VELM_WMI.dll";
 
@@ -123,4 +130,5 @@ public static class VelmWmi
     public static extern bool burst_read_ec_thread([In] byte[] banks, [In] byte[] indexes, uint count, [Out] byte[] data);
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool burst_write_ec_thread([In] byte[] banks, [In] byte[] indexes, uint count, [In] byte[] data);
+}
 }

@@ -5,7 +5,8 @@
 #   sim/       the simulated firmware, for development only: kept out of bin/
 #              so that copying bin/ beside a host never ships it
 #   include/   velm_wmi.h, velmsim.h (the simulated firmware's control
-#              interface);  bindings/  VelmWmi.cs, the C# binding
+#              interface);  bindings/  VelmWmi.cs, the C# binding, Hardware.cs
+#              its safe wrapper, VelmSim.cs the simulated firmware's control
 #   lib/       libVELM_WMI.dll.a (GNU linkers), VELM_WMI.lib (MSVC's linker),
 #              libvelmsim.dll.a and velmsim.lib, cmake/VELM_WMI/ the package
 #   samples/   sample hosts as sources, each a CMake project of its own
@@ -60,7 +61,8 @@ velm_install_binary(velmctl bin)
 velm_install_binary(velmsim sim EXPORT VELM_WMISimulatedFirmware)
 install(FILES $<TARGET_FILE_DIR:velmsim>/velmsim.manifest DESTINATION sim)
 install(FILES ${PROJECT_SOURCE_DIR}/include/velm_wmi.h ${PROJECT_SOURCE_DIR}/sim/velmsim.h DESTINATION include)
-install(FILES ${PROJECT_SOURCE_DIR}/bindings/VelmWmi.cs DESTINATION bindings)
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/VelmWmi.cs ${PROJECT_SOURCE_DIR}/bindings/Hardware.cs
+              ${PROJECT_SOURCE_DIR}/bindings/VelmSim.cs DESTINATION bindings)
 math(EXPR VELM_BITS "8 * ${CMAKE_SIZEOF_VOID_P}")
 set(mingw_toolchain_x86 mingw-i686.cmake)
 set(mingw_toolchain_x64 mingw-x86_64.cmake)

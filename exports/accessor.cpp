@@ -1,9 +1,5 @@
 #include "exports/accessor.h"
 
-#include "operations/hex_text.h"
-
-#include <utility>
-
 WMIAccessor::WMIAccessor() : request{}, manager(nullptr), supported(false) { EnsureConnected(); }
 
 bool WMIAccessor::Connect()
@@ -13,24 +9,17 @@ bool WMIAccessor::Connect()
     return supported;
 }
 
-// A text too long for one call (or too short for every element) leaves the
-// caller's array as it was, and a request too long is never sent.
+// The gate, then the manager's round trip on the caller's own arrays.
 bool WMIAccessor::ReadBurst(BurstRead operation, const uint8_t* first, const uint8_t* second, uint32_t count,
                             uint8_t* data)
 {
-    if (!EnsureConnected()) return false;
-    BstrHolder request;
-    if (!EncodeRequest(count, {first, second}, request)) return false;
-    BstrHolder result;
-    return (manager->*operation)(std::move(request), result) && DecodeResult(result.View(), count, data);
+    return EnsureConnected() && (manager->*operation)(first, second, count, data);
 }
 
 bool WMIAccessor::WriteBurst(BurstWrite operation, const uint8_t* first, const uint8_t* second, uint32_t count,
                              const uint8_t* data)
 {
-    if (!EnsureConnected()) return false;
-    BstrHolder request;
-    return EncodeRequest(count, {first, second, data}, request) && (manager->*operation)(std::move(request));
+    return EnsureConnected() && (manager->*operation)(first, second, count, data);
 }
 
 bool WMIAccessor::ReadHwmBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)

@@ -14,8 +14,8 @@ template <class Body>
 bool Connected(Body body) noexcept
 {
     return Guarded([&] {
-        WMIAccessor& accessor = GetAccessor();
-        return accessor.EnsureConnected() && body(*accessor.manager);
+        VELMWMIManager* manager = GetAccessor().ConnectedManager();
+        return manager && body(*manager);
     });
 }
 

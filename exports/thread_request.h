@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <vector>
 
 // What a threaded export asks its worker to run; the values are the codes
 // the record carries.
@@ -27,8 +26,16 @@ enum class RequestCode : uint32_t {
 struct ThreadRequest {
     uint32_t requestType;
     HANDLE workerThread;
-    std::vector<uint32_t> selectors;  // bank, logical device, index port or 0
-    std::vector<uint32_t> indexes;
-    std::vector<uint32_t> values;     // data in; values read out
+    // A single request: bank, logical device, index port or 0; the index;
+    // the data in and the value read out.
+    uint32_t selector;
+    uint32_t index;
+    uint32_t value;
+    // A burst: the caller's own arrays, which stay valid while it waits for
+    // the worker, so nothing is copied; received is null for a write.
+    const uint8_t* selectors;
+    const uint8_t* indexes;
+    const uint8_t* values;
+    uint8_t* received;
     uint32_t count;
 };

@@ -10,69 +10,59 @@
 
 #include <iterator>
 #include <tuple>
-#include <vector>
 
 namespace {
 
-// The worker's private copies of the record.
-struct WorkingCopies {
-    explicit WorkingCopies(const ThreadRequest& request)
-        : selectorBytes(request.count), indexBytes(request.count), valueBytes(request.count),
-          selectors(request.count)
-    {
-        for (uint32_t i = 0; i < request.count; ++i) {
-            selectorBytes[i] = static_cast<uint8_t>(request.selectors[i]);
-            indexBytes[i] = static_cast<uint8_t>(request.indexes[i]);
-            valueBytes[i] = static_cast<uint8_t>(request.values[i]);
-            selectors[i] = request.selectors[i];
-        }
-    }
-    uint32_t Count() const { return static_cast<uint32_t>(valueBytes.size()); }
-
-    std::vector<uint8_t> selectorBytes, indexBytes, valueBytes;
-    std::vector<uint32_t> selectors;  // whole, for the 16-bit index port
-};
-
-// One threaded request: run on the worker's copies; whether the value
-// copies go back into the record for the caller.
+// One threaded request: what the worker runs on the record.
 struct RequestRow {
     RequestCode code;
-    bool (*run)(WMIAccessor& accessor, WorkingCopies& copies);
-    bool valuesComeBack;
+    bool (*run)(WMIAccessor& accessor, ThreadRequest& request);
 };
 
 // Where a single request's register is, as its operation takes it.
-std::tuple<uint8_t, uint8_t> BankAndIndex(const WorkingCopies& c) { return {c.selectorBytes[0], c.indexBytes[0]}; }
-std::tuple<uint8_t> IndexAlone(const WorkingCopies& c) { return {c.indexBytes[0]}; }
-std::tuple<uint16_t, uint8_t> PortAndIndex(const WorkingCopies& c)
+std::tuple<uint8_t, uint8_t> BankAndIndex(const ThreadRequest& r)
 {
-    return {static_cast<uint16_t>(c.selectors[0]), c.indexBytes[0]};
+    return {static_cast<uint8_t>(r.selector), static_cast<uint8_t>(r.index)};
+}
+std::tuple<uint8_t> IndexAlone(const ThreadRequest& r) { return {static_cast<uint8_t>(r.index)}; }
+std::tuple<uint16_t, uint8_t> PortAndIndex(const ThreadRequest& r)
+{
+    return {static_cast<uint16_t>(r.selector), static_cast<uint8_t>(r.index)};
 }
 
 // A single read, once connected: a received byte that starts at 0 replaces
 // the caller's whatever the read returned.
 template <auto read, auto address>
-bool SingleRead(WMIAccessor& accessor, WorkingCopies& c)
+bool SingleRead(WMIAccessor& accessor, ThreadRequest& r)
 {
-    if (!accessor.EnsureConnected()) return false;
+    VELMWMIManager* manager = accessor.ConnectedManager();
+    if (!manager) return false;
     uint8_t received = 0;
-    const bool ok = std::apply([&](auto... at) { return (accessor.manager->*read)(at..., &received); }, address(c));
-    c.valueBytes[0] = received;
+    const bool ok = std::apply([&](auto... at) { return (manager->*read)(at..., &received); }, address(r));
+    r.value = received;
     return ok;
 }
 
 template <auto write, auto address>
-bool SingleWrite(WMIAccessor& accessor, WorkingCopies& c)
+bool SingleWrite(WMIAccessor& accessor, ThreadRequest& r)
 {
-    return accessor.EnsureConnected() &&
-           std::apply([&](auto... at) { return (accessor.manager->*write)(at..., c.valueBytes[0]); }, address(c));
+    VELMWMIManager* manager = accessor.ConnectedManager();
+    const uint8_t data = static_cast<uint8_t>(r.value);
+    return manager && std::apply([&](auto... at) { return (manager->*write)(at..., data); }, address(r));
 }
 
-// The burst operations make their own connection test.
+// The burst operations make their own connection test and write a read's
+// values straight into the caller's array.
 template <auto burst>
-bool Burst(WMIAccessor& accessor, WorkingCopies& c)
+bool BurstRead(WMIAccessor& accessor, ThreadRequest& r)
 {
-    return (accessor.*burst)(c.selectorBytes.data(), c.indexBytes.data(), c.Count(), c.valueBytes.data());
+    return (accessor.*burst)(r.selectors, r.indexes, r.count, r.received);
+}
+
+template <auto burst>
+bool BurstWrite(WMIAccessor& accessor, ThreadRequest& r)
+{
+    return (accessor.*burst)(r.selectors, r.indexes, r.count, r.values);
 }
 
 using Code = RequestCode;
@@ -81,18 +71,18 @@ using A = WMIAccessor;
 
 // In the order of the codes.
 constexpr RequestRow kRequests[] = {
-    {Code::ReadHwm, SingleRead<&M::read_hwm, BankAndIndex>, true},
-    {Code::WriteHwm, SingleWrite<&M::write_hwm, BankAndIndex>, false},
-    {Code::BurstReadHwm, Burst<&A::ReadHwmBurst>, true},
-    {Code::BurstWriteHwm, Burst<&A::WriteHwmBurst>, false},
-    {Code::ReadEc, SingleRead<&M::ReadEC, IndexAlone>, true},
-    {Code::WriteEc, SingleWrite<&M::WriteEC, IndexAlone>, false},
-    {Code::BurstReadEc, Burst<&A::ReadEcBurst>, true},
-    {Code::BurstWriteEc, Burst<&A::WriteEcBurst>, false},
-    {Code::ReadSio, SingleRead<&M::ReadSIO, BankAndIndex>, true},
-    {Code::WriteSio, SingleWrite<&M::WriteSIO, BankAndIndex>, false},
-    {Code::ReadIndexIo, SingleRead<&M::ReadIndexIO, PortAndIndex>, true},
-    {Code::WriteIndexIo, SingleWrite<&M::WriteIndexIO, PortAndIndex>, false},
+    {Code::ReadHwm, SingleRead<&M::read_hwm, BankAndIndex>},
+    {Code::WriteHwm, SingleWrite<&M::write_hwm, BankAndIndex>},
+    {Code::BurstReadHwm, BurstRead<&A::ReadHwmBurst>},
+    {Code::BurstWriteHwm, BurstWrite<&A::WriteHwmBurst>},
+    {Code::ReadEc, SingleRead<&M::ReadEC, IndexAlone>},
+    {Code::WriteEc, SingleWrite<&M::WriteEC, IndexAlone>},
+    {Code::BurstReadEc, BurstRead<&A::ReadEcBurst>},
+    {Code::BurstWriteEc, BurstWrite<&A::WriteEcBurst>},
+    {Code::ReadSio, SingleRead<&M::ReadSIO, BankAndIndex>},
+    {Code::WriteSio, SingleWrite<&M::WriteSIO, BankAndIndex>},
+    {Code::ReadIndexIo, SingleRead<&M::ReadIndexIO, PortAndIndex>},
+    {Code::WriteIndexIo, SingleWrite<&M::WriteIndexIO, PortAndIndex>},
 };
 
 constexpr bool InCodeOrder()
@@ -109,26 +99,26 @@ const RequestRow* FindRequest(uint32_t code)
     return code >= 1 && code <= std::size(kRequests) ? &kRequests[code - 1] : nullptr;
 }
 
-bool RunRequest(WMIAccessor& accessor)
+}  // namespace
+
+bool WMIAccessor::RunRequest()
 {
-    ThreadRequest& request = accessor.request;
     const RequestRow* row = FindRequest(request.requestType);
     if (!row) {
         Log(L"[VELMWMIManager] [threadDealCom] function not defined.");
         return false;
     }
-    WorkingCopies copies(request);
-    const bool ok = row->run(accessor, copies);
-    if (row->valuesComeBack) request.values.assign(copies.valueBytes.begin(), copies.valueBytes.end());
-    return ok;
+    return row->run(*this, request);
 }
 
-DWORD WINAPI threadDealCom(LPVOID parameter)
+DWORD WINAPI WMIAccessor::threadDealCom(LPVOID parameter)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     // An exception here (an allocation that failed) is a failed request.
-    return Guarded([&] { return RunRequest(*static_cast<WMIAccessor*>(parameter)); }) ? 0 : 1;
+    return Guarded([&] { return static_cast<WMIAccessor*>(parameter)->RunRequest(); }) ? 0 : 1;
 }
+
+namespace {
 
 // One threaded request at a time in the process: the record is shared, and
 // only its setters below write it, under this lock.
@@ -145,29 +135,28 @@ struct RequestGuard {
 
 void WMIAccessor::SetSingleRequest(uint32_t selector, uint32_t index, const uint32_t& value)
 {
-    request.selectors.assign(1, selector);
-    request.indexes.assign(1, index);
-    request.values.assign(1, value);
+    request.selector = selector;
+    request.index = index;
+    request.value = value;
     request.count = 1;
 }
 
-void WMIAccessor::SetBurstRequest(const uint8_t* first, const uint8_t* second, uint32_t n, const uint8_t* third)
+void WMIAccessor::SetBurstRequest(const uint8_t* first, const uint8_t* second, uint32_t n, const uint8_t* third,
+                                  uint8_t* received)
 {
-    request.selectors.assign(first, first + n);
-    request.indexes.assign(second, second + n);
-    request.values.assign(third, third + n);
+    request.selectors = first;
+    request.indexes = second;
+    request.values = third;
+    request.received = received;
     request.count = n;
 }
 
-namespace {
-
 // Runs the filled record on a worker and waits for it. Without a worker
 // the request did not run: false, and the record keeps the caller's values.
-bool RunWorker(WMIAccessor& accessor, RequestCode code)
+bool WMIAccessor::RunWorker(RequestCode code)
 {
-    ThreadRequest& request = accessor.request;
     request.requestType = static_cast<uint32_t>(code);
-    request.workerThread = CreateThread(nullptr, 0, threadDealCom, &accessor, 0, nullptr);
+    request.workerThread = CreateThread(nullptr, 0, threadDealCom, this, 0, nullptr);
     if (!request.workerThread) return false;
     DWORD exitCode = 0;
     WaitForSingleObject(request.workerThread, INFINITE);
@@ -176,15 +165,32 @@ bool RunWorker(WMIAccessor& accessor, RequestCode code)
     return exitCode == 0;
 }
 
+bool WMIAccessor::ThreadedSingle(RequestCode code, uint32_t selector, uint8_t index, uint8_t value,
+                                 uint8_t* readBack)
+{
+    SetSingleRequest(selector, index, value);
+    const bool ok = RunWorker(code);
+    if (readBack) *readBack = static_cast<uint8_t>(request.value);
+    return ok;
+}
+
+// A request too long for one call fails as on the plain path, before the
+// worker or anything else exists.
+bool WMIAccessor::ThreadedBurst(RequestCode code, const uint8_t* first, const uint8_t* second, uint32_t count,
+                                const uint8_t* data, uint8_t* readBack)
+{
+    if (!VELMWMIManager::BurstFits(count, readBack ? 2 : 3)) return false;
+    SetBurstRequest(first, second, count, data, readBack);
+    return RunWorker(code);
+}
+
+namespace {
+
 bool ThreadedSingle(RequestCode code, uint32_t selector, uint8_t index, uint8_t value, uint8_t* readBack) noexcept
 {
     return Guarded([&] {
         RequestGuard guard;
-        WMIAccessor& accessor = GetAccessor();
-        accessor.SetSingleRequest(selector, index, value);
-        const bool ok = RunWorker(accessor, code);
-        if (readBack) *readBack = static_cast<uint8_t>(accessor.request.values[0]);
-        return ok;
+        return GetAccessor().ThreadedSingle(code, selector, index, value, readBack);
     });
 }
 
@@ -193,14 +199,7 @@ bool ThreadedBurst(RequestCode code, const uint8_t* first, const uint8_t* second
 {
     return Guarded([&] {
         RequestGuard guard;
-        WMIAccessor& accessor = GetAccessor();
-        accessor.SetBurstRequest(first, second, count, data);
-        const bool ok = RunWorker(accessor, code);
-        if (readBack) {
-            for (uint32_t i = 0; i < accessor.request.count; ++i)
-                readBack[i] = static_cast<uint8_t>(accessor.request.values[i]);
-        }
-        return ok;
+        return GetAccessor().ThreadedBurst(code, first, second, count, data, readBack);
     });
 }
 

@@ -10,7 +10,9 @@
  * firmware on the calling thread; that thread must not be in a
  * single-threaded COM apartment, or the connection fails.  The outcome is
  * final for the life of the process: after a failed connection every
- * function returns false at once and leaves its outputs untouched.
+ * function returns false at once and leaves its outputs untouched.  Make
+ * the first call with velm_wmi_connect_in_mta() (at the end of this header),
+ * which is safe from any thread.
  *
  * The same exports exist in the x86 and the x64 DLL.  On x86 narrow
  * arguments travel in a 32-bit stack slot each, on x64 in a register or a
@@ -120,6 +122,55 @@ VELM_WMI_API bool VELM_WMI_CALL burst_read_ec_thread(const uint8_t *banks, const
 VELM_WMI_API bool VELM_WMI_CALL burst_write_ec_thread(const uint8_t *banks, const uint8_t *indexes, uint32_t count, const uint8_t *data);
 
 #ifdef __cplusplus
+}
+#endif
+
+#if !defined(VELM_WMI_BUILDING) && !defined(VELM_WMI_NO_MTA_HELPER)
+/* velm_wmi_connect_in_mta(): the process's first call of the library
+ * (IsSupportVELMWMI), made where the connection can succeed; returns its
+ * result.  A thread already in the multithreaded apartment calls directly.
+ * Any other thread, in a single-threaded apartment (a UI thread, a thread
+ * that called CoInitialize or OleInitialize) or in none yet, makes the call
+ * on a new thread and waits for it, so the connection succeeds and the
+ * caller's thread keeps its apartment, or stays free to choose one.  Later
+ * calls from a single-threaded apartment go through the _thread functions,
+ * which run on a multithreaded-apartment worker of their own.
+ * If no thread can be created it returns false without calling the library.
+ * It needs no import library of its own: CoGetApartmentType is looked up in
+ * ole32.dll (or combase.dll) only if the process has loaded it, and a thread
+ * of a process without either is in no apartment.  Define
+ * VELM_WMI_NO_MTA_HELPER before including this header to leave out the
+ * helper and <windows.h>. */
+#include <windows.h>
+
+static inline DWORD WINAPI velm_wmi_probe_thread(LPVOID unused)
+{
+    (void)unused;
+    return IsSupportVELMWMI() ? 1u : 0u;
+}
+
+static inline bool velm_wmi_in_mta(void)
+{
+    typedef HRESULT(WINAPI *ApartmentType)(int *type, int *qualifier); /* APTTYPE, APTTYPEQUALIFIER */
+    const int mta = 1, implicit = 1;                                    /* APTTYPE_MTA, ..._IMPLICIT_MTA */
+    HMODULE com = GetModuleHandleW(L"combase.dll");
+    if (!com) com = GetModuleHandleW(L"ole32.dll");
+    if (!com) return false;
+    ApartmentType getType = (ApartmentType)(void (*)(void))GetProcAddress(com, "CoGetApartmentType");
+    int type = -1, qualifier = 0;
+    return getType && SUCCEEDED(getType(&type, &qualifier)) && type == mta && qualifier != implicit;
+}
+
+static inline bool velm_wmi_connect_in_mta(void)
+{
+    if (velm_wmi_in_mta()) return IsSupportVELMWMI();
+    HANDLE thread = CreateThread(NULL, 0, velm_wmi_probe_thread, NULL, 0, NULL);
+    if (!thread) return false;
+    DWORD result = 0;
+    WaitForSingleObject(thread, INFINITE);
+    GetExitCodeThread(thread, &result);
+    CloseHandle(thread);
+    return result == 1;
 }
 #endif
 

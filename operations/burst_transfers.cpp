@@ -1,38 +1,19 @@
 // Bursts: many registers of one device in one firmware call, the request
 // and the result each one hexadecimal text.
+#include "operations/burst_rows.h"
+#include "operations/hex_text.h"
+#include "operations/manager.h"
 #include "operations/method_call.h"
-#include "operations/operation_tables.h"
 #include "wmi/core.h"
 #include "wmi/holders.h"
 #include "wmi/log.h"
-#include "wmi/manager.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace {
-
-constexpr BurstOperation kBurstReadHwm{
-    L"tova_hw_fun23", L"BankIndexArray", L"[VELMWMIManager] [burst_read_hwm] ExecMethod successfully.",
-    L"[VELMWMIManager] [burst_read_hwm] ExecMethod failed.", L"[VELMWMIManager] [burst_read_hwm] params:",
-    L"[VELMWMIManager] [burst_read_hwm] results:"};
-constexpr BurstOperation kBurstWriteHwm{
-    L"tova_hw_fun24", L"BankIndexDataArray", L"[VELMWMIManager] [burst_write_hwm] ExecMethod successfully.",
-    L"[VELMWMIManager] [burst_write_hwm] ExecMethod failed.", L"[VELMWMIManager] [burst_write_hwm] params:",
-    nullptr};
-constexpr BurstOperation kBurstReadEC{L"tova_hw_fun25", L"BankIndexArray",
-                                      L"[VELMWMIManager] [BurstReadEC] ExecMethod Successful.",
-                                      L"[VELMWMIManager] [BurstReadEC] ExecMethod failed.", nullptr, nullptr};
-constexpr BurstOperation kBurstWriteEC{L"tova_hw_fun26", L"BankIndexDataArray",
-                                       L"[VELMWMIManager] [BurstWriteEC] ExecMethod Successful.",
-                                       L"[VELMWMIManager] [BurstWriteEC] ExecMethod failed.", nullptr, nullptr};
-constexpr BurstOperation kBurstReadSIO{L"tova_hw_fun46", L"LdnIndexArray",
-                                       L"[VELMWMIManager] [BurstReadSIO] ExecMethod Successful.",
-                                       L"[VELMWMIManager] [BurstReadSIO] ExecMethod failed.", nullptr, nullptr};
-constexpr BurstOperation kBurstWriteSIO{L"tova_hw_fun47", L"LdnIndexDataArray",
-                                        L"[VELMWMIManager] [BurstWriteSIO] ExecMethod Successful.",
-                                        L"[VELMWMIManager] [BurstWriteSIO] ExecMethod failed.", nullptr, nullptr};
 
 // A line of a prefix and a whole burst text: the one copy of a text a burst
 // makes, and only for the hardware monitor's lines.
@@ -53,11 +34,15 @@ bool TakeDataArray(IWbemClassObject* outParams, BstrHolder& result)
     return true;
 }
 
-// The one call sequence of every burst; result null for a write.
-bool ExecuteBurst(const VELMWMIManager& manager, const BurstOperation& operation, BstrHolder request,
-                  BstrHolder* result)
+// The one round trip of every burst: the columns encoded, the call made and,
+// for a read (data not null), the answer decoded into data, which is touched
+// only when every value came back.
+bool ExecuteBurst(const WMIConnection& connection, const BurstOperation& operation,
+                  std::initializer_list<const uint8_t*> columns, uint32_t count, uint8_t* data)
 {
-    MethodCall call(manager, operation.method);
+    BstrHolder request;
+    if (!EncodeRequest(count, columns, request)) return false;
+    MethodCall call(connection, operation.method);
     if (operation.paramsLine) LogText(operation.paramsLine, request.View());
     if (!call.Open()) return false;
     {
@@ -71,43 +56,46 @@ bool ExecuteBurst(const VELMWMIManager& manager, const BurstOperation& operation
     const HRESULT executed = call.Execute(outParams.Put());
     // A large burst need not hold its request beside its result.
     call.ReleaseInParameters();
-    if (FAILED(executed)) {
-        Log(operation.failureLine);
-        return false;
-    }
+    if (!Checked(SUCCEEDED(executed), operation.failureLine)) return false;
     Log(operation.successLine);
-    if (!result) return true;
+    if (!data) return true;
 
-    // A read succeeds only with a DataArray text in hand.
-    const bool read = TakeDataArray(outParams.Get(), *result);
+    BstrHolder result;
+    const bool read = TakeDataArray(outParams.Get(), result);
     outParams.Release();
-    if (operation.resultsLine) LogText(operation.resultsLine, read ? result->View() : std::wstring_view());
-    return read;
+    if (operation.resultsLine) LogText(operation.resultsLine, result.View());
+    return read && DecodeResult(result.View(), count, data);
 }
 
 }  // namespace
 
-bool VELMWMIManager::burst_read_hwm(BstrHolder request, BstrHolder& result)
+bool VELMWMIManager::BurstFits(uint32_t count, size_t bytesPerElement)
 {
-    return ExecuteBurst(*this, kBurstReadHwm, std::move(request), &result);
+    return FitsBstr(RequestChars(count, bytesPerElement));
 }
-bool VELMWMIManager::burst_write_hwm(BstrHolder request)
+
+bool VELMWMIManager::burst_read_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
 {
-    return ExecuteBurst(*this, kBurstWriteHwm, std::move(request), nullptr);
+    return ExecuteBurst(connection, kBurstReadHwm, {banks, indexes}, count, data);
 }
-bool VELMWMIManager::BurstReadEC(BstrHolder request, BstrHolder& result)
+bool VELMWMIManager::burst_write_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
+                                     const uint8_t* data)
 {
-    return ExecuteBurst(*this, kBurstReadEC, std::move(request), &result);
+    return ExecuteBurst(connection, kBurstWriteHwm, {banks, indexes, data}, count, nullptr);
 }
-bool VELMWMIManager::BurstWriteEC(BstrHolder request)
+bool VELMWMIManager::BurstReadEC(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
 {
-    return ExecuteBurst(*this, kBurstWriteEC, std::move(request), nullptr);
+    return ExecuteBurst(connection, kBurstReadEC, {banks, indexes}, count, data);
 }
-bool VELMWMIManager::BurstReadSIO(BstrHolder request, BstrHolder& result)
+bool VELMWMIManager::BurstWriteEC(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
 {
-    return ExecuteBurst(*this, kBurstReadSIO, std::move(request), &result);
+    return ExecuteBurst(connection, kBurstWriteEC, {banks, indexes, data}, count, nullptr);
 }
-bool VELMWMIManager::BurstWriteSIO(BstrHolder request)
+bool VELMWMIManager::BurstReadSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, uint8_t* data)
 {
-    return ExecuteBurst(*this, kBurstWriteSIO, std::move(request), nullptr);
+    return ExecuteBurst(connection, kBurstReadSIO, {ldns, indexes}, count, data);
+}
+bool VELMWMIManager::BurstWriteSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, const uint8_t* data)
+{
+    return ExecuteBurst(connection, kBurstWriteSIO, {ldns, indexes, data}, count, nullptr);
 }

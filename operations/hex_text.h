@@ -1,22 +1,16 @@
-// The texts of a burst: two lower-case hexadecimal digits a byte, the
-// elements one after another without separator.
+// The burst texts in BSTRs: the request encoded straight into the BSTR that
+// the call sends, the result decoded straight from the one it returns.
 #pragma once
 
+#include "operations/hex_codec.h"
 #include "wmi/holders.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
-// Characters of a request of count elements of bytesPerElement bytes each.
-constexpr uint64_t RequestChars(uint32_t count, size_t bytesPerElement)
-{
-    return uint64_t{count} * 2 * bytesPerElement;
-}
-
-// The request text straight into a BSTR of its exact size; element i is the
-// i-th byte of each column. False, and nothing allocated, when the text would
+// The request text into a BSTR of its exact size; element i is the i-th
+// byte of each column. False, and nothing allocated, when the text would
 // not fit one BSTR.
 bool EncodeRequest(uint32_t count, std::initializer_list<const uint8_t*> columns, BstrHolder& text);
 

@@ -2,9 +2,9 @@
 // every burst builds, from the method name to ExecMethod.
 #pragma once
 
+#include "wmi/connection.h"
 #include "wmi/core.h"
 #include "wmi/holders.h"
-#include "wmi/manager.h"
 
 #include <windows.h>
 #include <wbemidl.h>
@@ -12,12 +12,12 @@
 class MethodCall {
 public:
     // Holds the method name; raises the allocation failure before any call.
-    MethodCall(const VELMWMIManager& manager, const wchar_t* method) : manager_(manager), method_(method) {}
+    MethodCall(const WMIConnection& connection, const wchar_t* method) : connection_(connection), method_(method) {}
 
     // The method's in-signature from the class, then an in-parameter object.
     bool Open()
     {
-        return SUCCEEDED(manager_.hwClass->GetMethod(method_.Get(), 0, inSignature_.Put(), nullptr)) &&
+        return SUCCEEDED(connection_.GetMethod(method_.Get(), inSignature_.Put())) &&
                SUCCEEDED(inSignature_->SpawnInstance(0, inParams_.Put()));
     }
 
@@ -29,8 +29,7 @@ public:
     // ExecMethod on the instance; outParams null asks for no out-parameters.
     HRESULT Execute(IWbemClassObject** outParams)
     {
-        return manager_.services->ExecMethod(manager_.objectPath, method_.Get(), 0, nullptr, inParams_.Get(),
-                                             outParams, nullptr);
+        return connection_.ExecMethod(method_.Get(), inParams_.Get(), outParams);
     }
 
     // Done with the in-parameters (a burst's request text among them).
@@ -41,7 +40,7 @@ public:
     }
 
 private:
-    const VELMWMIManager& manager_;
+    const WMIConnection& connection_;
     BstrHolder method_;
     Core::ComPtr<IWbemClassObject> inSignature_;
     Core::ComPtr<IWbemClassObject> inParams_;

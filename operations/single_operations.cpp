@@ -1,11 +1,11 @@
 // The single-register operations: one table row each, one call sequence.
 #include "operations/decimal_text.h"
+#include "operations/manager.h"
 #include "operations/method_call.h"
 #include "operations/operation_tables.h"
 #include "wmi/core.h"
 #include "wmi/holders.h"
 #include "wmi/log.h"
-#include "wmi/manager.h"
 
 #include <array>
 #include <span>
@@ -140,10 +140,10 @@ bool TakeOutputs(const SingleOperation& operation, IWbemClassObject* outParams, 
 // The one call sequence of every row: In in-parameters, as many VARIANTs,
 // and for a read its outputs.
 template <size_t In>
-bool Run(const VELMWMIManager& manager, const SingleOperation& operation, const uint32_t (&inputs)[In],
+bool Run(const WMIConnection& connection, const SingleOperation& operation, const uint32_t (&inputs)[In],
          std::span<void* const> outputs)
 {
-    MethodCall call(manager, operation.method);
+    MethodCall call(connection, operation.method);
     std::array<DecimalText, In> texts;
     for (size_t i = 0; i < In; ++i) texts[i].Format(Kept(operation.in[i].kind, inputs[i]));
     if (!call.Open()) return false;
@@ -156,89 +156,86 @@ bool Run(const VELMWMIManager& manager, const SingleOperation& operation, const 
 
     const bool read = !outputs.empty();
     Core::ComPtr<IWbemClassObject> outParams;
-    if (FAILED(call.Execute(read ? outParams.Put() : nullptr))) {
-        Log(operation.failureLine);
-        return false;
-    }
+    if (!Checked(SUCCEEDED(call.Execute(read ? outParams.Put() : nullptr)), operation.failureLine)) return false;
     Log(operation.successLine);
     return !read || TakeOutputs(operation, outParams.Get(), outputs);
 }
 
 template <size_t In, size_t Out>
-bool Read(const VELMWMIManager& manager, const SingleOperation& operation, const uint32_t (&inputs)[In],
+bool Read(const WMIConnection& connection, const SingleOperation& operation, const uint32_t (&inputs)[In],
           void* const (&outputs)[Out])
 {
-    return Run(manager, operation, inputs, outputs);
+    return Run(connection, operation, inputs, outputs);
 }
 
 template <size_t In>
-bool Write(const VELMWMIManager& manager, const SingleOperation& operation, const uint32_t (&inputs)[In])
+bool Write(const WMIConnection& connection, const SingleOperation& operation, const uint32_t (&inputs)[In])
 {
-    return Run(manager, operation, inputs, {});
+    return Run(connection, operation, inputs, {});
 }
 
 }  // namespace
 
-bool VELMWMIManager::ReadIO_BYTE(uint16_t wPort, uint8_t* bData) { return Read(*this, kReadIO_BYTE, {wPort}, {bData}); }
-bool VELMWMIManager::WriteIO_BYTE(uint16_t wPort, uint8_t bData) { return Write(*this, kWriteIO_BYTE, {wPort, bData}); }
-bool VELMWMIManager::ReadIO_WORD(uint16_t wPort, uint16_t* wData) { return Read(*this, kReadIO_WORD, {wPort}, {wData}); }
-bool VELMWMIManager::WriteIO_WORD(uint16_t wPort, uint16_t wData) { return Write(*this, kWriteIO_WORD, {wPort, wData}); }
+bool VELMWMIManager::ReadIO_BYTE(uint16_t wPort, uint8_t* bData) { return Read(connection, kReadIO_BYTE, {wPort}, {bData}); }
+bool VELMWMIManager::WriteIO_BYTE(uint16_t wPort, uint8_t bData) { return Write(connection, kWriteIO_BYTE, {wPort, bData}); }
+bool VELMWMIManager::ReadIO_WORD(uint16_t wPort, uint16_t* wData) { return Read(connection, kReadIO_WORD, {wPort}, {wData}); }
+bool VELMWMIManager::WriteIO_WORD(uint16_t wPort, uint16_t wData) { return Write(connection, kWriteIO_WORD, {wPort, wData}); }
 bool VELMWMIManager::ReadIO_DWORD(uint16_t wPort, uint32_t* dwData)
 {
-    return Read(*this, kReadIO_DWORD, {wPort}, {dwData});
+    return Read(connection, kReadIO_DWORD, {wPort}, {dwData});
 }
 bool VELMWMIManager::WriteIO_DWORD(uint16_t wPort, uint32_t dwData)
 {
-    return Write(*this, kWriteIO_DWORD, {wPort, dwData});
+    return Write(connection, kWriteIO_DWORD, {wPort, dwData});
 }
 bool VELMWMIManager::ReadIndexIO(uint16_t wIndexPort, uint8_t Index, uint8_t* Data)
 {
-    return Read(*this, kReadIndexIO, {wIndexPort, Index}, {Data});
+    return Read(connection, kReadIndexIO, {wIndexPort, Index}, {Data});
 }
 bool VELMWMIManager::WriteIndexIO(uint16_t wIndexPort, uint8_t Index, uint8_t Data)
 {
-    return Write(*this, kWriteIndexIO, {wIndexPort, Index, Data});
+    return Write(connection, kWriteIndexIO, {wIndexPort, Index, Data});
 }
 bool VELMWMIManager::ReadMem(uint32_t dwAddr, uint8_t Width, uint32_t* dwData)
 {
-    return Read(*this, kReadMem, {dwAddr, Width}, {dwData});
+    return Read(connection, kReadMem, {dwAddr, Width}, {dwData});
 }
 bool VELMWMIManager::WriteMem(uint32_t dwAddr, uint8_t Width, uint32_t dwData)
 {
-    return Write(*this, kWriteMem, {dwAddr, Width, dwData});
+    return Write(connection, kWriteMem, {dwAddr, Width, dwData});
 }
 bool VELMWMIManager::ReadPCI(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t* dwData)
 {
-    return Read(*this, kReadPCI, {Bus, Dev, Func, Reg, Width}, {dwData});
+    return Read(connection, kReadPCI, {Bus, Dev, Func, Reg, Width}, {dwData});
 }
 bool VELMWMIManager::WritePCI(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t dwData)
 {
-    return Write(*this, kWritePCI, {Bus, Dev, Func, Reg, Width, dwData});
+    return Write(connection, kWritePCI, {Bus, Dev, Func, Reg, Width, dwData});
 }
 bool VELMWMIManager::ReadMSR(uint32_t Index, uint32_t* DataHi, uint32_t* DataLo)
 {
-    return Read(*this, kReadMSR, {Index}, {DataHi, DataLo});
+    return Read(connection, kReadMSR, {Index}, {DataHi, DataLo});
 }
 bool VELMWMIManager::WriteMSR(uint32_t Index, uint32_t DataHi, uint32_t DataLo)
 {
-    return Write(*this, kWriteMSR, {Index, DataHi, DataLo});
+    return Write(connection, kWriteMSR, {Index, DataHi, DataLo});
 }
 bool VELMWMIManager::ReadCPUID(uint32_t Index, uint32_t* Eax, uint32_t* Ebx, uint32_t* Ecx, uint32_t* Edx)
 {
-    return Read(*this, kReadCPUID, {Index}, {Eax, Ebx, Ecx, Edx});
+    return Read(connection, kReadCPUID, {Index}, {Eax, Ebx, Ecx, Edx});
 }
-bool VELMWMIManager::ReadSIO(uint8_t LDN, uint8_t Index, uint8_t* Data) { return Read(*this, kReadSIO, {LDN, Index}, {Data}); }
+bool VELMWMIManager::ReadSIO(uint8_t LDN, uint8_t Index, uint8_t* Data) { return Read(connection, kReadSIO, {LDN, Index}, {Data}); }
 bool VELMWMIManager::WriteSIO(uint8_t LDN, uint8_t Index, uint8_t Data)
 {
-    return Write(*this, kWriteSIO, {LDN, Index, Data});
+    return Write(connection, kWriteSIO, {LDN, Index, Data});
 }
 bool VELMWMIManager::read_hwm(uint8_t Bank, uint8_t Index, uint8_t* Data)
 {
-    return Read(*this, kReadHwm, {Bank, Index}, {Data});
+    return Read(connection, kReadHwm, {Bank, Index}, {Data});
 }
 bool VELMWMIManager::write_hwm(uint8_t Bank, uint8_t Index, uint8_t Data)
 {
-    return Write(*this, kWriteHwm, {Bank, Index, Data});
+    return Write(connection, kWriteHwm, {Bank, Index, Data});
 }
-bool VELMWMIManager::ReadEC(uint8_t Index, uint8_t* Data) { return Read(*this, kReadEC, {Index}, {Data}); }
-bool VELMWMIManager::WriteEC(uint8_t Index, uint8_t Data) { return Write(*this, kWriteEC, {Index, Data}); }
+bool VELMWMIManager::ReadEC(uint8_t Index, uint8_t* Data) { return Read(connection, kReadEC, {Index}, {Data}); }
+bool VELMWMIManager::WriteEC(uint8_t Index, uint8_t Data) { return Write(connection, kWriteEC, {Index, Data}); }

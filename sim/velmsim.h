@@ -54,9 +54,12 @@
  * a lock on FILE.lock.  Board time goes on from the file's, plus the real
  * time since it was saved (the board lives on between processes), and never
  * runs back.  A missing FILE starts the initial board; a FILE that cannot be read
- * or parsed is left as it is, and the process keeps a board of its own (see
- * VelmSim_StateProblem).  Without the variable every process starts afresh.
- * The format is text, one item a line, described in the README.
+ * or parsed is left as it is, and the process keeps a board of its own whose
+ * writes fail (see VelmSim_StateProblem).  A write lasts or fails: a firmware
+ * write whose save fails, or that waited more than VELMSIM_STATE_LOCK_MS
+ * (default 5000) for the lock, fails and is undone.  Without the variable
+ * every process starts afresh.  The format is text, one item a line,
+ * described in the README.
  *
  * VELMSIM_REPLAY=FILE replays a recording of velmctl monitor --record (JSON
  * lines, version 1; see velmctl's help and README): every register it holds
@@ -193,7 +196,8 @@ VELMSIM_API uint64_t VelmSim_ClockMs(void);
 VELMSIM_API void VelmSim_SetSeed(uint32_t seed);
 
 /* What went wrong with the VELMSIM_STATE file (unreadable, malformed, not
- * saved), as one line of text; 0 and an empty text when nothing did.
+ * saved, its lock not had in time), as one line of text; the latest problem
+ * stays.  0 and an empty text when nothing did.
  * Returns the length of the full text; writes at most capacity-1 characters
  * and a terminator. */
 VELMSIM_API size_t VelmSim_StateProblem(wchar_t *buffer, size_t capacity);

@@ -1,20 +1,18 @@
 // Bringing up the link to VELMHW: COM, root\WMI, the instance, its path and
 // the class definition.
+#include "wmi/connection.h"
+
 #include "wmi/core.h"
 #include "wmi/holders.h"
 #include "wmi/log.h"
-#include "wmi/manager.h"
 
 #include <cwchar>
-#include <string>
-#include <utility>
 
 namespace {
 
 constexpr wchar_t kNamespace[] = L"root\\WMI";
 constexpr wchar_t kClassName[] = L"VELMHW";
 constexpr wchar_t kKeyProperty[] = L"InstanceName";
-constexpr wchar_t kProbedMethod[] = L"tova_hw_fun23";
 constexpr size_t kPathBuffer = 260;
 
 struct ComSetUpLines {
@@ -42,29 +40,21 @@ bool SetUpCom(const ComSetUpLines& lines)
     }
     hr = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
                               RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_SECURE_REFS, nullptr);
-    if (FAILED(hr) && hr != RPC_E_TOO_LATE) {
-        Log(lines.securityFailed);
-        return false;
-    }
-    return true;
+    return Checked(SUCCEEDED(hr) || hr == RPC_E_TOO_LATE, lines.securityFailed);
 }
 
-// The first VELMHW instance; null with hr a success code when there is none.
-HRESULT FirstInstance(IWbemServices* services, Core::ComPtr<IEnumWbemClassObject>& enumerator,
-                      Core::ComPtr<IWbemClassObject>& instance, const wchar_t* enumFailedLine,
-                      const wchar_t* nextFailedLine)
+// The first VELMHW instance; true with instance null when there is none.
+bool FirstInstance(IWbemServices* services, Core::ComPtr<IEnumWbemClassObject>& enumerator,
+                   Core::ComPtr<IWbemClassObject>& instance, const wchar_t* enumFailedLine,
+                   const wchar_t* nextFailedLine)
 {
     BstrHolder className(kClassName);
-    HRESULT hr = services->CreateInstanceEnum(className.Get(), WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
-                                              enumerator.Put());
-    if (FAILED(hr)) {
-        if (enumFailedLine) Log(enumFailedLine);
-        return hr;
-    }
+    if (!Checked(SUCCEEDED(services->CreateInstanceEnum(className.Get(), WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
+                                                        enumerator.Put())),
+                 enumFailedLine))
+        return false;
     ULONG returned = 0;
-    hr = enumerator->Next(WBEM_INFINITE, 1, instance.Put(), &returned);
-    if (FAILED(hr) && nextFailedLine) Log(nextFailedLine);
-    return hr;
+    return Checked(SUCCEEDED(enumerator->Next(WBEM_INFINITE, 1, instance.Put(), &returned)), nextFailedLine);
 }
 
 // WMI object-path escaping of a key value: backslash and double quote are
@@ -84,7 +74,7 @@ bool EscapeKey(const wchar_t* name, wchar_t (&escaped)[kPathBuffer])
 
 }  // namespace
 
-bool VELMWMIManager::CheckSupport()
+bool WMIConnection::CheckSupport()
 {
     if (!SetUpCom(kCheckSupportLines)) return false;
     if (!ConnectToServerOnce()) return false;
@@ -93,9 +83,9 @@ bool VELMWMIManager::CheckSupport()
     return true;
 }
 
-bool VELMWMIManager::ConnectToServerOnce()
+bool WMIConnection::ConnectToServerOnce()
 {
-    // One connection attempt per process. A manager built after an abandoned
+    // One connection attempt per process. A connection built after an abandoned
     // construction adopts the services of the attempt that succeeded.
     struct Outcome {
         bool connected;
@@ -103,67 +93,55 @@ bool VELMWMIManager::ConnectToServerOnce()
     };
     static const Outcome outcome = [this] {
         const bool connected = ConnectToServer();
-        return Outcome{connected, services};
+        return Outcome{connected, services.Get()};
     }();
-    if (outcome.connected && !services) {
-        services = outcome.services;
-        services->AddRef();
-    }
+    if (outcome.connected && !services) services = Core::ComPtr<IWbemServices>::CopyFrom(outcome.services);
     return outcome.connected;
 }
 
-bool VELMWMIManager::ConnectToServer()
+bool WMIConnection::ConnectToServer()
 {
     Core::ComPtr<IWbemLocator> locator;
-    if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                locator.PutVoid()))) {
-        Log(L"[VELMWMIManager] [ConnectToServer] CoCreateInstance failed3");
+    if (!Checked(SUCCEEDED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+                                            locator.PutVoid())),
+                 L"[VELMWMIManager] [ConnectToServer] CoCreateInstance failed3"))
         return false;
-    }
     BstrHolder resource(kNamespace);
-    if (FAILED(locator->ConnectServer(resource.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                                      &services)) ||
-        !services) {
-        Log(L"[VELMWMIManager] [ConnectToServer] ConnectServer failed1");
+    const HRESULT connected = locator->ConnectServer(resource.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                                                     services.Put());
+    if (!Checked(SUCCEEDED(connected) && services, L"[VELMWMIManager] [ConnectToServer] ConnectServer failed1"))
         return false;
-    }
     Core::ComPtr<IClientSecurity> clientSecurity;
-    if (FAILED(services->QueryInterface(IID_IClientSecurity, clientSecurity.PutVoid()))) {
-        Log(L"[VELMWMIManager] [ConnectToServer] QueryInterface failed2");
+    if (!Checked(SUCCEEDED(services->QueryInterface(IID_IClientSecurity, clientSecurity.PutVoid())),
+                 L"[VELMWMIManager] [ConnectToServer] QueryInterface failed2"))
         return false;
-    }
-    if (FAILED(CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_PKT,
-                                 RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE))) {
-        Log(L"[VELMWMIManager] [ConnectToServer] CoSetProxyBlanket failed.");
+    if (!Checked(SUCCEEDED(CoSetProxyBlanket(services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
+                                             RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE)),
+                 L"[VELMWMIManager] [ConnectToServer] CoSetProxyBlanket failed."))
         return false;
-    }
     Log(L"[VELMWMIManager] [ConnectToServer] successfully.");
     return true;
 }
 
-bool VELMWMIManager::CheckACPIInterface()
+bool WMIConnection::CheckACPIInterface()
 {
     Core::ComPtr<IEnumWbemClassObject> enumerator;
     Core::ComPtr<IWbemClassObject> instance;
-    if (FAILED(FirstInstance(services, enumerator, instance,
-                             L"[VELMWMIManager] [CheckACPIInterface] CreateInstanceEnum failed.",
-                             L"[VELMWMIManager] [CheckACPIInterface] Next enumerator failed.")))
+    if (!FirstInstance(services.Get(), enumerator, instance,
+                       L"[VELMWMIManager] [CheckACPIInterface] CreateInstanceEnum failed.",
+                       L"[VELMWMIManager] [CheckACPIInterface] Next enumerator failed."))
         return false;
     // Wine's own WMI, among others, answers S_FALSE without an object.
-    if (!instance) {
-        Log(L"[VELMWMIManager] [CheckACPIInterface] no instance found.");
-        return false;
-    }
+    if (!Checked(bool(instance), L"[VELMWMIManager] [CheckACPIInterface] no instance found.")) return false;
     VariantHolder name;
-    if (FAILED(instance->Get(kKeyProperty, 0, name.Out(), nullptr, nullptr))) {
-        Log(L"[VELMWMIManager] [CheckACPIInterface] Get instance failed.");
+    if (!Checked(SUCCEEDED(instance->Get(kKeyProperty, 0, name.Out(), nullptr, nullptr)),
+                 L"[VELMWMIManager] [CheckACPIInterface] Get instance failed."))
         return false;
-    }
     Log(L"[VELMWMIManager] [CheckACPIInterface] successfully.");
     return true;
 }
 
-bool VELMWMIManager::OpenWMI()
+bool WMIConnection::OpenWMI(const wchar_t* probedMethod)
 {
     if (!SetUpCom(kOpenWMILines)) return false;
     if (!ConnectToServerOnce()) return false;
@@ -172,34 +150,29 @@ bool VELMWMIManager::OpenWMI()
     {
         Core::ComPtr<IEnumWbemClassObject> enumerator;
         Core::ComPtr<IWbemClassObject> instance;
-        if (FAILED(FirstInstance(services, enumerator, instance, nullptr, nullptr)) || !instance) return false;
+        if (!FirstInstance(services.Get(), enumerator, instance, nullptr, nullptr) || !instance) return false;
 
         VariantHolder name;
-        if (FAILED(instance->Get(kKeyProperty, 0, name.Out(), nullptr, nullptr)) || V_VT(&*name) != VT_BSTR) {
-            Log(L"[VELMWMIManager] [OpenWMI] Get instance failed.");
+        const HRESULT got = instance->Get(kKeyProperty, 0, name.Out(), nullptr, nullptr);
+        if (!Checked(SUCCEEDED(got) && V_VT(&*name) == VT_BSTR, L"[VELMWMIManager] [OpenWMI] Get instance failed."))
             return false;
-        }
         wchar_t escaped[kPathBuffer] = {};
         const wchar_t* key = V_BSTR(&*name) ? V_BSTR(&*name) : L"";
         constexpr size_t kFormatLength = sizeof(L"VELMHW.InstanceName=\"\"") / sizeof(wchar_t) - 1;
-        if (!EscapeKey(key, escaped) || wcslen(escaped) + kFormatLength >= kPathBuffer) {
-            Log(L"[VELMWMIManager] [OpenWMI] instance name too long.");
+        if (!Checked(EscapeKey(key, escaped) && wcslen(escaped) + kFormatLength < kPathBuffer,
+                     L"[VELMWMIManager] [OpenWMI] instance name too long."))
             return false;
-        }
         swprintf_s(path, kPathBuffer, L"%ls.InstanceName=\"%ls\"", kClassName, escaped);
     }
-    BstrHolder newPath(path);
-    BstrHolder::Adopt(std::exchange(objectPath, newPath.Detach()));  // frees a path of an earlier attempt
+    objectPath = BstrHolder(path);  // frees a path of an earlier attempt
 
     BstrHolder className(kClassName);
-    if (FAILED(services->GetObject(className.Get(), 0, nullptr, &hwClass, nullptr)) || !hwClass) return false;
+    if (FAILED(services->GetObject(className.Get(), 0, nullptr, hwClass.Put(), nullptr)) || !hwClass) return false;
 
-    BstrHolder probed(kProbedMethod);
+    BstrHolder probed(probedMethod);
     Core::ComPtr<IWbemClassObject> inSignature;
-    if (FAILED(hwClass->GetMethod(probed.Get(), 0, inSignature.Put(), nullptr))) {
-        Log(L"[VELMWMIManager] [OpenWMI] GetMethod failed.");
+    if (!Checked(SUCCEEDED(GetMethod(probed.Get(), inSignature.Put())), L"[VELMWMIManager] [OpenWMI] GetMethod failed."))
         return false;
-    }
     Log(L"[VELMWMIManager] [OpenWMI] successfully.");
     return true;
 }

@@ -35,7 +35,25 @@ public:
     ComPtr() = default;
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
+    ComPtr(ComPtr&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
+    ComPtr& operator=(ComPtr&& other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            pointer_ = std::exchange(other.pointer_, nullptr);
+        }
+        return *this;
+    }
     ~ComPtr() { Release(); }
+
+    // One more reference on a pointer that another owner holds.
+    static ComPtr CopyFrom(Interface* shared) noexcept
+    {
+        ComPtr copy;
+        copy.pointer_ = shared;
+        if (shared) shared->AddRef();
+        return copy;
+    }
 
     Interface* operator->() const
     {

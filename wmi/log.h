@@ -7,3 +7,11 @@
 
 inline void Log(const wchar_t* line) { OutputDebugStringW(line); }
 inline void Log(const std::wstring& line) { OutputDebugStringW(line.c_str()); }
+
+// One step of a call sequence: ok as it is; when it failed, the step's
+// failure line is written first (none when failureLine is null).
+inline bool Checked(bool ok, const wchar_t* failureLine)
+{
+    if (!ok && failureLine) Log(failureLine);
+    return ok;
+}

@@ -167,6 +167,10 @@ uint32_t gatherLe(unsigned width, ByteAt byteAt) {
     return value;
 }
 
+bool isSioPort(uint16_t port) {
+    return port == kSioPorts[0] || port == kSioPorts[1];
+}
+
 SRWLOCK modelLock = SRWLOCK_INIT;
 
 } // namespace
@@ -224,6 +228,7 @@ void Model::reset(uint32_t seed) {
     clock_.setTo(0);
     board_.reset(seed);
     board_.publish(&hwm_[0], &ec_[0]);
+    replay_.restart();
 }
 
 void Model::advance() {
@@ -232,30 +237,72 @@ void Model::advance() {
     board_.advanceTo(nowMs, &ec_[0]);
     if (board_.state().ticks != ticks)
         board_.publish(&hwm_[0], &ec_[0]);
-    replay_.apply(nowMs, [this](const RegisterKey &r, uint8_t value) { setReplayed(r, value); });
+    // Applied over the board's own values, a replayed value needs no hold;
+    // unlike a host's write it leaves nothing frozen behind, in this process
+    // or in a state file.
+    auto set = [this](const RegisterKey &r, uint8_t value) { store(r, value); };
+    if (board_.state().ticks != ticks) {
+        replay_.reapply(SpaceId::Hwm, 0, set);
+        replay_.reapply(SpaceId::Ec, 0, set);
+    }
+    replay_.apply(nowMs, set);
 }
 
-// Applied after the board's own values at every access, a replayed value
-// needs no hold; unlike a host's write it leaves nothing frozen behind, in
-// this process or in a state file.
-void Model::setReplayed(const RegisterKey &r, uint8_t value) {
+void Model::store(const RegisterKey &r, uint64_t value) {
     switch (r.space) {
-    case VELMSIM_HWM: hwm_[hwmSlot(r.a, uint8_t(r.b))] = value; break;
-    case VELMSIM_EC: ec_[ecSlot(uint8_t(r.a), uint8_t(r.b))] = value; break;
-    default: poke(r.space, r.a, r.b, value); break;
+    case SpaceId::Io: io_[uint16_t(r.a)] = uint8_t(value); break;
+    case SpaceId::IndexIo: indexed(uint16_t(r.a), uint8_t(r.b)) = uint8_t(value); break;
+    case SpaceId::Mem: mem_[r.a] = uint8_t(value); break;
+    case SpaceId::Pci: {
+        auto device = pci_.find(r.a);
+        if (device != pci_.end() && r.b < kPciConfigSize)
+            device->second[r.b] = uint8_t(value);
+        break;
     }
+    case SpaceId::Msr: msr_[r.a] = value; break;
+    case SpaceId::Cpuid: cpuid_[r.a][r.b & 3] = uint32_t(value); break;
+    case SpaceId::Sio: sio(uint8_t(r.a), uint8_t(r.b)) = uint8_t(value); break;
+    case SpaceId::Hwm: hwm_[hwmSlot(r.a, uint8_t(r.b))] = uint8_t(value); break;
+    case SpaceId::Ec: ec_[ecSlot(uint8_t(r.a), uint8_t(r.b))] = uint8_t(value); break;
+    }
+}
+
+void Model::keepReplayed(const RegisterKey &r) {
+    if (replay_.empty())
+        return;
+    if (std::optional<uint8_t> value = replay_.current(r))
+        store(r, *value);
 }
 
 void Model::setHwm(unsigned bank, uint8_t index, uint8_t value) {
     hwm_[hwmSlot(bank, index)] = value;
     if (bank % kHwmBanks == 0)
         board_.hold(Bank0::Hwm, index);
+    keepReplayed({SpaceId::Hwm, bank, index});
 }
 
 void Model::setEc(uint8_t bank, uint8_t index, uint8_t value) {
     ec_[ecSlot(bank, index)] = value;
     if (bank == 0)
         board_.hold(Bank0::Ec, index);
+    keepReplayed({SpaceId::Ec, bank, index});
+}
+
+void Model::setIndexed(uint16_t port, uint8_t index, uint8_t value) {
+    if (isSioPort(port))
+        return setSio(sioGlobal_[kSioDeviceSelect], index, value);
+    indexed(port, index) = value;
+    keepReplayed({SpaceId::IndexIo, port, index});
+}
+
+void Model::setSio(uint8_t device, uint8_t index, uint8_t value) {
+    sio(device, index) = value;
+    keepReplayed({SpaceId::Sio, device, index});
+}
+
+void Model::setMem(uint32_t address, uint8_t value) {
+    mem_[address] = value;
+    keepReplayed({SpaceId::Mem, address, 0});
 }
 
 uint64_t Model::peek(VelmSimSpace space, uint32_t a, uint32_t b) {
@@ -275,13 +322,13 @@ uint64_t Model::peek(VelmSimSpace space, uint32_t a, uint32_t b) {
 
 void Model::poke(VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value) {
     switch (space) {
-    case VELMSIM_IO: io(uint16_t(a)) = uint8_t(value); break;
-    case VELMSIM_INDEX_IO: indexed(uint16_t(a), uint8_t(b)) = uint8_t(value); break;
+    case VELMSIM_IO: writeIo(uint16_t(a), 1, uint8_t(value)); break;
+    case VELMSIM_INDEX_IO: setIndexed(uint16_t(a), uint8_t(b), uint8_t(value)); break;
     case VELMSIM_MEM: setMem(a, uint8_t(value)); break;
     case VELMSIM_PCI: setPci(a, b, uint8_t(value)); break;
     case VELMSIM_MSR: setMsr(a, value); break;
     case VELMSIM_CPUID: setCpuid(a, b, uint32_t(value)); break;
-    case VELMSIM_SIO: sio(uint8_t(a), uint8_t(b)) = uint8_t(value); break;
+    case VELMSIM_SIO: setSio(uint8_t(a), uint8_t(b), uint8_t(value)); break;
     case VELMSIM_HWM: setHwm(a, uint8_t(b), uint8_t(value)); break;
     case VELMSIM_EC: setEc(uint8_t(a), uint8_t(b), uint8_t(value)); break;
     }
@@ -292,16 +339,14 @@ uint32_t Model::readIo(uint16_t port, unsigned width) {
 }
 
 void Model::writeIo(uint16_t port, unsigned width, uint32_t value) {
-    for (unsigned i = 0; i < width; ++i)
+    for (unsigned i = 0; i < width; ++i) {
         io_[uint16_t(port + i)] = uint8_t(value >> 8 * i);
+        keepReplayed({SpaceId::Io, uint16_t(port + i), 0});
+    }
 }
 
 uint8_t &Model::sio(uint8_t device, uint8_t index) {
     return index < kSioFirstDeviceRegister ? sioGlobal_[index] : sioDevice_[device][index];
-}
-
-static bool isSioPort(uint16_t port) {
-    return port == kSioPorts[0] || port == kSioPorts[1];
 }
 
 uint8_t &Model::indexed(uint16_t port, uint8_t index) {
@@ -326,7 +371,7 @@ uint32_t Model::readMem(uint32_t address, unsigned width) const {
 
 void Model::writeMem(uint32_t address, unsigned width, uint32_t value) {
     for (unsigned i = 0; i < width; ++i)
-        mem_[address + i] = uint8_t(value >> 8 * i);
+        setMem(address + i, uint8_t(value >> 8 * i));
 }
 
 uint8_t Model::pci(uint32_t function, unsigned reg) const {
@@ -338,6 +383,7 @@ void Model::setPci(uint32_t function, unsigned reg, uint8_t value) {
     auto device = pci_.find(function);
     if (device != pci_.end() && reg < kPciConfigSize)
         device->second[reg] = value;
+    keepReplayed({SpaceId::Pci, function, reg});
 }
 
 uint32_t Model::readPci(uint32_t function, unsigned reg, unsigned width) const {
@@ -391,8 +437,23 @@ LockedModel::LockedModel() {
 
 LockedModel::~LockedModel() {
     Simulation &s = simulation();
-    s.state.leave(s.model, changed_);
+    if (changed_ && !committed_)
+        s.state.save(s.model);
+    s.state.leave();
     ReleaseSRWLockExclusive(&modelLock);
+}
+
+bool LockedModel::usable() const {
+    return simulation().state.usable();
+}
+
+bool LockedModel::durable() const {
+    return simulation().state.durable();
+}
+
+bool LockedModel::commit() {
+    committed_ = true;
+    return simulation().state.save(simulation().model);
 }
 
 Model &LockedModel::operator*() const {

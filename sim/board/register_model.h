@@ -14,21 +14,20 @@
 #include "board/living_board.h"
 #include "board/board_clock.h"
 #include "board/replay.h"
+#include "board/spaces.h"
 #include "velmsim.h"
 
 namespace velmsim {
 
-constexpr unsigned kSioDevices = 0x20;
-constexpr unsigned kHwmBanks = 16;
-constexpr unsigned kEcBanks = 256;
-constexpr unsigned kPciConfigSize = 0x1000;
+static_assert(unsigned(SpaceId::Io) == VELMSIM_IO && unsigned(SpaceId::IndexIo) == VELMSIM_INDEX_IO &&
+              unsigned(SpaceId::Mem) == VELMSIM_MEM && unsigned(SpaceId::Pci) == VELMSIM_PCI &&
+              unsigned(SpaceId::Msr) == VELMSIM_MSR && unsigned(SpaceId::Cpuid) == VELMSIM_CPUID &&
+              unsigned(SpaceId::Sio) == VELMSIM_SIO && unsigned(SpaceId::Hwm) == VELMSIM_HWM &&
+              unsigned(SpaceId::Ec) == VELMSIM_EC);
+
 constexpr uint8_t kSioFirstDeviceRegister = 0x30;
 
 using RegisterFile = std::array<uint8_t, 256>;
-
-constexpr uint32_t pciFunction(unsigned bus, unsigned dev, unsigned func) {
-    return bus << 8 | dev << 3 | func;
-}
 
 class Model {
 public:
@@ -42,10 +41,13 @@ public:
     const Board &board() const { return board_; }
     // Brings the living registers, and those a recording replays, up to the board clock.
     void advance();
-    void replay(Replay recording) { replay_ = std::move(recording); }
+    void replay(Replay recording) {
+        replay_ = std::move(recording);
+        replay_.restart();
+    }
     Replay takeReplay() { return std::move(replay_); }
     // Whether a recording gives the register (as forEachRegister names it) its value.
-    bool replays(VelmSimSpace space, uint32_t a, uint32_t b) const { return replay_.holds({space, a, b}); }
+    bool replays(VelmSimSpace space, uint32_t a, uint32_t b) const { return replay_.holds({SpaceId(space), a, b}); }
 
     uint8_t &io(uint16_t port) { return io_[port]; }
     uint32_t readIo(uint16_t port, unsigned width);
@@ -54,9 +56,10 @@ public:
     // Index/data pairs: 0x70 is CMOS, 0x2E and 0x4E reach the Super I/O
     // (its register 0x07 selects the device), any other port a file of 0xFF.
     uint8_t &indexed(uint16_t port, uint8_t index);
+    void setIndexed(uint16_t port, uint8_t index, uint8_t value);
 
     uint8_t mem(uint32_t address) const;
-    void setMem(uint32_t address, uint8_t value) { mem_[address] = value; }
+    void setMem(uint32_t address, uint8_t value);
     uint32_t readMem(uint32_t address, unsigned width) const;
     void writeMem(uint32_t address, unsigned width, uint32_t value);
 
@@ -76,6 +79,7 @@ public:
 
     // Registers below kSioFirstDeviceRegister are the chip's global ones, shared by all devices.
     uint8_t &sio(uint8_t device, uint8_t index);
+    void setSio(uint8_t device, uint8_t index, uint8_t value);
     // Writes hold a modelled register at the written value.
     uint8_t hwm(unsigned bank, uint8_t index) const { return hwm_[hwmSlot(bank, index)]; }
     void setHwm(unsigned bank, uint8_t index, uint8_t value);
@@ -94,7 +98,10 @@ private:
     // Where a register lives in hwm_ and ec_; banks beyond the monitor's wrap.
     static size_t hwmSlot(unsigned bank, uint8_t index) { return (bank % kHwmBanks) * 256 + index; }
     static size_t ecSlot(uint8_t bank, uint8_t index) { return bank * 256u + index; }
-    void setReplayed(const RegisterKey &r, uint8_t value);
+    // Gives a register a value as it is, holding nothing and replaying nothing.
+    void store(const RegisterKey &r, uint64_t value);
+    // After a write: a register the recording holds keeps the recorded value.
+    void keepReplayed(const RegisterKey &r);
 
     std::vector<uint8_t> io_;
     std::map<uint16_t, RegisterFile> indexed_;
@@ -151,6 +158,13 @@ public:
     Model *operator->() const { return &**this; }
     // The board was written: saved to the state file on the way out.
     void changed() { changed_ = true; }
+    // Whether the call can go on: false when the state file's lock was not
+    // had in time (stateProblem says so).
+    bool usable() const;
+    // Whether a write now would last (see SharedState::durable).
+    bool durable() const;
+    // Saves a write now; false when it did not last (stateProblem says why).
+    bool commit();
     // What went wrong with the state file, empty when nothing did.
     const std::wstring &stateProblem() const;
     // What went wrong with the recording to replay, empty when nothing did.
@@ -158,6 +172,7 @@ public:
 
 private:
     bool changed_ = false;
+    bool committed_ = false;
 };
 
 } // namespace velmsim

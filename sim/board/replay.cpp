@@ -1,23 +1,17 @@
 #include "board/replay.h"
 
-#include <windows.h>
-
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "board/register_model.h"
-#include "board/spaces.h"
+#include <map>
+#include <new>
+#include <set>
+#include <stdexcept>
 
 namespace velmsim {
 namespace {
 
-constexpr wchar_t kReplayVariable[] = L"VELMSIM_REPLAY";
 constexpr unsigned kRecordingVersion = 1;
 
 std::wstring widened(std::string_view text) { return std::wstring(text.begin(), text.end()); }
@@ -30,12 +24,13 @@ struct Json {
     double number = 0;
     std::string text;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    std::vector<std::string> names; // of the members, by place
+    std::vector<Json> members;
 
     const Json *member(std::string_view name) const {
-        for (const auto &[key, value] : members)
-            if (key == name)
-                return &value;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return &members[i];
         return nullptr;
     }
 };
@@ -94,18 +89,25 @@ private:
         return true;
     }
 
-    Json parseValue() {
+    Json parseValue(unsigned depth = 0) {
         const char c = peek();
         Json value;
+        if ((c == '{' || c == '[') && depth == kMaxRecordingDepth)
+            fail("JSON nested deeper than " + std::to_string(kMaxRecordingDepth) + " at column " +
+                 std::to_string(at_ + 1));
         if (c == '{') {
             value.kind = Json::Object;
             ++at_;
             if (closesAt('}'))
                 return value;
+            std::set<std::string> keys;
             do {
                 std::string key = parseString();
+                if (!keys.insert(key).second)
+                    fail("the key \"" + key + "\" appears twice");
                 expect(':');
-                value.members.emplace_back(std::move(key), parseValue());
+                value.names.push_back(std::move(key));
+                value.members.push_back(parseValue(depth + 1));
             } while (another());
             expect('}');
         } else if (c == '[') {
@@ -114,7 +116,7 @@ private:
             if (closesAt(']'))
                 return value;
             do {
-                value.items.push_back(parseValue());
+                value.items.push_back(parseValue(depth + 1));
             } while (another());
             expect(']');
         } else if (c == '"') {
@@ -142,18 +144,45 @@ private:
         return text;
     }
 
+    // JSON's numbers: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, and
+    // only below 2^53, where a double no longer holds every whole number.
     double parseNumber() {
         const size_t start = at_;
-        while (at_ < text_.size() && std::strchr("+-0123456789.eE", text_[at_]))
+        auto digits = [&] {
+            const size_t first = at_;
+            while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
+                ++at_;
+            return at_ - first;
+        };
+        auto unexpected = [&] {
+            fail(at_ < text_.size() ? "unexpected '" + std::string(1, text_[at_]) + "' at column " +
+                                          std::to_string(at_ + 1)
+                                    : std::string("the line ends inside a number"));
+        };
+        if (at_ < text_.size() && text_[at_] == '-')
             ++at_;
-        const std::string token(text_.substr(start, at_ - start));
-        char *end = nullptr;
-        const double number = std::strtod(token.c_str(), &end);
-        // The whole token or nothing: "0-5" or "7.0.1" is no number.
-        if (token.empty() || end != token.c_str() + token.size()) {
-            at_ = start + size_t(end - token.c_str());
-            fail("unexpected '" + std::string(1, text_[at_]) + "' at column " + std::to_string(at_ + 1));
+        const size_t integer = at_;
+        if (digits() == 0 || (text_[integer] == '0' && at_ - integer > 1)) {
+            at_ = integer + (at_ > integer);
+            unexpected();
         }
+        if (at_ < text_.size() && text_[at_] == '.' && (++at_, digits() == 0))
+            unexpected();
+        if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+            ++at_;
+            if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-'))
+                ++at_;
+            if (digits() == 0)
+                unexpected();
+        }
+        // The whole token or nothing: "0-5" or "7.0.1" is no number.
+        if (at_ < text_.size() && std::strchr("+-.eE0123456789", text_[at_]))
+            unexpected();
+        double number = 0;
+        const std::from_chars_result read = std::from_chars(text_.data() + start, text_.data() + at_, number);
+        if (read.ec != std::errc() || !std::isfinite(number) || std::fabs(number) >= kMaxRecordingNumber)
+            fail("the number " + std::string(text_.substr(start, at_ - start)) + " at column " +
+                 std::to_string(start + 1) + " is not below 2^53");
         return number;
     }
 
@@ -193,7 +222,7 @@ uint32_t selectorOf(const SpaceRow &row, const Json &selectors) {
     for (const Selector &selector : row.selectors)
         values.push_back(
             uint32_t(wholeNumber(required(selectors, selector.name, Json::Number), selector.name, selector.max)));
-    if (row.space == VELMSIM_PCI)
+    if (row.space == SpaceId::Pci)
         return pciFunction(values[0], values[1], values[2]);
     return values.empty() ? 0 : values[0];
 }
@@ -206,13 +235,20 @@ RegisterKey keyOf(const SpaceRow &row, uint32_t selector, uint64_t address) {
 
 } // namespace
 
-Replay Replay::parse(const std::string &text) {
-    Replay replay;
-    std::istringstream lines(text);
+Replay Replay::parse(std::string_view text) try {
+    // Built with a track per register in the order first met; then the
+    // tracks are sorted by register and the samples by time.
+    std::map<RegisterKey, uint32_t> trackOf;
+    std::vector<uint64_t> lastMs;
+    std::vector<uint8_t> first;
+    std::vector<Event> events;
     unsigned number = 0;
-    for (std::string line; std::getline(lines, line);) {
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
         ++number;
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos)
             continue;
         try {
             const Json sample = JsonParser(line).document();
@@ -224,54 +260,60 @@ Replay Replay::parse(const std::string &text) {
             const uint64_t time = wholeNumber(required(sample, "time", Json::Number), "time", 1ull << 53);
             const SpaceRow &row = spaceOf(required(sample, "device", Json::String).text);
             const uint32_t selector = selectorOf(row, required(sample, "selectors", Json::Object));
-            const uint64_t first = wholeNumber(required(sample, "first", Json::Number), "first", row.size - 1);
+            const uint64_t firstIndex = wholeNumber(required(sample, "first", Json::Number), "first", row.size - 1);
             const Json &values = required(sample, "values", Json::Array);
-            if (first + values.items.size() > row.size)
+            if (firstIndex + values.items.size() > row.size)
                 fail("\"values\" go past the last register of " + std::string(row.name));
             for (size_t i = 0; i < values.items.size(); ++i) {
                 if (values.items[i].kind == Json::Null)
                     continue;
-                Track &track = replay.tracks_[keyOf(row, selector, first + i)];
-                if (!track.empty() && track.back().first > time)
+                const uint8_t value = uint8_t(wholeNumber(values.items[i], "values", 0xFF));
+                auto [at, added] = trackOf.try_emplace(keyOf(row, selector, firstIndex + i), uint32_t(first.size()));
+                if (added) {
+                    first.push_back(value);
+                    lastMs.push_back(time);
+                } else if (lastMs[at->second] > time) {
                     fail("the samples must follow each other in time");
-                track.emplace_back(time, uint8_t(wholeNumber(values.items[i], "values", 0xFF)));
+                }
+                lastMs[at->second] = time;
+                events.push_back({time, at->second, value});
             }
         } catch (const ReplayError &error) {
             throw ReplayError{L"line " + std::to_wstring(number) + L": " + error.message};
-        } catch (const std::exception &) {
-            throw ReplayError{L"line " + std::to_wstring(number) + L": a number cannot be read"};
         }
     }
-    if (replay.empty())
+    if (trackOf.empty())
         fail("the recording holds no register value");
-    return replay;
-}
-
-uint8_t Replay::valueAt(const Track &track, uint64_t ms) {
-    auto later = std::upper_bound(track.begin(), track.end(), ms,
-                                  [](uint64_t time, const auto &sample) { return time < sample.first; });
-    return later == track.begin() ? later->second : std::prev(later)->second;
-}
-
-ReplayLoad loadReplayFromEnvironment() {
-    wchar_t buffer[MAX_PATH * 4];
-    const DWORD length = GetEnvironmentVariableW(kReplayVariable, buffer, DWORD(std::size(buffer)));
-    if (length == 0)
-        return {};
-    const std::wstring where = std::wstring(kReplayVariable) + L"=";
-    if (length >= std::size(buffer))
-        return {{}, where + L"...: the path is too long"};
-    const std::wstring path(buffer, length);
-    std::ifstream file(std::filesystem::path(path), std::ios::binary);
-    if (!file)
-        return {{}, where + path + L": the file cannot be opened"};
-    std::ostringstream text;
-    text << file.rdbuf();
-    try {
-        return {Replay::parse(text.str()), {}};
-    } catch (const ReplayError &error) {
-        return {{}, where + path + L": " + error.message};
+    Replay replay;
+    std::vector<uint32_t> placeOf(first.size());
+    for (const auto &[key, track] : trackOf) {
+        placeOf[track] = uint32_t(replay.keys_.size());
+        replay.keys_.push_back(key);
+        replay.first_.push_back(first[track]);
     }
+    for (Event &e : events)
+        e.track = placeOf[e.track];
+    std::stable_sort(events.begin(), events.end(), [](const Event &x, const Event &y) { return x.ms < y.ms; });
+    replay.events_ = std::move(events);
+    return replay;
+} catch (const std::bad_alloc &) {
+    throw ReplayError{L"the recording is too large for this process's memory"};
+} catch (const std::length_error &) {
+    throw ReplayError{L"the recording is too large for this process's memory"};
+}
+
+std::optional<size_t> Replay::track(const RegisterKey &key) const {
+    auto found = std::lower_bound(keys_.begin(), keys_.end(), key);
+    if (found == keys_.end() || *found != key)
+        return std::nullopt;
+    return size_t(found - keys_.begin());
+}
+
+std::optional<uint8_t> Replay::current(const RegisterKey &key) const {
+    if (!applied_)
+        return std::nullopt;
+    std::optional<size_t> t = track(key);
+    return t ? std::optional<uint8_t>(current_[*t]) : std::nullopt;
 }
 
 } // namespace velmsim

@@ -5,25 +5,34 @@
 // version 1: JSON lines, one sample each,
 //   {"recording":1,"time":500,"device":"hwm","selectors":{"BANK":0},"first":32,"values":[38,45,null]}
 // where null leaves the register at its previous recorded value.
+// The reader needs no Windows header; reading the file is replay_file.cpp's.
 #pragma once
 
+#include <algorithm>
 #include <compare>
 #include <cstdint>
-#include <map>
+#include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
-#include "velmsim.h"
+#include "board/spaces.h"
 
 namespace velmsim {
 
+// What a recording may hold: JSON nested no deeper than this (a sample
+// needs 2), numbers below 2^53 (beyond it a double skips whole numbers),
+// files no larger than this.
+constexpr unsigned kMaxRecordingDepth = 32;
+constexpr double kMaxRecordingNumber = 9007199254740992.0; // 2^53
+constexpr uint64_t kMaxRecordingBytes = 64ull << 20;
+
 // A register as the control interface names it (VelmSim_Peek's space, a, b).
 struct RegisterKey {
-    VelmSimSpace space;
+    SpaceId space;
     uint32_t a;
     uint32_t b;
-    auto operator<=>(const RegisterKey &) const = default;
+    auto operator<=>(const RegisterKey&) const = default;
 };
 
 class Replay {
@@ -31,24 +40,78 @@ public:
     // Nothing replayed.
     Replay() = default;
     // Parses the text of a recording; throws ReplayError when it cannot be read.
-    static Replay parse(const std::string &text);
+    static Replay parse(std::string_view text);
 
-    bool empty() const { return tracks_.empty(); }
-    bool holds(const RegisterKey &key) const { return tracks_.count(key) != 0; }
+    bool empty() const { return keys_.empty(); }
+    size_t registers() const { return keys_.size(); }
+    bool holds(const RegisterKey& key) const { return track(key).has_value(); }
 
-    // Calls set(key, value) for every recorded register, with its value at
-    // board time ms.
+    // Calls set(key, value) for the recorded registers whose value at board
+    // time ms differs from the one last given: every one the first time,
+    // after restart() and when board time went back; otherwise only what
+    // the samples since change, so a large recording costs a call little.
     template <class Set>
-    void apply(uint64_t ms, Set set) const {
-        for (const auto &[key, track] : tracks_)
-            set(key, valueAt(track, ms));
-    }
+    void apply(uint64_t ms, Set set);
+    // The registers were given other values (a reset, a board taken in from
+    // the state file): the next apply gives every one its value again.
+    void restart() { applied_ = false; }
+    // Calls set(key, value) again for the recorded registers of one file (a
+    // bank, a device) that something else overwrote since.
+    template <class Set>
+    void reapply(SpaceId space, uint32_t a, Set set) const;
+    // The value the register is held at, when the recording holds it and
+    // has been applied.
+    std::optional<uint8_t> current(const RegisterKey& key) const;
 
 private:
-    using Track = std::vector<std::pair<uint64_t, uint8_t>>; // by time
-    static uint8_t valueAt(const Track &track, uint64_t ms);
-    std::map<RegisterKey, Track> tracks_;
+    struct Event {
+        uint64_t ms;
+        uint32_t track;
+        uint8_t value;
+    };
+    std::optional<size_t> track(const RegisterKey& key) const;
+
+    std::vector<RegisterKey> keys_; // sorted; a register's track is its place
+    std::vector<uint8_t> first_;    // by track: its first sample's value
+    std::vector<uint8_t> current_;  // by track: the value last given
+    std::vector<Event> events_;     // by time, then by place in the file
+    size_t next_ = 0;               // events_ before next_ are applied
+    uint64_t appliedMs_ = 0;
+    bool applied_ = false;
 };
+
+template <class Set>
+void Replay::apply(uint64_t ms, Set set)
+{
+    const bool whole = !applied_ || ms < appliedMs_;
+    if (whole) {
+        current_ = first_;
+        next_ = 0;
+    }
+    for (; next_ < events_.size() && events_[next_].ms <= ms; ++next_) {
+        const Event& e = events_[next_];
+        if (current_[e.track] == e.value)
+            continue;
+        current_[e.track] = e.value;
+        if (!whole)
+            set(keys_[e.track], e.value);
+    }
+    if (whole)
+        for (size_t t = 0; t < keys_.size(); ++t)
+            set(keys_[t], current_[t]);
+    applied_ = true;
+    appliedMs_ = ms;
+}
+
+template <class Set>
+void Replay::reapply(SpaceId space, uint32_t a, Set set) const
+{
+    if (!applied_)
+        return;
+    auto t = std::lower_bound(keys_.begin(), keys_.end(), RegisterKey{space, a, 0});
+    for (; t != keys_.end() && t->space == space && t->a == a; ++t)
+        set(*t, current_[size_t(t - keys_.begin())]);
+}
 
 struct ReplayError {
     std::wstring message;

@@ -1,15 +1,27 @@
 // The register spaces by the names velmctl, recordings and the state file
-// give them, one row each.
+// give them, one row each.  Needs no Windows header: the readers of the
+// board's files build and are fuzzed natively.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "board/register_model.h"
-#include "velmsim.h"
-
 namespace velmsim {
+
+// The spaces as VelmSimSpace numbers them (velmsim.h; the register model
+// checks that the two agree).
+enum class SpaceId : uint8_t { Io, IndexIo, Mem, Pci, Msr, Cpuid, Sio, Hwm, Ec };
+
+constexpr unsigned kSioDevices = 0x20;
+constexpr unsigned kHwmBanks = 16;
+constexpr unsigned kEcBanks = 256;
+constexpr unsigned kPciConfigSize = 0x1000;
+
+constexpr uint32_t pciFunction(unsigned bus, unsigned dev, unsigned func)
+{
+    return bus << 8 | dev << 3 | func;
+}
 
 // A selector of a 256-register file (a bank, a logical device, a port) and
 // its largest value.
@@ -19,24 +31,24 @@ struct Selector {
 };
 
 struct SpaceRow {
-    VelmSimSpace space;
+    SpaceId space;
     std::string_view name;
     std::vector<Selector> selectors;
-    uint64_t size;  // registers behind one selector; 0: not a byte space (msr, cpuid)
+    uint64_t size; // registers behind one selector; 0: not a byte space (msr, cpuid)
 };
 
 inline const std::vector<SpaceRow>& Spaces()
 {
     static const std::vector<SpaceRow> spaces = {
-        {VELMSIM_HWM, "hwm", {{"BANK", 0xFF}}, 256},
-        {VELMSIM_EC, "ec", {{"BANK", 0xFF}}, 256},
-        {VELMSIM_SIO, "sio", {{"LDN", 0xFF}}, 256},
-        {VELMSIM_INDEX_IO, "index-io", {{"PORT", 0xFFFF}}, 256},
-        {VELMSIM_PCI, "pci", {{"BUS", 0xFF}, {"DEV", 31}, {"FUNC", 7}}, kPciConfigSize},
-        {VELMSIM_IO, "io", {}, 0x10000},
-        {VELMSIM_MEM, "mem", {}, 0x100000000ull},
-        {VELMSIM_MSR, "msr", {}, 0},
-        {VELMSIM_CPUID, "cpuid", {}, 0},
+        {SpaceId::Hwm, "hwm", {{"BANK", 0xFF}}, 256},
+        {SpaceId::Ec, "ec", {{"BANK", 0xFF}}, 256},
+        {SpaceId::Sio, "sio", {{"LDN", 0xFF}}, 256},
+        {SpaceId::IndexIo, "index-io", {{"PORT", 0xFFFF}}, 256},
+        {SpaceId::Pci, "pci", {{"BUS", 0xFF}, {"DEV", 31}, {"FUNC", 7}}, kPciConfigSize},
+        {SpaceId::Io, "io", {}, 0x10000},
+        {SpaceId::Mem, "mem", {}, 0x100000000ull},
+        {SpaceId::Msr, "msr", {}, 0},
+        {SpaceId::Cpuid, "cpuid", {}, 0},
     };
     return spaces;
 }
@@ -50,7 +62,7 @@ inline const SpaceRow* FindSpace(std::string_view name)
     return nullptr;
 }
 
-inline std::string_view NameOf(VelmSimSpace space)
+inline std::string_view NameOf(SpaceId space)
 {
     for (const SpaceRow& row : Spaces())
         if (row.space == space)
@@ -58,4 +70,4 @@ inline std::string_view NameOf(VelmSimSpace space)
     return {};
 }
 
-}  // namespace velmsim
+} // namespace velmsim

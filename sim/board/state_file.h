@@ -1,28 +1,21 @@
 // VELMSIM_STATE=FILE: the board kept in a file, so that processes one after
 // another, or at once, see one board.  Every access to the model takes a
-// lock on FILE.lock, first takes in what another process saved since, and
-// after a change saves the whole board (a temporary file, then replaced).
-// A file that cannot be read or parsed is reported and never overwritten.
+// lock on FILE.lock (waiting at most VELMSIM_STATE_LOCK_MS, 5000 by
+// default), first takes in what another process saved since, and after a
+// change saves the whole board (a temporary file, then replaced).  A write
+// is durable or it fails: a save that fails undoes the write in this
+// process, and a file that cannot be read or parsed is reported, never
+// overwritten, and leaves this process a board of its own whose writes
+// fail.  The text of the file is state_text.h's.
 //
-// The file is text, one item a line, numbers in 0x-hex unless noted:
-//   velmsim-state 1                  first line: format and version
-//   generation N                     decimal, one more at every save
-//   seed N                           decimal, the board's seed
-//   clock-ms N                       decimal, board time
-//   saved-at N                       decimal, when: ms since 1601 (UTC); the
-//                                    board lives on in real time from then
-//   ticks N                          decimal, board ticks done
-//   fan ROW RPM                      decimal; the fan's speed, by board row
-//   temperature ROW CELSIUS          decimal; the sensor's temperature, by row
-//   held hwm|ec INDEX                a bank-0 register a host wrote
-//   reg SPACE A B VALUE              a register that differs from the initial
-//                                    board; SPACE and A, B as VelmSim_Peek
-//                                    takes them: io index-io mem pci msr
-//                                    cpuid sio hwm ec
+// VELMSIM_STATE_PARK=FILE, for tests: every save, holding the lock, creates
+// FILE and waits until it is deleted, so that a test can act while a save
+// is under way.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "board/register_model.h"
@@ -33,26 +26,40 @@ class SharedState {
 public:
     // Reads VELMSIM_STATE; without it the state does nothing.
     SharedState();
-    SharedState(const SharedState &) = delete;
-    SharedState &operator=(const SharedState &) = delete;
+    SharedState(const SharedState&) = delete;
+    SharedState& operator=(const SharedState&) = delete;
 
     // Takes the file's lock and brings the model up to what the file holds,
     // if another process saved since (the first time: at activation).
-    void enter(Model &model);
-    // Saves the model when it changed, and releases the lock.
-    void leave(const Model &model, bool changed);
+    void enter(Model& model);
+    // Whether the call can go on: false when the lock was not had in time.
+    bool usable() const { return path_.empty() || broken_ || locked_; }
+    // Whether a write now would last: no state file, or one this process
+    // holds the lock of and could read.
+    bool durable() const { return path_.empty() || (locked_ && !broken_); }
+    // Saves the model; false, with the problem said, when that failed (the
+    // model is then taken in again from the file at the next enter).
+    bool save(const Model& model);
+    // Releases the lock.
+    void leave();
     // What went wrong with the file, empty when nothing did.
-    const std::wstring &problem() const { return problem_; }
+    const std::wstring& problem() const { return problem_; }
 
 private:
     void give(std::wstring problem);
-    void load(Model &model);
-    void save(const Model &model);
+    bool lock();
+    void load(Model& model);
+    bool write(const std::string& text);
+    void park() const;
 
     std::wstring path_;
+    std::wstring lockPath_;
+    std::wstring parkPath_;
+    unsigned lockWaitMs_;
     HANDLE lock_ = INVALID_HANDLE_VALUE; // FILE.lock, open for the process's life
     bool locked_ = false;
-    bool broken_ = false; // after a problem: this process keeps its own board
+    bool broken_ = false;  // the file could not be read: this process keeps its own board
+    bool unsaved_ = false; // a save failed: the model is to be taken in again
     uint64_t generation_ = 0;
     std::wstring problem_;
 };

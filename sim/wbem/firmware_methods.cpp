@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "wbem/burst_text.h"
 #include "wbem/names.h"
 
 namespace velmsim {
@@ -39,6 +40,14 @@ bool validWidth(uint32_t bytes) {
     return bytes == 1 || bytes == 2 || bytes == 4;
 }
 
+// An access of width bytes from start that stays inside a space of size
+// registers: one that would run past the end is refused, not wrapped.
+bool validAccess(uint64_t start, uint32_t width, uint64_t size) {
+    return validWidth(width) && start + width <= size;
+}
+
+constexpr uint64_t kIoSpace = 0x10000, kMemSpace = 0x100000000ull;
+
 // Bus, Dev, Func, Reg, Width of read_pci/write_pci, when the firmware takes them.
 bool validPciAccess(const MethodCall &c) {
     return c[1] <= 31 && c[2] <= 7 && validWidth(c[4]) && c[3] + c[4] <= kPciConfigSize;
@@ -46,35 +55,6 @@ bool validPciAccess(const MethodCall &c) {
 
 uint32_t pciFunctionOf(const MethodCall &c) {
     return pciFunction(c[0], c[1], c[2]);
-}
-
-int hexValue(wchar_t digit) {
-    if (digit >= L'0' && digit <= L'9')
-        return digit - L'0';
-    if (digit >= L'a' && digit <= L'f')
-        return digit - L'a' + 10;
-    if (digit >= L'A' && digit <= L'F')
-        return digit - L'A' + 10;
-    return -1;
-}
-
-uint8_t hexByte(const wchar_t *digits) {
-    return uint8_t(hexValue(digits[0]) << 4 | hexValue(digits[1]));
-}
-
-// Burst requests: elements of elementChars hex digits whose first byte (bank
-// or logical device) is below firstLimit.  Checked whole before any access,
-// so a refused burst changes nothing.
-bool validBurst(std::wstring_view request, size_t elementChars, unsigned firstLimit) {
-    if (request.size() % elementChars != 0)
-        return false;
-    for (size_t i = 0; i < request.size(); ++i)
-        if (hexValue(request[i]) < 0)
-            return false;
-    for (size_t i = 0; i < request.size(); i += elementChars)
-        if (hexByte(&request[i]) >= firstLimit)
-            return false;
-    return true;
 }
 
 // A byte register space reached by (bank or logical device, index); banks
@@ -86,25 +66,22 @@ struct ByteSpace {
 };
 
 const ByteSpace kSio{kSioDevices, [](Model &m, uint8_t d, uint8_t i) { return m.sio(d, i); },
-                     [](Model &m, uint8_t d, uint8_t i, uint8_t v) { m.sio(d, i) = v; }};
+                     [](Model &m, uint8_t d, uint8_t i, uint8_t v) { m.setSio(d, i, v); }};
 const ByteSpace kHwm{kHwmBanks, [](Model &m, uint8_t b, uint8_t i) { return m.hwm(b, i); },
                      [](Model &m, uint8_t b, uint8_t i, uint8_t v) { m.setHwm(b, i, v); }};
 const ByteSpace kEc{kEcBanks, [](Model &m, uint8_t b, uint8_t i) { return m.ec(b, i); },
                     [](Model &m, uint8_t b, uint8_t i, uint8_t v) { m.setEc(b, i, v); }};
 
 bool burstRead(Model &m, MethodCall &c, const ByteSpace &space) {
-    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
     std::wstring_view request = c.text(0);
-    if (!validBurst(request, 4, space.banks))
+    if (!ValidBurst(request, 4, space.banks))
         return false;
     Bstr answer = Bstr::withLength(request.size() / 2);
     if (!answer.get())
         return false;
     wchar_t *out = answer.data();
     for (size_t i = 0; i < request.size(); i += 4, out += 2) {
-        uint8_t value = space.read(m, hexByte(&request[i]), hexByte(&request[i + 2]));
-        out[0] = kDigits[value >> 4];
-        out[1] = kDigits[value & 15];
+        PutHexByte(out, space.read(m, HexByte(&request[i]), HexByte(&request[i + 2])));
     }
     c.answer(0, std::move(answer));
     return true;
@@ -112,10 +89,10 @@ bool burstRead(Model &m, MethodCall &c, const ByteSpace &space) {
 
 bool burstWrite(Model &m, MethodCall &c, const ByteSpace &space) {
     std::wstring_view request = c.text(0);
-    if (!validBurst(request, 6, space.banks))
+    if (!ValidBurst(request, 6, space.banks))
         return false;
     for (size_t i = 0; i < request.size(); i += 6)
-        space.write(m, hexByte(&request[i]), hexByte(&request[i + 2]), hexByte(&request[i + 4]));
+        space.write(m, HexByte(&request[i]), HexByte(&request[i + 2]), HexByte(&request[i + 4]));
     return true;
 }
 
@@ -133,6 +110,21 @@ bool writeBanked(Model &m, MethodCall &c, const ByteSpace &space) {
     return true;
 }
 
+// Word and double-word ports: the last ones of the space are refused.
+bool readIo(Model &m, MethodCall &c, unsigned width) {
+    if (!validAccess(c[0], width, kIoSpace))
+        return false;
+    c.answer(0, m.readIo(c[0], width));
+    return true;
+}
+
+bool writeIo(Model &m, MethodCall &c, unsigned width) {
+    if (!validAccess(c[0], width, kIoSpace))
+        return false;
+    m.writeIo(c[0], width, c[1]);
+    return true;
+}
+
 // Never destroyed: class objects the library keeps until the process ends
 // point into it.
 const std::vector<FirmwareMethod> &kMethods = *new std::vector<FirmwareMethod>{
@@ -142,14 +134,14 @@ const std::vector<FirmwareMethod> &kMethods = *new std::vector<FirmwareMethod>{
      [](Model &m, MethodCall &c) { m.writeIo(c[0], 1, c[1]); return true; }},
     {L"tova_hw_fun09", {dwAddr, width}, {dwData},
      [](Model &m, MethodCall &c) {
-         if (!validWidth(c[1]))
+         if (!validAccess(c[0], c[1], kMemSpace))
              return false;
          c.answer(0, m.readMem(c[0], c[1]));
          return true;
      }},
     {L"tova_hw_fun10", {dwAddr, width, dwData}, {},
      [](Model &m, MethodCall &c) {
-         if (!validWidth(c[1]))
+         if (!validAccess(c[0], c[1], kMemSpace))
              return false;
          m.writeMem(c[0], c[1], c[2]);
          return true;
@@ -171,7 +163,7 @@ const std::vector<FirmwareMethod> &kMethods = *new std::vector<FirmwareMethod>{
     {L"tova_hw_fun13", {wIndexPort, index8}, {data},
      [](Model &m, MethodCall &c) { c.answer(0, m.indexed(c[0], c[1])); return true; }},
     {L"tova_hw_fun14", {wIndexPort, index8, data}, {},
-     [](Model &m, MethodCall &c) { m.indexed(c[0], c[1]) = c[2]; return true; }},
+     [](Model &m, MethodCall &c) { m.setIndexed(c[0], c[1], c[2]); return true; }},
     {L"tova_hw_fun15", {index32}, {dataHi, dataLo},
      [](Model &m, MethodCall &c) {
          uint64_t value = m.msr(c[0]);
@@ -208,13 +200,13 @@ const std::vector<FirmwareMethod> &kMethods = *new std::vector<FirmwareMethod>{
     {L"tova_hw_fun29", {index8, data}, {},
      [](Model &m, MethodCall &c) { m.setEc(0, c[0], c[1]); return true; }},
     {L"tova_hw_fun42", {wPort}, {wData},
-     [](Model &m, MethodCall &c) { c.answer(0, m.readIo(c[0], 2)); return true; }},
+     [](Model &m, MethodCall &c) { return readIo(m, c, 2); }},
     {L"tova_hw_fun43", {wPort, wData}, {},
-     [](Model &m, MethodCall &c) { m.writeIo(c[0], 2, c[1]); return true; }},
+     [](Model &m, MethodCall &c) { return writeIo(m, c, 2); }},
     {L"tova_hw_fun44", {wPort}, {dwData},
-     [](Model &m, MethodCall &c) { c.answer(0, m.readIo(c[0], 4)); return true; }},
+     [](Model &m, MethodCall &c) { return readIo(m, c, 4); }},
     {L"tova_hw_fun45", {wPort, dwData}, {},
-     [](Model &m, MethodCall &c) { m.writeIo(c[0], 4, c[1]); return true; }},
+     [](Model &m, MethodCall &c) { return writeIo(m, c, 4); }},
     {L"tova_hw_fun46", {ldnIndexArray}, {dataArray},
      [](Model &m, MethodCall &c) { return burstRead(m, c, kSio); }},
     {L"tova_hw_fun47", {ldnIndexDataArray}, {},

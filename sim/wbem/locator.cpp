@@ -74,13 +74,16 @@ HRESULT checkExec(std::wstring_view path, const FirmwareMethod *method, WbemObje
     return S_OK;
 }
 
-bool runOnModel(const FirmwareMethod &method, MethodCall &call) {
+// A write to a board kept in a state file is durable or it fails.
+HRESULT runOnModel(const FirmwareMethod &method, MethodCall &call) {
     LockedModel model;
+    if (!model.usable() || (method.writes() && !model.durable()))
+        return WBEM_E_FAILED;
     if (!method.run(*model, call))
-        return false;
-    if (method.writes())
-        model.changed();
-    return true;
+        return WBEM_E_INVALID_PARAMETER;
+    if (method.writes() && !model.commit())
+        return WBEM_E_FAILED;
+    return S_OK;
 }
 
 void applyDataArrayOverride(WbemObject &out) {
@@ -255,8 +258,8 @@ public:
         spendFirmwareTime(execDelayMicroseconds());
         ComRef<WbemObject> out(new WbemObject(ObjectKind::OutParameters, method, method->out));
         MethodCall call(in->properties(), out->properties());
-        if (!runOnModel(*method, call))
-            return WBEM_E_INVALID_PARAMETER;
+        if (HRESULT hr = runOnModel(*method, call); FAILED(hr))
+            return hr;
         applyDataArrayOverride(*out.get());
         if (ppOutParams && !isMode(fault, VELMSIM_EMPTY))
             *ppOutParams = out.release();

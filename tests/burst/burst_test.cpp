@@ -9,6 +9,7 @@
 
 #include <wbemidl.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,33 @@ TEST_F(Burst, FailedWritesReportFalseWithTheirLines)
         EXPECT_EQ(DebugLines::Take(), expected) << trace;
         EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects) << trace;
     }
+}
+
+// Bursts of one length in a row, as a polling host makes them: from the
+// third on the request reuses the last one's memory, and each still sends
+// its own text, for reads and writes alike.
+TEST_F(Burst, RepeatedBurstsOfOneLengthEachSendTheirOwnText)
+{
+    const Bytes banks{0x01, 0x02};
+    auto indexesOf = [](uint8_t round) { return Bytes{round, static_cast<uint8_t>(0xF0 + round)}; };
+    std::vector<std::string> expected;
+    for (uint8_t round = 0; round < 4; ++round) {
+        const Bytes indexes = indexesOf(round);
+        Bytes data(2);
+        ASSERT_TRUE(burst_read_ec(banks.data(), indexes.data(), 2, data.data()));
+        char text[9];
+        std::snprintf(text, sizeof text, "01%02x02%02x", indexes[0], indexes[1]);
+        expected.push_back(std::string("tova_hw_fun25 BankIndexArray:8=") + text);
+    }
+    for (uint8_t round = 0; round < 4; ++round) {
+        const Bytes indexes = indexesOf(round);
+        ASSERT_TRUE(burst_write_ec(banks.data(), indexes.data(), 2, indexes.data()));
+        char text[13];
+        std::snprintf(text, sizeof text, "01%02x%02x02%02x%02x", indexes[0], indexes[0], indexes[1], indexes[1]);
+        expected.push_back(std::string("tova_hw_fun26 BankIndexDataArray:8=") + text);
+    }
+    EXPECT_EQ(ExecTexts(), expected);
+    DebugLines::Clear();
 }
 
 TEST_F(Burst, BurstsAndSingleRequestsShareTheRegisters)

@@ -1,5 +1,7 @@
 /* A host written in C11: velm_wmi.h compiles as C and the import library
- * links.  Runs the main kinds of call against the simulated firmware. */
+ * links.  Runs the main kinds of call against the simulated firmware.  It
+ * connects with velm_wmi_connect_in_mta() and links no ole32: the helper
+ * needs no import library of its own. */
 #include "velm_wmi.h"
 #include "velmsim.h"
 
@@ -22,7 +24,7 @@ int main(void)
         fprintf(stderr, "c_host: the simulated firmware could not be activated\n");
         return 2;
     }
-    check(IsSupportVELMWMI(), "IsSupportVELMWMI");
+    check(velm_wmi_connect_in_mta(), "velm_wmi_connect_in_mta");
 
     VelmSim_Poke(VELMSIM_HWM, 0, 0x20, 0x26);
     uint8_t value = 0;

@@ -29,7 +29,7 @@ static class BindingCheck
     {
         var declarations = Regex.Matches(File.ReadAllText(args[0]), @"VELM_WMI_API bool VELM_WMI_CALL (\w+)\(([^)]*)\);")
                                .Cast<Match>().ToDictionary(m => m.Groups[1].Value, m => m.Groups[2].Value);
-        var methods = typeof(VelmWmi).GetMethods(BindingFlags.Public | BindingFlags.Static)
+        var methods = typeof(Velm.Wmi.Native).GetMethods(BindingFlags.Public | BindingFlags.Static)
                           .ToLookup(m => m.Name);
         foreach (var name in declarations.Keys.Except(methods.Select(group => group.Key)))
             Faults.Add(name + ": missing from the binding");

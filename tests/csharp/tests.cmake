@@ -11,3 +11,18 @@ if(VELM_MCS AND VELM_MONO)
 else()
   message(WARNING "mcs or mono not found: the C# binding is not checked")
 endif()
+
+# The binding and its wrapper run by calls, through a Linux stand-in of the
+# library generated from velm_wmi.h (the same on both widths: it runs on the
+# build machine).
+find_program(VELM_PYTHON NAMES python3)
+find_program(VELM_HOST_CC NAMES cc gcc clang)
+if(VELM_MCS AND VELM_MONO AND VELM_PYTHON AND VELM_HOST_CC)
+  add_test(NAME csharp.stand_in
+    COMMAND ${CMAKE_COMMAND} -DMCS=${VELM_MCS} -DMONO=${VELM_MONO} -DPYTHON=${VELM_PYTHON} -DHOST_CC=${VELM_HOST_CC}
+            -DSOURCE=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/csharp_stand_in
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/csharp/stand_in_test.cmake)
+  velm_test_defaults(csharp.stand_in)
+else()
+  message(WARNING "mcs, mono, python3 or a host C compiler not found: the C# binding is not run")
+endif()

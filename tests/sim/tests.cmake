@@ -11,3 +11,15 @@ add_test(NAME SimulatedFirmware.StateFile
   COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=$<TARGET_FILE:velmctl>
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/state_test -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/state_test.cmake)
 velm_test_defaults(SimulatedFirmware.StateFile)
+
+# The ends of the memory and I/O spaces, through the library.
+velm_add_test(velmsim_space_end_tests SOURCES sim/space_end_test.cpp)
+
+# The board's files (state file, recording) through the control interface,
+# a process a test; each sets the environment before its first call, so
+# none goes through velm_add_test's main, which activates first.
+velm_check_suites(sim/board_files_test.cpp)
+add_executable(velmsim_board_files_tests sim/board_files_test.cpp)
+target_link_libraries(velmsim_board_files_tests PRIVATE velmsim velm_warnings ${VELM_GTEST} ${VELM_GTEST_MAIN})
+gtest_add_tests(TARGET velmsim_board_files_tests SOURCES sim/board_files_test.cpp TEST_LIST board_files_tests)
+velm_test_defaults(${board_files_tests})

@@ -165,6 +165,72 @@ TEST_F(Threaded, AFailedMethodGivesZeroForASingleReadAndKeepsABurstArray)
     EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects);
 }
 
+namespace {
+
+// Two bytes at the very end of a readable page: reading beyond them faults.
+class BytesAtAPageEnd {
+public:
+    BytesAtAPageEnd()
+    {
+        SYSTEM_INFO system;
+        GetSystemInfo(&system);
+        pages_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * system.dwPageSize, MEM_COMMIT | MEM_RESERVE,
+                                                    PAGE_READWRITE));
+        DWORD previous = 0;
+        VirtualProtect(pages_ + system.dwPageSize, system.dwPageSize, PAGE_NOACCESS, &previous);
+        bytes_ = pages_ + system.dwPageSize - 2;
+        bytes_[0] = 0x11;
+        bytes_[1] = 0x22;
+    }
+    ~BytesAtAPageEnd() { VirtualFree(pages_, 0, MEM_RELEASE); }
+    BytesAtAPageEnd(const BytesAtAPageEnd&) = delete;
+    BytesAtAPageEnd& operator=(const BytesAtAPageEnd&) = delete;
+
+    uint8_t* Get() const { return bytes_; }
+    Bytes Contents() const { return {bytes_[0], bytes_[1]}; }
+
+private:
+    uint8_t* pages_ = nullptr;
+    uint8_t* bytes_ = nullptr;
+};
+
+}  // namespace
+
+// A count whose request would not fit one call fails at once, as on the
+// plain path: nothing is copied (the arrays are far shorter than the
+// count, and a read beyond them faults), no call, no line.
+TEST_F(Threaded, ABurstTooLongForOneCallFailsBeforeAnythingIsCopied)
+{
+    using BurstRead = bool(__stdcall*)(const uint8_t*, const uint8_t*, uint32_t, uint8_t*);
+    using BurstWrite = bool(__stdcall*)(const uint8_t*, const uint8_t*, uint32_t, const uint8_t*);
+    struct Case {
+        const char* name;
+        BurstRead threadedRead, plainRead;
+        BurstWrite threadedWrite, plainWrite;
+        uint32_t count;
+    };
+    const Case cases[] = {
+        {"burst_read_hwm", burst_read_hwm_thread, burst_read_hwm, nullptr, nullptr, UINT32_MAX},
+        {"burst_read_ec", burst_read_ec_thread, burst_read_ec, nullptr, nullptr, 1u << 29},  // 2^31 characters
+        {"burst_write_hwm", nullptr, nullptr, burst_write_hwm_thread, burst_write_hwm, 357'913'942},
+        {"burst_write_ec", nullptr, nullptr, burst_write_ec_thread, burst_write_ec, UINT32_MAX},
+    };
+    const BytesAtAPageEnd bytes;
+    for (const Case& c : cases) {
+        for (bool threaded : {true, false}) {
+            const std::string trace = std::string(c.name) + (threaded ? "_thread" : "");
+            const BurstRead read = threaded ? c.threadedRead : c.plainRead;
+            const BurstWrite write = threaded ? c.threadedWrite : c.plainWrite;
+            EXPECT_FALSE(read ? read(bytes.Get(), bytes.Get(), c.count, bytes.Get())
+                              : write(bytes.Get(), bytes.Get(), c.count, bytes.Get()))
+                << trace;
+            EXPECT_EQ(bytes.Contents(), (Bytes{0x11, 0x22})) << trace;
+        }
+    }
+    EXPECT_EQ(VelmSim_Calls(VELMSIM_GET_METHOD, nullptr), 0u);
+    EXPECT_TRUE(DebugLines::Take().empty());
+}
+
 TEST_F(Threaded, BurstOfCountZeroCallsTheFirmwareAndCopiesNothing)
 {
     uint8_t untouched = 0x77;

@@ -391,6 +391,7 @@ TEST(VelmctlRecording, AnUnreadableRecordingIsReportedAndTheBoardStartsWithoutIt
         std::wstring file;
         std::string text;  // null: no file
         const char* problem;
+        std::uintmax_t size = 0;  // not 0: the file is made this large, sparse, unread
     } cases[] = {
         {L"velmctl_missing_recording.jsonl", "", "the file cannot be opened"},
         {L"velmctl_bad_recording.jsonl", "{\"recording\":1,\"time\":0,\"device\":\"ec\",\"selectors\":{\"BANK\":0},\n",
@@ -407,12 +408,25 @@ TEST(VelmctlRecording, AnUnreadableRecordingIsReportedAndTheBoardStartsWithoutIt
         {L"velmctl_malformed_recording.jsonl",
          "{\"recording\":1,\"time\":0-5,\"device\":\"ec\",\"selectors\":{\"BANK\":0},\"first\":0,\"values\":[7]}\n",
          "line 1: unexpected '-' at column 24"},
+        {L"velmctl_deep_recording.jsonl", "{\"recording\":1,\"deep\":" + std::string(100000, '[') + "\n",
+         "line 1: JSON nested deeper than 32 at column 54"},
+        {L"velmctl_twice_recording.jsonl",
+         "{\"recording\":1,\"time\":0,\"time\":5,\"device\":\"ec\",\"selectors\":{\"BANK\":0},\"first\":0,"
+         "\"values\":[7]}\n",
+         "line 1: the key \"time\" appears twice"},
+        {L"velmctl_huge_time_recording.jsonl",
+         "{\"recording\":1,\"time\":9007199254740993,\"device\":\"ec\",\"selectors\":{\"BANK\":0},\"first\":0,"
+         "\"values\":[7]}\n",
+         "line 1: the number 9007199254740993 at column 23 is not below 2^53"},
+        {L"velmctl_large_recording.jsonl", "{", "the file is larger than a recording may be (64 MiB)",
+         (std::uintmax_t(64) << 20) + 1},
     };
     const VelmctlRun board = SteppedVelmctl(L"", L"--simulate --json monitor ec --range 0x50-0x53 --count 2");
     ASSERT_EQ(board.status, kExitOk) << board.err;
     for (const auto& c : cases) {
         const std::filesystem::path path = folder / c.file;
         if (!c.text.empty()) std::ofstream(path, std::ios::binary) << c.text;
+        if (c.size) std::filesystem::resize_file(path, c.size);
         const VelmctlRun run =
             SteppedVelmctl(path.wstring(), L"--simulate --json monitor ec --range 0x50-0x53 --count 2");
         EXPECT_EQ(run.status, kExitOk) << run.err;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -35,20 +36,25 @@ std::wstring ErrorText(DWORD error)
     return message + L" (error " + std::to_wstring(error) + L")";
 }
 
+HMODULE simulator = nullptr;
+std::wstring reportedProblems[2];  // by the names below
+
 // What the simulated board could not use (a VELMSIM_STATE file, a
-// VELMSIM_REPLAY recording) is said, and the command goes on against a
-// board without it.
-void ReportBoardProblems(HMODULE simulator, std::wostream& err)
+// VELMSIM_REPLAY recording), or could not save, is said once.
+void ReportBoardProblems(std::wostream& err)
 {
     using Problem = size_t (*)(wchar_t*, size_t);
-    for (const char* name : {"VelmSim_StateProblem", "VelmSim_ReplayProblem"}) {
+    const char* const names[] = {"VelmSim_StateProblem", "VelmSim_ReplayProblem"};
+    for (size_t i = 0; i < std::size(names); ++i) {
         const auto problem =
-            reinterpret_cast<Problem>(reinterpret_cast<void (*)()>(GetProcAddress(simulator, name)));
+            reinterpret_cast<Problem>(reinterpret_cast<void (*)()>(GetProcAddress(simulator, names[i])));
         const size_t length = problem ? problem(nullptr, 0) : 0;
         if (length == 0) continue;
         std::wstring text(length + 1, L'\0');
         text.resize(problem(text.data(), text.size()));
+        if (text == reportedProblems[i]) continue;
         err << L"velmctl: --simulate: " << text << L"\n";
+        reportedProblems[i] = text;
     }
 }
 
@@ -69,7 +75,7 @@ bool ActivateSimulatedFirmware(std::wostream& err)
 {
     const std::wstring path = SimulatorPath();
     // Never unloaded: the activation context keeps pointing into it.
-    HMODULE simulator = LoadLibraryW(path.c_str());
+    simulator = LoadLibraryW(path.c_str());
     if (!simulator) {
         // Read before anything else can overwrite it.
         const DWORD error = GetLastError();
@@ -89,6 +95,12 @@ bool ActivateSimulatedFirmware(std::wostream& err)
             << L"; velmsim.manifest must stand beside " << path << L'\n';
         return false;
     }
-    ReportBoardProblems(simulator, err);
+    // The command goes on against a board without what it could not use.
+    ReportBoardProblems(err);
     return true;
+}
+
+void ReportLaterBoardProblems(std::wostream& err)
+{
+    if (simulator) ReportBoardProblems(err);
 }

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "options.h"
 #include "session.h"
+#include "simulation.h"
 
 #include <ostream>
 
@@ -30,7 +31,9 @@ int Dispatch(const Options& options, std::wostream& out, std::wostream& err, con
     }
     CheckOptionsFor(options, command->name);
     Session session(options, out, err, surroundings);
-    return command->run(session, std::span(options.words).subspan(1));
+    const int status = command->run(session, std::span(options.words).subspan(1));
+    ReportLaterBoardProblems(err);
+    return status;
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
-// VELMWMIManager: the connection to the firmware class VELMHW in root\WMI and
-// every hardware operation, each one firmware method call (the operations
-// are defined beside their tables, a layer above the connection).
+// VELMWMIManager: every hardware operation, each one firmware method call
+// made over the process's one connection to the firmware class.
 #pragma once
 
-#include <windows.h>
-#include <wbemidl.h>
+#include "wmi/connection.h"
 
-#include "wmi/holders.h"
-
+#include <cstddef>
 #include <cstdint>
 
 class VELMWMIManager {
@@ -40,22 +37,19 @@ public:
     bool ReadEC(uint8_t Index, uint8_t* Data);
     bool WriteEC(uint8_t Index, uint8_t Data);
 
-    // Bursts: the request text in, handed to the call; for a read the
-    // DataArray text out, replaced only when it came back.
-    bool burst_read_hwm(BstrHolder request, BstrHolder& result);
-    bool burst_write_hwm(BstrHolder request);
-    bool BurstReadEC(BstrHolder request, BstrHolder& result);
-    bool BurstWriteEC(BstrHolder request);
-    bool BurstReadSIO(BstrHolder request, BstrHolder& result);
-    bool BurstWriteSIO(BstrHolder request);
-
-    // Kept for the life of the process, never released.
-    IWbemServices* services;
-    IWbemClassObject* hwClass;
-    BSTR objectPath;
+    // Bursts, one firmware call each: element i is byte i of each array.
+    // A read fills data only when every value came back; a request too long
+    // for one call is refused before anything is allocated.
+    bool burst_read_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data);
+    bool burst_write_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data);
+    bool BurstReadEC(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data);
+    bool BurstWriteEC(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data);
+    bool BurstReadSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, uint8_t* data);
+    bool BurstWriteSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, const uint8_t* data);
+    // Whether a burst of count elements of bytesPerElement bytes (2 for a
+    // read, 3 for a write) fits one call; the bursts refuse any other.
+    static bool BurstFits(uint32_t count, size_t bytesPerElement);
 
 private:
-    bool ConnectToServerOnce();
-    bool ConnectToServer();
-    bool CheckACPIInterface();
+    WMIConnection connection;
 };

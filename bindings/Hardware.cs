@@ -1,0 +1,604 @@
+// Hardware.cs - the safe way into VELM_WMI.dll for .NET hosts: every export
+// as a method named as .NET names them, array arguments checked before the
+// library sees them, and the first call of the process made on a thread of
+// the multithreaded apartment whatever thread the host calls from.
+using System;
+using System.Collections.Generic;
+using System.Runtime.ExceptionServices;
+using System.Threading;
+
+namespace Velm.Wmi
+{
+/// <summary>
+/// The 46 exports of VELM_WMI.dll as .NET methods. Each returns true when the firmware carried out the
+/// request; a read's outputs mean something only then (they are 0 after a false).
+/// </summary>
+/// <remarks>
+/// <para><b>Apartments.</b> The first call of a process connects to the firmware on the calling thread, and
+/// the connection fails on a thread of a single-threaded apartment (STA: a <c>[STAThread]</c> main thread,
+/// a WinForms or WPF UI thread). That outcome is final for the process. So <see cref="Hardware"/> makes the
+/// process's first call, <c>IsSupportVELMWMI</c>, on a thread of its own started in the multithreaded
+/// apartment (MTA), and waits for it, whichever thread called first.</para>
+/// <para>Later calls from an MTA thread (thread-pool threads, tasks, threads started without an apartment)
+/// go straight to the library. Calls from any other thread go where COM allows them, never straight onto the
+/// COM objects that the connection created in the MTA: a plain method runs on Hardware's own MTA thread,
+/// one request at a time, while the caller waits; a <c>...Threaded</c> method calls the library's threaded
+/// export, which carries its request to an MTA worker of its own.</para>
+/// <para>This holds only when Hardware makes the process's first call: a call through <see cref="Native"/>
+/// before it connects on whatever thread made it.</para>
+/// <para><b>Arrays.</b> A burst's arrays are checked before any call of the library: a null array throws
+/// <see cref="ArgumentNullException"/>, arrays of different lengths or a count larger than an array
+/// <see cref="ArgumentException"/> (a negative count: <see cref="ArgumentOutOfRangeException"/>), and
+/// nothing is called. A burst read fills <c>data</c> only when it returns true; on false the array is left
+/// as it was passed.</para>
+/// <para>The library is looked up as <c>VELM_WMI.dll</c>, which must be of the process's width: the NuGet
+/// package's <c>runtimes/win-x86/native</c> or <c>runtimes/win-x64/native</c> copy.</para>
+/// </remarks>
+public static class Hardware
+{
+    static readonly object ConnectionLock = new object();
+    static volatile bool connected;
+    static bool supported;
+    static readonly Lazy<MtaThread> Mta = new Lazy<MtaThread>(() => new MtaThread());
+
+    /// <summary>True when the firmware interface is usable (<c>IsSupportVELMWMI</c>). The first call of the
+    /// process makes the connection, on Hardware's MTA thread.</summary>
+    public static bool IsSupported()
+    {
+        Connect();
+        return supported;
+    }
+
+    // SMBus: the library makes no transfer and reads no argument; each is true exactly when the
+    // interface is usable.
+
+    /// <summary><c>read_smbus_byte</c>: no transfer; true exactly when the firmware interface is usable.</summary>
+    public static bool TryReadSmbusByte(uint slot1, uint slot2, uint slot3, uint slot4)
+    {
+        return Call(() => Native.read_smbus_byte(slot1, slot2, slot3, slot4));
+    }
+
+    /// <summary><c>write_smbus_byte</c>: no transfer; true exactly when the firmware interface is usable.</summary>
+    public static bool TryWriteSmbusByte(uint slot1, uint slot2, uint slot3, uint slot4)
+    {
+        return Call(() => Native.write_smbus_byte(slot1, slot2, slot3, slot4));
+    }
+
+    /// <summary><c>read_smbus_word</c>: no transfer; true exactly when the firmware interface is usable.</summary>
+    public static bool TryReadSmbusWord(uint slot1, uint slot2, uint slot3, uint slot4)
+    {
+        return Call(() => Native.read_smbus_word(slot1, slot2, slot3, slot4));
+    }
+
+    /// <summary><c>write_smbus_word</c>: no transfer; true exactly when the firmware interface is usable.</summary>
+    public static bool TryWriteSmbusWord(uint slot1, uint slot2, uint slot3, uint slot4)
+    {
+        return Call(() => Native.write_smbus_word(slot1, slot2, slot3, slot4));
+    }
+
+    /// <summary><c>read_smbus_block</c>: no transfer; true exactly when the firmware interface is usable.</summary>
+    public static bool TryReadSmbusBlock(uint slot1, uint slot2, uint slot3, uint slot4)
+    {
+        return Call(() => Native.read_smbus_block(slot1, slot2, slot3, slot4));
+    }
+
+    /// <summary><c>write_smbus_block</c>: no transfer; true exactly when the firmware interface is usable.</summary>
+    public static bool TryWriteSmbusBlock(uint slot1, uint slot2, uint slot3, uint slot4, uint slot5)
+    {
+        return Call(() => Native.write_smbus_block(slot1, slot2, slot3, slot4, slot5));
+    }
+
+    /// <summary>Reads the byte at I/O port <paramref name="port"/> (<c>read_io_byte</c>).</summary>
+    public static bool TryReadIoByte(ushort port, out byte value)
+    {
+        byte read = 0;
+        bool ok = Call(() => Native.read_io_byte(port, out read));
+        value = read;
+        return ok;
+    }
+
+    /// <summary>Writes a byte to I/O port <paramref name="port"/> (<c>write_io_byte</c>).</summary>
+    public static bool TryWriteIoByte(ushort port, byte value)
+    {
+        return Call(() => Native.write_io_byte(port, value));
+    }
+
+    /// <summary>Reads the word at I/O port <paramref name="port"/> (<c>read_io_word</c>).</summary>
+    public static bool TryReadIoWord(ushort port, out ushort value)
+    {
+        ushort read = 0;
+        bool ok = Call(() => Native.read_io_word(port, out read));
+        value = read;
+        return ok;
+    }
+
+    /// <summary>Writes a word to I/O port <paramref name="port"/> (<c>write_io_word</c>).</summary>
+    public static bool TryWriteIoWord(ushort port, ushort value)
+    {
+        return Call(() => Native.write_io_word(port, value));
+    }
+
+    /// <summary>Reads the double word at I/O port <paramref name="port"/> (<c>read_io_dword</c>).</summary>
+    public static bool TryReadIoDword(ushort port, out uint value)
+    {
+        uint read = 0;
+        bool ok = Call(() => Native.read_io_dword(port, out read));
+        value = read;
+        return ok;
+    }
+
+    /// <summary>Writes a double word to I/O port <paramref name="port"/> (<c>write_io_dword</c>).</summary>
+    public static bool TryWriteIoDword(ushort port, uint value)
+    {
+        return Call(() => Native.write_io_dword(port, value));
+    }
+
+    /// <summary>Reads register <paramref name="index"/> behind the index/data port pair at
+    /// <paramref name="indexPort"/> (<c>read_index_io</c>).</summary>
+    public static bool TryReadIndexIo(ushort indexPort, byte index, out byte value)
+    {
+        byte read = 0;
+        bool ok = Call(() => Native.read_index_io(indexPort, index, out read));
+        value = read;
+        return ok;
+    }
+
+    /// <summary>Writes register <paramref name="index"/> behind the port pair at <paramref name="indexPort"/>
+    /// (<c>write_index_io</c>).</summary>
+    public static bool TryWriteIndexIo(ushort indexPort, byte index, byte value)
+    {
+        return Call(() => Native.write_index_io(indexPort, index, value));
+    }
+
+    /// <summary>Reads <paramref name="width"/> bytes (1, 2 or 4) of physical memory at
+    /// <paramref name="address"/> (<c>read_mem</c>).</summary>
+    public static bool TryReadMemory(uint address, byte width, out uint value)
+    {
+        uint read = 0;
+        bool ok = Call(() => Native.read_mem(address, width, out read));
+        value = read;
+        return ok;
+    }
+
+    /// <summary>Writes <paramref name="width"/> bytes (1, 2 or 4) of physical memory at
+    /// <paramref name="address"/> (<c>write_mem</c>).</summary>
+    public static bool TryWriteMemory(uint address, byte width, uint value)
+    {
+        return Call(() => Native.write_mem(address, width, value));
+    }
+
+    /// <summary>Reads <paramref name="width"/> bytes of a PCI function's configuration register
+    /// (<c>read_pci</c>).</summary>
+    public static bool TryReadPci(byte bus, byte device, byte function, ushort register, byte width, out uint value)
+    {
+        uint read = 0;
+        bool ok = Call(() => Native.read_pci(bus, device, function, register, width, out read));
+        value = read;
+        return ok;
+    }
+
+    /// <summary>Writes <paramref name="width"/> bytes of a PCI function's configuration register
+    /// (<c>write_pci</c>).</summary>
+    public static bool TryWritePci(byte bus, byte device, byte function, ushort register, byte width, uint value)
+    {
+        return Call(() => Native.write_pci(bus, device, function, register, width, value));
+    }
+
+    /// <summary>Reads model-specific register <paramref name="index"/>, all 64 bits (<c>read_msr</c>, which
+    /// delivers them as two halves).</summary>
+    public static bool TryReadMsr(uint index, out ulong value)
+    {
+        uint high = 0, low = 0;
+        bool ok = Call(() => Native.read_msr(index, out high, out low));
+        value = (ulong)high << 32 | low;
+        return ok;
+    }
+
+    /// <summary>Writes model-specific register <paramref name="index"/>, all 64 bits (<c>write_msr</c>).</summary>
+    public static bool TryWriteMsr(uint index, ulong value)
+    {
+        return Call(() => Native.write_msr(index, (uint)(value >> 32), (uint)value));
+    }
+
+    /// <summary>Runs CPUID leaf <paramref name="leaf"/>; there is no sub-leaf (<c>read_cpuid</c>).</summary>
+    public static bool TryReadCpuid(uint leaf, out uint eax, out uint ebx, out uint ecx, out uint edx)
+    {
+        uint a = 0, b = 0, c = 0, d = 0;
+        bool ok = Call(() => Native.read_cpuid(leaf, out a, out b, out c, out d));
+        eax = a;
+        ebx = b;
+        ecx = c;
+        edx = d;
+        return ok;
+    }
+
+    /// <summary>Reads Super I/O register <paramref name="index"/> of logical device <paramref name="ldn"/>
+    /// (<c>read_sio</c>).</summary>
+    public static bool TryReadSio(byte ldn, byte index, out byte value)
+    {
+        byte read = 0;
+        bool ok = Call(() => Native.read_sio(ldn, index, out read));
+        value = read;
+        return ok;
+    }
+
+    /// <summary>Writes Super I/O register <paramref name="index"/> of logical device <paramref name="ldn"/>
+    /// (<c>write_sio</c>).</summary>
+    public static bool TryWriteSio(byte ldn, byte index, byte value)
+    {
+        return Call(() => Native.write_sio(ldn, index, value));
+    }
+
+    /// <summary>Reads hardware-monitor register <paramref name="index"/> of <paramref name="bank"/>
+    /// (<c>read_hwm</c>).</summary>
+    public static bool TryReadHwm(byte bank, byte index, out byte value)
+    {
+        byte read = 0;
+        bool ok = Call(() => Native.read_hwm(bank, index, out read));
+        value = read;
+        return ok;
+    }
+
+    /// <summary>Writes hardware-monitor register <paramref name="index"/> of <paramref name="bank"/>
+    /// (<c>write_hwm</c>).</summary>
+    public static bool TryWriteHwm(byte bank, byte index, byte value)
+    {
+        return Call(() => Native.write_hwm(bank, index, value));
+    }
+
+    /// <summary>Reads embedded-controller register <paramref name="index"/> (<c>read_ec</c>).</summary>
+    public static bool TryReadEc(byte index, out byte value)
+    {
+        byte read = 0;
+        bool ok = Call(() => Native.read_ec(index, out read));
+        value = read;
+        return ok;
+    }
+
+    /// <summary>Writes embedded-controller register <paramref name="index"/> (<c>write_ec</c>).</summary>
+    public static bool TryWriteEc(byte index, byte value)
+    {
+        return Call(() => Native.write_ec(index, value));
+    }
+
+    // Bursts: element i is (banks[i] or ldns[i], indices[i]) and, for a write, data[i]; one firmware call.
+    // Without a count the three arrays are of one length, the element count; with one, each holds at
+    // least count elements.
+
+    /// <summary>Reads the hardware-monitor registers (banks[i], indices[i]) into data[i] in one firmware call
+    /// (<c>burst_read_hwm</c>); the three arrays are of one length. On false data is left as passed.</summary>
+    public static bool TryBurstReadHwm(byte[] banks, byte[] indices, byte[] data)
+    {
+        uint count = CheckBurst(banks, nameof(banks), indices, data);
+        return Call(() => Native.burst_read_hwm(banks, indices, count, data));
+    }
+
+    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstReadHwm(byte[], byte[], byte[])"/>.</summary>
+    public static bool TryBurstReadHwm(byte[] banks, byte[] indices, byte[] data, int count)
+    {
+        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
+        return Call(() => Native.burst_read_hwm(banks, indices, n, data));
+    }
+
+    /// <summary>Writes data[i] to the hardware-monitor registers (banks[i], indices[i]) in one firmware call
+    /// (<c>burst_write_hwm</c>); the three arrays are of one length.</summary>
+    public static bool TryBurstWriteHwm(byte[] banks, byte[] indices, byte[] data)
+    {
+        uint count = CheckBurst(banks, nameof(banks), indices, data);
+        return Call(() => Native.burst_write_hwm(banks, indices, count, data));
+    }
+
+    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstWriteHwm(byte[], byte[], byte[])"/>.</summary>
+    public static bool TryBurstWriteHwm(byte[] banks, byte[] indices, byte[] data, int count)
+    {
+        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
+        return Call(() => Native.burst_write_hwm(banks, indices, n, data));
+    }
+
+    /// <summary>Reads the embedded-controller registers (banks[i], indices[i]) into data[i] in one firmware
+    /// call (<c>burst_read_ec</c>); the three arrays are of one length. On false data is left as passed.</summary>
+    public static bool TryBurstReadEc(byte[] banks, byte[] indices, byte[] data)
+    {
+        uint count = CheckBurst(banks, nameof(banks), indices, data);
+        return Call(() => Native.burst_read_ec(banks, indices, count, data));
+    }
+
+    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstReadEc(byte[], byte[], byte[])"/>.</summary>
+    public static bool TryBurstReadEc(byte[] banks, byte[] indices, byte[] data, int count)
+    {
+        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
+        return Call(() => Native.burst_read_ec(banks, indices, n, data));
+    }
+
+    /// <summary>Writes data[i] to the embedded-controller registers (banks[i], indices[i]) in one firmware
+    /// call (<c>burst_write_ec</c>); the three arrays are of one length.</summary>
+    public static bool TryBurstWriteEc(byte[] banks, byte[] indices, byte[] data)
+    {
+        uint count = CheckBurst(banks, nameof(banks), indices, data);
+        return Call(() => Native.burst_write_ec(banks, indices, count, data));
+    }
+
+    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstWriteEc(byte[], byte[], byte[])"/>.</summary>
+    public static bool TryBurstWriteEc(byte[] banks, byte[] indices, byte[] data, int count)
+    {
+        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
+        return Call(() => Native.burst_write_ec(banks, indices, n, data));
+    }
+
+    /// <summary>Reads the Super I/O registers (ldns[i], indices[i]) into data[i] in one firmware call
+    /// (<c>burst_read_sio</c>); the three arrays are of one length. On false data is left as passed.</summary>
+    public static bool TryBurstReadSio(byte[] ldns, byte[] indices, byte[] data)
+    {
+        uint count = CheckBurst(ldns, nameof(ldns), indices, data);
+        return Call(() => Native.burst_read_sio(ldns, indices, count, data));
+    }
+
+    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstReadSio(byte[], byte[], byte[])"/>.</summary>
+    public static bool TryBurstReadSio(byte[] ldns, byte[] indices, byte[] data, int count)
+    {
+        uint n = CheckBurst(ldns, nameof(ldns), indices, data, count);
+        return Call(() => Native.burst_read_sio(ldns, indices, n, data));
+    }
+
+    /// <summary>Writes data[i] to the Super I/O registers (ldns[i], indices[i]) in one firmware call
+    /// (<c>burst_write_sio</c>); the three arrays are of one length.</summary>
+    public static bool TryBurstWriteSio(byte[] ldns, byte[] indices, byte[] data)
+    {
+        uint count = CheckBurst(ldns, nameof(ldns), indices, data);
+        return Call(() => Native.burst_write_sio(ldns, indices, count, data));
+    }
+
+    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstWriteSio(byte[], byte[], byte[])"/>.</summary>
+    public static bool TryBurstWriteSio(byte[] ldns, byte[] indices, byte[] data, int count)
+    {
+        uint n = CheckBurst(ldns, nameof(ldns), indices, data, count);
+        return Call(() => Native.burst_write_sio(ldns, indices, n, data));
+    }
+
+    // Threaded: the library runs the request on an MTA worker thread of its own, whatever the caller's
+    // apartment, one threaded request at a time process-wide; so these are called from the calling thread.
+
+    /// <summary><see cref="TryReadIndexIo"/> on a worker thread of the library (<c>read_index_io_thread</c>).</summary>
+    public static bool TryReadIndexIoThreaded(ushort indexPort, byte index, out byte value)
+    {
+        Connect();
+        byte read = 0;
+        bool ok = Native.read_index_io_thread(indexPort, index, ref read);
+        value = read;
+        return ok;
+    }
+
+    /// <summary><see cref="TryWriteIndexIo"/> on a worker thread of the library (<c>write_index_io_thread</c>).</summary>
+    public static bool TryWriteIndexIoThreaded(ushort indexPort, byte index, byte value)
+    {
+        Connect();
+        return Native.write_index_io_thread(indexPort, index, value);
+    }
+
+    /// <summary><see cref="TryReadEc"/> on a worker thread of the library (<c>read_ec_thread</c>).</summary>
+    public static bool TryReadEcThreaded(byte index, out byte value)
+    {
+        Connect();
+        byte read = 0;
+        bool ok = Native.read_ec_thread(index, ref read);
+        value = read;
+        return ok;
+    }
+
+    /// <summary><see cref="TryWriteEc"/> on a worker thread of the library (<c>write_ec_thread</c>).</summary>
+    public static bool TryWriteEcThreaded(byte index, byte value)
+    {
+        Connect();
+        return Native.write_ec_thread(index, value);
+    }
+
+    /// <summary><see cref="TryReadSio"/> on a worker thread of the library (<c>read_sio_thread</c>).</summary>
+    public static bool TryReadSioThreaded(byte ldn, byte index, out byte value)
+    {
+        Connect();
+        byte read = 0;
+        bool ok = Native.read_sio_thread(ldn, index, ref read);
+        value = read;
+        return ok;
+    }
+
+    /// <summary><see cref="TryWriteSio"/> on a worker thread of the library (<c>write_sio_thread</c>).</summary>
+    public static bool TryWriteSioThreaded(byte ldn, byte index, byte value)
+    {
+        Connect();
+        return Native.write_sio_thread(ldn, index, value);
+    }
+
+    /// <summary><see cref="TryReadHwm"/> on a worker thread of the library (<c>read_hwm_thread</c>).</summary>
+    public static bool TryReadHwmThreaded(byte bank, byte index, out byte value)
+    {
+        Connect();
+        byte read = 0;
+        bool ok = Native.read_hwm_thread(bank, index, ref read);
+        value = read;
+        return ok;
+    }
+
+    /// <summary><see cref="TryWriteHwm"/> on a worker thread of the library (<c>write_hwm_thread</c>). True
+    /// whenever the interface is usable, also when the firmware's write failed.</summary>
+    public static bool TryWriteHwmThreaded(byte bank, byte index, byte value)
+    {
+        Connect();
+        return Native.write_hwm_thread(bank, index, value);
+    }
+
+    /// <summary><see cref="TryBurstReadHwm(byte[], byte[], byte[])"/> on a worker thread of the library
+    /// (<c>burst_read_hwm_thread</c>).</summary>
+    public static bool TryBurstReadHwmThreaded(byte[] banks, byte[] indices, byte[] data)
+    {
+        uint count = CheckBurst(banks, nameof(banks), indices, data);
+        Connect();
+        return Native.burst_read_hwm_thread(banks, indices, count, data);
+    }
+
+    /// <summary>The first <paramref name="count"/> elements of
+    /// <see cref="TryBurstReadHwmThreaded(byte[], byte[], byte[])"/>.</summary>
+    public static bool TryBurstReadHwmThreaded(byte[] banks, byte[] indices, byte[] data, int count)
+    {
+        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
+        Connect();
+        return Native.burst_read_hwm_thread(banks, indices, n, data);
+    }
+
+    /// <summary><see cref="TryBurstWriteHwm(byte[], byte[], byte[])"/> on a worker thread of the library
+    /// (<c>burst_write_hwm_thread</c>).</summary>
+    public static bool TryBurstWriteHwmThreaded(byte[] banks, byte[] indices, byte[] data)
+    {
+        uint count = CheckBurst(banks, nameof(banks), indices, data);
+        Connect();
+        return Native.burst_write_hwm_thread(banks, indices, count, data);
+    }
+
+    /// <summary>The first <paramref name="count"/> elements of
+    /// <see cref="TryBurstWriteHwmThreaded(byte[], byte[], byte[])"/>.</summary>
+    public static bool TryBurstWriteHwmThreaded(byte[] banks, byte[] indices, byte[] data, int count)
+    {
+        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
+        Connect();
+        return Native.burst_write_hwm_thread(banks, indices, n, data);
+    }
+
+    /// <summary><see cref="TryBurstReadEc(byte[], byte[], byte[])"/> on a worker thread of the library
+    /// (<c>burst_read_ec_thread</c>).</summary>
+    public static bool TryBurstReadEcThreaded(byte[] banks, byte[] indices, byte[] data)
+    {
+        uint count = CheckBurst(banks, nameof(banks), indices, data);
+        Connect();
+        return Native.burst_read_ec_thread(banks, indices, count, data);
+    }
+
+    /// <summary>The first <paramref name="count"/> elements of
+    /// <see cref="TryBurstReadEcThreaded(byte[], byte[], byte[])"/>.</summary>
+    public static bool TryBurstReadEcThreaded(byte[] banks, byte[] indices, byte[] data, int count)
+    {
+        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
+        Connect();
+        return Native.burst_read_ec_thread(banks, indices, n, data);
+    }
+
+    /// <summary><see cref="TryBurstWriteEc(byte[], byte[], byte[])"/> on a worker thread of the library
+    /// (<c>burst_write_ec_thread</c>).</summary>
+    public static bool TryBurstWriteEcThreaded(byte[] banks, byte[] indices, byte[] data)
+    {
+        uint count = CheckBurst(banks, nameof(banks), indices, data);
+        Connect();
+        return Native.burst_write_ec_thread(banks, indices, count, data);
+    }
+
+    /// <summary>The first <paramref name="count"/> elements of
+    /// <see cref="TryBurstWriteEcThreaded(byte[], byte[], byte[])"/>.</summary>
+    public static bool TryBurstWriteEcThreaded(byte[] banks, byte[] indices, byte[] data, int count)
+    {
+        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
+        Connect();
+        return Native.burst_write_ec_thread(banks, indices, n, data);
+    }
+
+    // The process's first call of the library, made once on the MTA thread. A call that threw (the DLL
+    // missing, of the wrong width) connected nothing, so the next call tries again.
+    static void Connect()
+    {
+        if (connected) return;
+        lock (ConnectionLock) {
+            if (connected) return;
+            supported = Mta.Value.Invoke(Native.IsSupportVELMWMI);
+            connected = true;
+        }
+    }
+
+    // A plain export: straight from an MTA thread, from any other thread on the MTA thread.
+    static bool Call(Func<bool> export)
+    {
+        Connect();
+        if (Thread.CurrentThread.GetApartmentState() == ApartmentState.MTA) return export();
+        return Mta.Value.Invoke(export);
+    }
+
+    static uint CheckBurst(byte[] first, string firstName, byte[] indices, byte[] data)
+    {
+        CheckNotNull(first, firstName, indices, data);
+        if (indices.Length != first.Length || data.Length != first.Length)
+            throw new ArgumentException(firstName + ", indices and data differ in length (" + first.Length + ", " +
+                                        indices.Length + ", " + data.Length + ")");
+        return (uint)first.Length;
+    }
+
+    static uint CheckBurst(byte[] first, string firstName, byte[] indices, byte[] data, int count)
+    {
+        CheckNotNull(first, firstName, indices, data);
+        if (count < 0) throw new ArgumentOutOfRangeException(nameof(count), count, "a count cannot be negative");
+        CheckHolds(first, firstName, count);
+        CheckHolds(indices, nameof(indices), count);
+        CheckHolds(data, nameof(data), count);
+        return (uint)count;
+    }
+
+    static void CheckNotNull(byte[] first, string firstName, byte[] indices, byte[] data)
+    {
+        if (first == null) throw new ArgumentNullException(firstName);
+        if (indices == null) throw new ArgumentNullException(nameof(indices));
+        if (data == null) throw new ArgumentNullException(nameof(data));
+    }
+
+    static void CheckHolds(byte[] array, string name, int count)
+    {
+        if (count > array.Length)
+            throw new ArgumentException("count " + count + " is larger than " + name + " (" + array.Length + ")", name);
+    }
+
+    // One long-lived background thread in the MTA that runs the requests handed to it, one at a time,
+    // each caller waiting for its own. Created at the first call, so it inherits what the process set up
+    // before it (such as the simulated firmware's activation context).
+    sealed class MtaThread
+    {
+        readonly Queue<Action> requests = new Queue<Action>();
+
+        public MtaThread()
+        {
+            var thread = new Thread(Run) { IsBackground = true, Name = "VELM_WMI MTA" };
+            thread.SetApartmentState(ApartmentState.MTA);
+            thread.Start();
+        }
+
+        public T Invoke<T>(Func<T> request)
+        {
+            T result = default(T);
+            ExceptionDispatchInfo failure = null;
+            using (var done = new ManualResetEventSlim()) {
+                lock (requests) {
+                    requests.Enqueue(() => {
+                        try {
+                            result = request();
+                        } catch (Exception e) {
+                            failure = ExceptionDispatchInfo.Capture(e);
+                        } finally {
+                            done.Set();
+                        }
+                    });
+                    Monitor.Pulse(requests);
+                }
+                done.Wait();
+            }
+            if (failure != null) failure.Throw();
+            return result;
+        }
+
+        void Run()
+        {
+            for (;;) {
+                Action next;
+                lock (requests) {
+                    while (requests.Count == 0) Monitor.Wait(requests);
+                    next = requests.Dequeue();
+                }
+                next();
+            }
+        }
+    }
+}
+}
