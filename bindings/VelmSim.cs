@@ -98,16 +98,25 @@ public static class VelmSim
     }
 
     /// <summary>Injects a fault into <paramref name="call"/> for the calls whose name matches
-    /// <paramref name="name"/> (null: every one); <paramref name="times"/> 0: from now on.</summary>
-    public static void Inject(SimCall call, string name, SimMode mode, int hresult, uint times)
+    /// <paramref name="name"/> (null: every one): an export's name ("read_ec") or a firmware
+    /// method's for the method calls, a parameter's for Put and Get; <paramref name="times"/> 0:
+    /// from now on. False, nothing injected, for a name that matches nothing (see
+    /// <see cref="InjectProblem"/>).</summary>
+    public static bool Inject(SimCall call, string name, SimMode mode, int hresult, uint times)
     {
-        VelmSim_Inject(call, name, mode, hresult, times);
+        return VelmSim_Inject(call, name, mode, hresult, times);
     }
 
     /// <summary>As <see cref="Inject"/>, letting the first <paramref name="skip"/> matching calls through.</summary>
-    public static void InjectAfter(SimCall call, string name, SimMode mode, int hresult, uint skip, uint times)
+    public static bool InjectAfter(SimCall call, string name, SimMode mode, int hresult, uint skip, uint times)
     {
-        VelmSim_InjectAfter(call, name, mode, hresult, skip, times);
+        return VelmSim_InjectAfter(call, name, mode, hresult, skip, times);
+    }
+
+    /// <summary>Why the last <see cref="Inject"/> or <see cref="InjectAfter"/> refused its fault; empty when it did not.</summary>
+    public static string InjectProblem()
+    {
+        return Text((buffer, capacity) => VelmSim_InjectProblem(buffer, capacity));
     }
 
     /// <summary>Removes every injected fault.</summary>
@@ -231,6 +240,37 @@ public static class VelmSim
         return Text((buffer, capacity) => VelmSim_ReplayProblem(buffer, capacity));
     }
 
+    /// <summary>Starts the board afresh from the board profile in <paramref name="path"/>; false,
+    /// the board as it was, when the profile cannot be used (see <see cref="BoardProblem"/>).</summary>
+    public static bool LoadBoard(string path)
+    {
+        return VelmSim_LoadBoard(path);
+    }
+
+    /// <summary>What went wrong with the last board profile named (path, line, column, what); empty when nothing did.</summary>
+    public static string BoardProblem()
+    {
+        return Text((buffer, capacity) => VelmSim_BoardProblem(buffer, capacity));
+    }
+
+    /// <summary>The name of the board's profile ("default" for the built-in one).</summary>
+    public static string BoardName()
+    {
+        return Text((buffer, capacity) => VelmSim_BoardName(buffer, capacity));
+    }
+
+    /// <summary>The board's profile as JSON, which <see cref="LoadBoard"/> takes back.</summary>
+    public static string BoardProfile()
+    {
+        var buffer = new byte[TextCapacity];
+        ulong length = VelmSim_BoardProfile(buffer, (UIntPtr)buffer.Length).ToUInt64();
+        if (length >= (ulong)buffer.Length) {
+            buffer = new byte[checked((int)length + 1)];
+            VelmSim_BoardProfile(buffer, (UIntPtr)buffer.Length);
+        }
+        return Encoding.UTF8.GetString(buffer, 0, (int)Math.Min(length, (ulong)buffer.Length - 1));
+    }
+
     // The text functions return the full length and write what fits: a second call with room for it.
     static string Text(Func<StringBuilder, UIntPtr, UIntPtr> read)
     {
@@ -247,10 +287,12 @@ public static class VelmSim
     static extern void VelmSim_Reset();
     [DllImport(Dll, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.Bool)]
     static extern bool VelmSim_Activate();
+    [DllImport(Dll, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Unicode, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.Bool)]
+    static extern bool VelmSim_Inject(SimCall call, string name, SimMode mode, int hr, uint times);
+    [DllImport(Dll, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Unicode, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.Bool)]
+    static extern bool VelmSim_InjectAfter(SimCall call, string name, SimMode mode, int hr, uint skip, uint times);
     [DllImport(Dll, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Unicode, ExactSpelling = true)]
-    static extern void VelmSim_Inject(SimCall call, string name, SimMode mode, int hr, uint times);
-    [DllImport(Dll, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Unicode, ExactSpelling = true)]
-    static extern void VelmSim_InjectAfter(SimCall call, string name, SimMode mode, int hr, uint skip, uint times);
+    static extern UIntPtr VelmSim_InjectProblem(StringBuilder buffer, UIntPtr capacity);
     [DllImport(Dll, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
     static extern void VelmSim_ClearFaults();
     [DllImport(Dll, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Unicode, ExactSpelling = true)]
@@ -291,5 +333,13 @@ public static class VelmSim
     static extern UIntPtr VelmSim_StateProblem(StringBuilder buffer, UIntPtr capacity);
     [DllImport(Dll, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Unicode, ExactSpelling = true)]
     static extern UIntPtr VelmSim_ReplayProblem(StringBuilder buffer, UIntPtr capacity);
+    [DllImport(Dll, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Unicode, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.Bool)]
+    static extern bool VelmSim_LoadBoard(string path);
+    [DllImport(Dll, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Unicode, ExactSpelling = true)]
+    static extern UIntPtr VelmSim_BoardProblem(StringBuilder buffer, UIntPtr capacity);
+    [DllImport(Dll, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Unicode, ExactSpelling = true)]
+    static extern UIntPtr VelmSim_BoardName(StringBuilder buffer, UIntPtr capacity);
+    [DllImport(Dll, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    static extern UIntPtr VelmSim_BoardProfile([Out] byte[] buffer, UIntPtr capacity);
 }
 }

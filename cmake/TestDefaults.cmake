@@ -13,7 +13,7 @@ function(velm_test_defaults)
   endif()
   set_tests_properties(${D_UNPARSED_ARGUMENTS} PROPERTIES TIMEOUT ${D_TIMEOUT})
   set_property(TEST ${D_UNPARSED_ARGUMENTS} APPEND PROPERTY ENVIRONMENT_MODIFICATION
-               VELMSIM_STATE=unset: VELMSIM_REPLAY=unset:)
+               VELMSIM_STATE=unset: VELMSIM_REPLAY=unset: VELMSIM_BOARD=unset:)
   set_property(GLOBAL APPEND PROPERTY VELM_TESTS_WITH_DEFAULTS ${D_UNPARSED_ARGUMENTS})
 endfunction()
 

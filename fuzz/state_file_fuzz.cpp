@@ -12,9 +12,12 @@ namespace {
 
 using namespace velmsim;
 
+// The default board's rows, under a name and hash of its own.
+const StateBoard kProfile{"default", 0x5EEDB0A4D, 2, 5};
+
 bool Same(const BoardFile& x, const BoardFile& y)
 {
-    return x.generation == y.generation && x.clockMs == y.clockMs && x.savedAtMs == y.savedAtMs &&
+    return x.profile == y.profile && x.generation == y.generation && x.clockMs == y.clockMs && x.savedAtMs == y.savedAtMs &&
            x.board.seed == y.board.seed && x.board.ticks == y.board.ticks && x.board.fanRpm == y.board.fanRpm &&
            x.board.celsius == y.board.celsius && x.board.held == y.board.held && x.registers == y.registers;
 }
@@ -32,7 +35,7 @@ void RoundTrip(const BoardFile& file, bool mustWrite)
     Require(!mustWrite || written.problem.empty());
     if (!written.problem.empty())
         return;
-    const StateRead read = ReadStateText(written.text);
+    const StateRead read = ReadStateText(written.text, kProfile);
     Require(read.problem.empty() && Same(read.file, file));
     Require(GenerationOf(written.text) == file.generation);
     Require(WriteStateText(read.file).text == written.text);
@@ -41,6 +44,7 @@ void RoundTrip(const BoardFile& file, bool mustWrite)
 BoardFile MadeUp(FuzzedDataProvider& data)
 {
     BoardFile file;
+    file.profile = kProfile;
     auto number = [&] {
         return data.ConsumeBool() ? data.ConsumeIntegral<uint64_t>()
                                   : data.ConsumeIntegralInRange<uint64_t>(0, 1u << 20);
@@ -50,9 +54,9 @@ BoardFile MadeUp(FuzzedDataProvider& data)
     file.savedAtMs = number();
     file.board.seed = data.ConsumeIntegral<uint32_t>();
     file.board.ticks = data.ConsumeBool() ? file.clockMs / kBoardTickMs : number();
-    for (size_t i = 0; i < kFans.size(); ++i)
+    for (size_t i = 0; i < kProfile.fans; ++i)
         file.board.fanRpm.push_back(data.ConsumeFloatingPointInRange<double>(0, 70000));
-    for (size_t i = 0; i < kTemperatures.size(); ++i)
+    for (size_t i = 0; i < kProfile.temperatures; ++i)
         file.board.celsius.push_back(data.ConsumeFloatingPointInRange<double>(-300, 1100));
     while (data.remaining_bytes() > 0 && data.ConsumeBool()) {
         if (data.ConsumeBool())
@@ -72,7 +76,7 @@ BoardFile MadeUp(FuzzedDataProvider& data)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-    const StateRead read = ReadStateText(text);
+    const StateRead read = ReadStateText(text, kProfile);
     if (read.problem.empty()) {
         Require(GenerationOf(text).value_or(read.file.generation) == read.file.generation);
         RoundTrip(read.file, true);

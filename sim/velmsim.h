@@ -7,16 +7,20 @@
  * Behind the firmware methods stands a register model (ports, memory, PCI
  * configuration, MSRs, CPUID, Super I/O, hardware monitor, embedded
  * controller) that starts from fixed contents, so reads return what writes
- * wrote, and a living board in bank 0 of the hardware monitor and the EC:
- * temperatures follow a slow load and the fans, each fan's speed follows the
- * duty the host writes, voltages move in a narrow band.  It all moves on the
- * board clock, in ticks of 100 ms, deterministically from a seed: the same
- * seed, clock steps and writes give the same readings on every run.  Tests
- * and hosts steer it through the functions below; every one of them is safe
- * to call from any thread at any time.
+ * wrote, and a living board in bank 0 of the hardware monitor and the EC,
+ * both as a board profile describes them (VELMSIM_BOARD, VelmSim_LoadBoard;
+ * by default the built-in one, the kit's sim/boards/default.json): a load of
+ * idle stretches and bursts of seconds to a minute heats the sensors, each
+ * fan's speed follows the duty the host writes and its tachometer jitters,
+ * temperatures drift about a degree with hysteresis, voltages wander a step.
+ * Every second of board time changes registers of both banks.  It all moves
+ * on the board clock, in ticks of 100 ms, deterministically from a seed: the
+ * same seed, clock steps and writes give the same readings on every run and
+ * on both widths.  Tests and hosts steer it through the functions below;
+ * every one of them is safe to call from any thread at any time.
  *
- * The board map (hwm: bank 0 of the hardware monitor; ec: the embedded
- * controller, bank 0, which read_ec/write_ec reach):
+ * The default board map (hwm: bank 0 of the hardware monitor; ec: the
+ * embedded controller, bank 0, which read_ec/write_ec reach):
  *
  *   register       what                         unit, range          at time 0
  *   ec 0x60        CPU fan duty, host-written   %, 0-100 (more: 100)  35
@@ -39,10 +43,10 @@
  * The CPU fan cools hwm 0x21 and ec 0x50 and 0x53, the case fan hwm 0x20 and
  * ec 0x51: from the duties at time 0 to full speed, 6 to 18 degrees less; a
  * full load adds 6 to 30 degrees; the sensors follow with lags of 6 to 60 s.
- * At time 0 the board is in balance and the load rises slowly from nothing,
- * so the first seconds read the values above.  Other registers of bank 0
- * hold fixed readings: temperatures hwm 0x22-0x27 and ec 0x52 (ambient),
- * fan counts hwm 0x2A and 0x2E, voltages hwm 0x41, 0x43-0x45.
+ * At time 0 the board is in balance and reads the values above.  Other
+ * registers of bank 0 hold fixed readings: temperatures hwm 0x22-0x27 and
+ * ec 0x52 (ambient), fan counts hwm 0x2A and 0x2E, voltages hwm 0x41,
+ * 0x43-0x45.
  *
  * A living register that is written, through the firmware or VelmSim_Poke,
  * keeps the written value until the next reset: a forced reading.
@@ -54,12 +58,13 @@
  * a lock on FILE.lock.  Board time goes on from the file's, plus the real
  * time since it was saved (the board lives on between processes), and never
  * runs back.  A missing FILE starts the initial board; a FILE that cannot be read
- * or parsed is left as it is, and the process keeps a board of its own whose
- * writes fail (see VelmSim_StateProblem).  A write lasts or fails: a firmware
- * write whose save fails, or that waited more than VELMSIM_STATE_LOCK_MS
- * (default 5000) for the lock, fails and is undone.  Without the variable
- * every process starts afresh.  The format is text, one item a line,
- * described in the README.
+ * or parsed, or was saved with another board profile, is left as it is, and
+ * the process keeps a board of its own whose writes fail (see
+ * VelmSim_StateProblem).  A write lasts or fails: a firmware write whose
+ * save fails, or that waited more than VELMSIM_STATE_LOCK_MS (default 5000)
+ * for the lock, fails and is undone.  Without the variable every process
+ * starts afresh.  The format is text, one item a line, described in the
+ * README.
  *
  * VELMSIM_REPLAY=FILE replays a recording of velmctl monitor --record (JSON
  * lines, version 1; see velmctl's help and README): every register it holds
@@ -113,8 +118,9 @@ typedef enum VelmSimMode {
                            (DataArray) as VT_I4 */
 } VelmSimMode;
 
-/* Back to the start: register model at its initial contents, board time 0
- * and seed 1 (a frozen clock stays frozen), faults, delay, records and call
+/* Back to the start: the board profile the process started with
+ * (VELMSIM_BOARD's or the default), register model at its initial contents,
+ * board time 0 and seed 1 (a frozen clock stays frozen), faults, delay, records and call
  * counts cleared, the default instance name. */
 VELMSIM_API void VelmSim_Reset(void);
 
@@ -125,16 +131,33 @@ VELMSIM_API void VelmSim_Reset(void);
 VELMSIM_API BOOL VelmSim_Activate(void);
 
 /* Injects a fault into call, for the calls whose name matches name
- * (case-insensitive; NULL: every call).  times 0: every matching call from
- * now on; otherwise the next times matching calls.  Faults add up. */
-VELMSIM_API void VelmSim_Inject(VelmSimCall call, const wchar_t *name, VelmSimMode mode,
+ * (NULL: every call).  times 0: every matching call from now on; otherwise
+ * the next times matching calls.  Faults add up.  The names:
+ *   VELMSIM_EXEC_METHOD, VELMSIM_GET_METHOD, VELMSIM_SPAWN_INSTANCE: the
+ *     name of an export that calls the firmware (L"read_ec", L"write_ec_thread",
+ *     L"burst_read_hwm", ...: every export of velm_wmi.h but IsSupportVELMWMI
+ *     and the SMBus ones, which make no method call), or the firmware
+ *     method's own name (case-insensitive);
+ *   VELMSIM_PUT, VELMSIM_GET: a parameter of a firmware method (L"Data",
+ *     L"DataArray", L"Index", ...) or L"InstanceName" (case-insensitive);
+ *   VELMSIM_CONNECT_SERVER (namespace), VELMSIM_CREATE_INSTANCE_ENUM (class),
+ *     VELMSIM_GET_OBJECT (object path): any text, case-insensitive;
+ *   the other calls have no name: NULL only.
+ * A name that matches nothing is refused: FALSE, nothing injected, and
+ * VelmSim_InjectProblem says why. */
+VELMSIM_API BOOL VelmSim_Inject(VelmSimCall call, const wchar_t *name, VelmSimMode mode,
                                 HRESULT hr, unsigned times);
 /* The same, letting the first skip matching calls through unharmed. */
-VELMSIM_API void VelmSim_InjectAfter(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr,
+VELMSIM_API BOOL VelmSim_InjectAfter(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr,
                                      unsigned skip, unsigned times);
+/* Why the last VelmSim_Inject or VelmSim_InjectAfter refused its fault, as
+ * one line; 0 and an empty text when it did not.  Returns the length of the
+ * full text; writes at most capacity-1 characters and a terminator. */
+VELMSIM_API size_t VelmSim_InjectProblem(wchar_t *buffer, size_t capacity);
 VELMSIM_API void VelmSim_ClearFaults(void);
 
-/* Number of calls received since the last reset, by kind (name NULL: all). */
+/* Number of calls received since the last reset, by kind (name NULL: all;
+ * a name as VelmSim_Inject takes it, an export's included). */
 VELMSIM_API unsigned VelmSim_Calls(VelmSimCall call, const wchar_t *name);
 
 /* COM objects handed out by the firmware and not yet released. */
@@ -204,6 +227,26 @@ VELMSIM_API size_t VelmSim_StateProblem(wchar_t *buffer, size_t capacity);
 
 /* The same for the VELMSIM_REPLAY recording (unreadable, malformed). */
 VELMSIM_API size_t VelmSim_ReplayProblem(wchar_t *buffer, size_t capacity);
+
+/* Board profiles (JSON, "velmsim-board": 1; the schema is in the README):
+ * the board's identification, fixed register contents and living parts.
+ * VELMSIM_BOARD=FILE in the environment names the profile at the start;
+ * without it the board is the built-in default (the kit's
+ * sim/boards/default.json, the board map above).  VelmSim_LoadBoard starts
+ * the board afresh from FILE's profile (all registers at their initial
+ * contents, board time 0, the seed kept); a profile that cannot be read or
+ * parsed is not used at all: FALSE, the board stays as it was, and
+ * VelmSim_BoardProblem says why (path, line, column, what is wrong). */
+VELMSIM_API BOOL VelmSim_LoadBoard(const wchar_t *path);
+/* What went wrong with the last profile named (VELMSIM_BOARD or
+ * VelmSim_LoadBoard); 0 and an empty text when nothing did. */
+VELMSIM_API size_t VelmSim_BoardProblem(wchar_t *buffer, size_t capacity);
+/* The name of the board's profile (L"default" for the built-in one). */
+VELMSIM_API size_t VelmSim_BoardName(wchar_t *buffer, size_t capacity);
+/* The board's profile as JSON text (UTF-8), which VelmSim_LoadBoard takes
+ * back.  Returns the length of the full text; writes at most capacity-1
+ * bytes and a terminator. */
+VELMSIM_API size_t VelmSim_BoardProfile(char *buffer, size_t capacity);
 
 #ifdef __cplusplus
 }

@@ -3,7 +3,8 @@
  * Every board second: read the CPU package temperature, set the CPU fan's
  * duty from a fan curve, read the fan's speed.  The board clock is frozen
  * and stepped a second at a time, so every run prints the same table.  Then
- * faults are injected into the temperature read, to show how a host copes:
+ * faults are injected into the temperature read (by the export's name,
+ * read_ec), to show how a host copes:
  * the read says false, its value is not used, the fan goes to full duty.
  * The registers are the board map's (velmsim.h, the kit's README). */
 #include <velm_wmi.h>
@@ -79,12 +80,16 @@ static int survive_faults(void)
         const wchar_t *name;
         VelmSimMode mode;
     } faults[] = {
-        {"the firmware method fails", VELMSIM_EXEC_METHOD, NULL, VELMSIM_FAIL},
-        {"no out-parameters come back", VELMSIM_EXEC_METHOD, NULL, VELMSIM_EMPTY},
+        {"the firmware method fails", VELMSIM_EXEC_METHOD, L"read_ec", VELMSIM_FAIL},
+        {"no out-parameters come back", VELMSIM_EXEC_METHOD, L"read_ec", VELMSIM_EMPTY},
         {"the value comes back as text", VELMSIM_GET, L"Data", VELMSIM_WRONG_TYPE},
     };
     for (size_t i = 0; i < sizeof faults / sizeof faults[0]; ++i) {
-        VelmSim_Inject(faults[i].call, faults[i].name, faults[i].mode, 0, 1);
+        /* By the export's name; a name that matches no call is refused, never silently ignored. */
+        if (!VelmSim_Inject(faults[i].call, faults[i].name, faults[i].mode, 0, 1)) {
+            fprintf(stderr, "fan_curve: the fault was refused\n");
+            return 1;
+        }
         uint8_t celsius;
         if (read_ec(EC_CPU_TEMPERATURE, &celsius)) {
             fprintf(stderr, "fan_curve: a read with a fault said true\n");

@@ -2,183 +2,238 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace velmsim {
 namespace {
 
-constexpr FanRow kFanRows[] = {
-    {"CPU fan", 0x60, 0x62, 0x28, 35, 600, 4600, 1.5},
-    {"case fan", 0x61, 0x64, 0x29, 40, 700, 2300, 3.0},
-};
+constexpr double kTickSeconds = kBoardTickMs / 1000.0;
+// How many ticks a flicker holds: a tachometer, a voltage, a temperature's drift.
+constexpr uint64_t kTachometerTicks = 3;
+constexpr uint64_t kVoltageTicks = 5;
+constexpr uint64_t kDriftTicks = 20;
+// A temperature register moves only once the reading is this far past the
+// middle between two degrees: no chatter at a boundary.
+constexpr double kHysteresisCelsius = 0.25;
 
-constexpr TemperatureRow kTemperatureRows[] = {
-    {"system", Bank0::Hwm, 0x20, 38, 6, 1, 6, 60},
-    {"CPU (Super I/O)", Bank0::Hwm, 0x21, 45, 24, 0, 14, 10},
-    {"CPU package", Bank0::Ec, 0x50, 48, 30, 0, 18, 6},
-    {"chipset", Bank0::Ec, 0x51, 39, 8, 1, 6, 40},
-    {"VRM", Bank0::Ec, 0x53, 44, 15, 0, 8, 20},
-};
+uint64_t mix(uint64_t z)
+{
+    z = (z ^ z >> 30) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ z >> 27) * 0x94D049BB133111EBull;
+    return z ^ z >> 31;
+}
 
-constexpr VoltageRow kVoltageRows[] = {
-    {"Vcore", 0x40, 0x96, 3, 1},
-    {"+3.3 V", 0x42, 0xD0, 0, 1},
-};
+// SplitMix64: well-spread numbers from the seed, the same everywhere.
+double unitOf(uint64_t z)
+{
+    return double(mix(z) >> 11) / double(1ull << 53);
+}
+
+double fanTargetRpm(const Fan& fan, uint8_t raw)
+{
+    double share = double(std::min<unsigned>(raw, fan.dutyMax)) / fan.dutyMax;
+    if (fan.dutyInverted)
+        share = 1 - share;
+    return fan.minRpm + (fan.maxRpm - fan.minRpm) * share;
+}
+
+double initialRpm(const Fan& fan)
+{
+    return fanTargetRpm(fan, uint8_t(fan.initialDuty));
+}
+
+// Moves value toward target as a first-order lag over one tick.
+void follow(double& value, double target, double lagSeconds)
+{
+    value += (target - value) * (1 - std::exp(-kTickSeconds / lagSeconds));
+}
+
+uint8_t clampedByte(double value)
+{
+    return uint8_t(std::clamp<long>(std::lround(value), 0, 255));
+}
+
+uint8_t registerOf(const LivingRegister& r, const uint8_t* hwmBank0, const uint8_t* ecBank0)
+{
+    return (r.space == LivingSpace::Hwm ? hwmBank0 : ecBank0)[r.index];
+}
+
+}  // namespace
+
+void Board::reset(uint32_t seed)
+{
+    state_ = BoardState{};
+    state_.seed = seed;
+    for (const Fan& fan : profile_->fans)
+        state_.fanRpm.push_back(initialRpm(fan));
+    for (const TemperatureSensor& t : profile_->temperatures)
+        state_.celsius.push_back(t.celsius);
+    shown_ = state_.celsius;
+    for (double& celsius : shown_)
+        celsius = std::round(celsius);
+}
+
+void Board::restore(BoardState state)
+{
+    reset(state.seed);
+    state_ = std::move(state);
+    shown_ = state_.celsius;
+    for (double& celsius : shown_)
+        celsius = std::round(celsius);
+}
+
+// Idle stretches and bursts, drawn from the seed for each cycle of the
+// longest idle and the longest burst: an idle start, then a burst, the rest
+// idle again.  Any moment's load comes from its own cycle alone, however
+// late.  The first burst lasts at least half the longest, so a new board
+// shows its range within its first two minutes.
+double Board::load(double seconds) const
+{
+    const LoadPattern& pattern = profile_->load;
+    if (!pattern.on) return 0;
+    const double cycleSeconds = pattern.idleSeconds[1] + pattern.burstSeconds[1];
+    const uint64_t cycle = uint64_t(seconds / cycleSeconds);
+    const double into = seconds - double(cycle) * cycleSeconds;
+    auto draw = [&](uint64_t what, double low, double high) {
+        return low + (high - low) * unitOf(uint64_t(state_.seed) << 32 ^ (0x300 + what) << 48 ^ cycle);
+    };
+    const double idle = draw(0, pattern.idleSeconds[0], pattern.idleSeconds[1]);
+    const double shortest = cycle == 0 ? std::max(pattern.burstSeconds[0], pattern.burstSeconds[1] / 2)
+                                       : pattern.burstSeconds[0];
+    const double burst = draw(1, shortest, pattern.burstSeconds[1]);
+    if (into >= idle && into < idle + burst) return draw(2, pattern.burstLoad[0], pattern.burstLoad[1]);
+    return draw(3, pattern.idleLoad[0], pattern.idleLoad[1]);
+}
 
 // What came before is forgotten after ten times the longest lag.
-constexpr double memorySeconds() {
-    double longestLag = 0;
-    for (const FanRow &fan : kFanRows)
+double Board::memorySeconds() const
+{
+    double longestLag = 1;
+    for (const Fan& fan : profile_->fans)
         longestLag = std::max(longestLag, fan.lagSeconds);
-    for (const TemperatureRow &t : kTemperatureRows)
+    for (const TemperatureSensor& t : profile_->temperatures)
         longestLag = std::max(longestLag, t.lagSeconds);
     return 10 * longestLag;
 }
 
-constexpr double kTachConstant = 168750; // count = kTachConstant / rpm
-constexpr unsigned kLoadWaves = 3;
-constexpr double kTickSeconds = kBoardTickMs / 1000.0;
-
-// SplitMix64: a few well-spread numbers from the seed, the same everywhere.
-class SeedNumbers {
-public:
-    explicit SeedNumbers(uint32_t seed) : state_(seed) {}
-    double between(double low, double high) {
-        state_ += 0x9E3779B97F4A7C15ull;
-        uint64_t z = state_;
-        z = (z ^ z >> 30) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ z >> 27) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
-        return low + (high - low) * double(z >> 11) / double(1ull << 53);
-    }
-
-private:
-    uint64_t state_;
-};
-
-double fanTargetRpm(const FanRow &fan, uint8_t duty) {
-    return fan.minRpm + (fan.maxRpm - fan.minRpm) * std::min<unsigned>(duty, 100) / 100;
+// Stretches come in pairs: the first of pair p takes a value drawn for it,
+// the second one unlike both that and the next pair's first.
+int Board::flicker(uint64_t stream, uint64_t n, int width) const
+{
+    if (width <= 0 || !profile_->noise.on)
+        return 0;
+    const uint64_t key = uint64_t(state_.seed) << 32 ^ stream << 48;
+    const unsigned values = 2 * unsigned(width) + 1;
+    auto first = [&](uint64_t pair) { return pair == 0 ? 0 : int(mix(key ^ pair << 1) % values) - width; };
+    const uint64_t pair = n / 2;
+    if (n % 2 == 0)
+        return first(pair);
+    const int avoid[2] = {first(pair), first(pair + 1)};
+    std::vector<int> others;
+    for (int v = -width; v <= width; ++v)
+        if (v != avoid[0] && v != avoid[1])
+            others.push_back(v);
+    return others[mix(key ^ (pair << 1 | 1)) % others.size()];
 }
 
-double initialRpm(const FanRow &fan) {
-    return fanTargetRpm(fan, fan.initialDuty);
-}
-
-// Moves value toward target as a first-order lag over one tick.
-void follow(double &value, double target, double lagSeconds) {
-    value += (target - value) * (1 - std::exp(-kTickSeconds / lagSeconds));
-}
-
-uint8_t clampedByte(double value) {
-    return uint8_t(std::clamp<long>(std::lround(value), 0, 255));
-}
-
-// Rises from 0 with zero slope: the board starts in balance.
-double rise(double seconds, double periodSeconds) {
-    return (1 - std::cos(2 * std::numbers::pi * seconds / periodSeconds)) / 2;
-}
-
-} // namespace
-
-const std::span<const FanRow> kFans = kFanRows;
-const std::span<const TemperatureRow> kTemperatures = kTemperatureRows;
-const std::span<const VoltageRow> kVoltages = kVoltageRows;
-
-void Board::reset(uint32_t seed) {
-    state_ = BoardState{};
-    state_.seed = seed;
-    for (const FanRow &fan : kFans)
-        state_.fanRpm.push_back(initialRpm(fan));
-    for (const TemperatureRow &t : kTemperatures)
-        state_.celsius.push_back(t.initialCelsius);
-
-    SeedNumbers numbers(seed);
-    loadWaves_.clear();
-    double total = 0;
-    for (unsigned i = 0; i < kLoadWaves; ++i) {
-        loadWaves_.push_back({numbers.between(0.2, 1), numbers.between(300, 1200)});
-        total += loadWaves_.back().weight;
-    }
-    for (Wave &wave : loadWaves_)
-        wave.weight /= total;
-    wanderPeriods_.clear();
-    for (size_t i = 0; i < 2 * kVoltages.size(); ++i)
-        wanderPeriods_.push_back(numbers.between(60, 240));
-}
-
-void Board::restore(BoardState state) {
-    reset(state.seed);
-    state_ = std::move(state);
-}
-
-double Board::load(double seconds) const {
-    double sum = 0;
-    for (const Wave &wave : loadWaves_)
-        sum += wave.weight * rise(seconds, wave.periodSeconds);
-    return sum;
-}
-
-// Between -1 and 1, 0 at the start.
-double Board::wander(double seconds, size_t voltage) const {
-    const double turn = 2 * std::numbers::pi * seconds;
-    return std::sin(turn / wanderPeriods_[2 * voltage]) * std::sin(turn / wanderPeriods_[2 * voltage + 1]);
-}
-
-void Board::advanceTo(uint64_t ms, const uint8_t *ecBank0) {
+void Board::advanceTo(uint64_t ms, const uint8_t* hwmBank0, const uint8_t* ecBank0)
+{
     // A long jump costs no more than the board's memory.
-    constexpr uint64_t kMemoryTicks = uint64_t(memorySeconds() * 1000) / kBoardTickMs;
+    const uint64_t memoryTicks = uint64_t(memorySeconds() * 1000) / kBoardTickMs;
     const uint64_t target = ms / kBoardTickMs;
-    if (target > state_.ticks + kMemoryTicks)
-        state_.ticks = target - kMemoryTicks;
+    if (target > state_.ticks + memoryTicks)
+        state_.ticks = target - memoryTicks;
     while (state_.ticks < target)
-        step(ecBank0);
+        step(hwmBank0, ecBank0);
 }
 
-void Board::step(const uint8_t *ecBank0) {
+void Board::step(const uint8_t* hwmBank0, const uint8_t* ecBank0)
+{
     ++state_.ticks;
-    for (size_t f = 0; f < kFans.size(); ++f)
-        follow(state_.fanRpm[f], fanTargetRpm(kFans[f], ecBank0[kFans[f].dutyEc]), kFans[f].lagSeconds);
-    const double loadNow = load(seconds());
-    for (size_t i = 0; i < kTemperatures.size(); ++i) {
-        const TemperatureRow &t = kTemperatures[i];
-        const FanRow &fan = kFans[t.fan];
-        const double extraAirflow = (state_.fanRpm[t.fan] - initialRpm(fan)) / (fan.maxRpm - initialRpm(fan));
-        follow(state_.celsius[i], t.initialCelsius + t.loadGain * loadNow - t.coolingGain * extraAirflow,
-               t.lagSeconds);
+    const BoardProfile& p = *profile_;
+    for (size_t f = 0; f < p.fans.size(); ++f)
+        follow(state_.fanRpm[f], fanTargetRpm(p.fans[f], registerOf(p.fans[f].duty, hwmBank0, ecBank0)),
+               p.fans[f].lagSeconds);
+    const double loadChange = load(seconds()) - load(0);
+    const double drift = p.noise.on ? p.noise.temperatureCelsius : 0;
+    for (size_t i = 0; i < p.temperatures.size(); ++i) {
+        const TemperatureSensor& t = p.temperatures[i];
+        const Fan& fan = p.fans[t.fan];
+        const double span = fan.maxRpm - initialRpm(fan);
+        const double extraAirflow = span > 0 ? (state_.fanRpm[t.fan] - initialRpm(fan)) / span : 0;
+        follow(state_.celsius[i], t.celsius + t.loadGain * loadChange - t.coolingGain * extraAirflow, t.lagSeconds);
+        // The reading drifts around the temperature, smoothly between points drawn a stretch apart.
+        const uint64_t n = state_.ticks / kDriftTicks;
+        const double along = double(state_.ticks % kDriftTicks) / kDriftTicks;
+        auto point = [&](uint64_t k) {
+            return k == 0 ? 0 : drift * (2 * unitOf(uint64_t(state_.seed) << 32 ^ uint64_t(0x100 + i) << 48 ^ k) - 1);
+        };
+        const double reading = state_.celsius[i] + point(n) + (point(n + 1) - point(n)) * along;
+        if (drift == 0)
+            shown_[i] = std::round(reading);
+        else if (std::abs(reading - shown_[i]) >= 0.5 + kHysteresisCelsius)
+            shown_[i] = std::round(reading);
     }
 }
 
 template <class Put>
-void Board::readings(Put put) const {
-    for (size_t f = 0; f < kFans.size(); ++f) {
-        const FanRow &fan = kFans[f];
-        const unsigned rpm = unsigned(std::lround(state_.fanRpm[f]));
-        put(Bank0::Ec, fan.rpmEc, uint8_t(rpm >> 8));
-        put(Bank0::Ec, uint8_t(fan.rpmEc + 1), uint8_t(rpm));
-        put(Bank0::Hwm, fan.countHwm, clampedByte(kTachConstant / state_.fanRpm[f]));
+void Board::readings(Put put) const
+{
+    const BoardProfile& p = *profile_;
+    const int jitter = int(std::lround(p.noise.tachometerRpm));
+    for (size_t f = 0; f < p.fans.size(); ++f) {
+        const double rpm = state_.fanRpm[f] + flicker(f, state_.ticks / kTachometerTicks, jitter);
+        const unsigned word = unsigned(std::clamp<long>(std::lround(rpm), 0, 0xFFFF));
+        for (const SpeedRegister& speed : p.fans[f].speeds) {
+            const LivingRegister& at = speed.at;
+            switch (speed.encoding) {
+            case SpeedEncoding::RpmBigEndian:
+                put(at.space, at.index, uint8_t(word >> 8));
+                put(at.space, uint8_t(at.index + 1), uint8_t(word));
+                break;
+            case SpeedEncoding::RpmLittleEndian:
+                put(at.space, at.index, uint8_t(word));
+                put(at.space, uint8_t(at.index + 1), uint8_t(word >> 8));
+                break;
+            case SpeedEncoding::Tachometer:
+                put(at.space, at.index, rpm > 0 ? clampedByte(speed.constant / rpm) : uint8_t(0xFF));
+                break;
+            }
+        }
     }
-    for (size_t i = 0; i < kTemperatures.size(); ++i)
-        put(kTemperatures[i].bank, kTemperatures[i].index, clampedByte(state_.celsius[i]));
+    for (size_t i = 0; i < p.temperatures.size(); ++i) {
+        const TemperatureSensor& t = p.temperatures[i];
+        if (t.encoding == TemperatureEncoding::Byte) {
+            put(t.at.space, t.at.index, clampedByte(shown_[i]));
+            continue;
+        }
+        const unsigned raw = unsigned(std::clamp<long>(std::lround(shown_[i] / t.scale), 0, 0xFFFF));
+        const bool big = t.encoding == TemperatureEncoding::WordBigEndian;
+        put(t.at.space, t.at.index, uint8_t(big ? raw >> 8 : raw));
+        put(t.at.space, uint8_t(t.at.index + 1), uint8_t(big ? raw : raw >> 8));
+    }
     const double loadNow = load(seconds());
-    for (size_t v = 0; v < kVoltages.size(); ++v) {
-        const VoltageRow &row = kVoltages[v];
-        put(Bank0::Hwm, row.indexHwm,
-            clampedByte(row.initialSteps - row.droopSteps * loadNow + row.wanderSteps * wander(seconds(), v)));
+    for (size_t v = 0; v < p.voltages.size(); ++v) {
+        const Voltage& row = p.voltages[v];
+        const double nominalSteps = row.nominalVolts / (row.stepVolts * row.divider);
+        const int wander = flicker(0x200 + v, state_.ticks / kVoltageTicks, int(std::lround(row.bandSteps)));
+        put(row.at.space, row.at.index, clampedByte(nominalSteps - row.droopSteps * loadNow + wander));
     }
 }
 
-void Board::publish(uint8_t *hwmBank0, uint8_t *ecBank0) const {
+void Board::publish(uint8_t* hwmBank0, uint8_t* ecBank0) const
+{
     readings([&](Bank0 bank, uint8_t index, uint8_t value) {
         if (!state_.held.contains(heldKey(bank, index)))
             (bank == Bank0::Hwm ? hwmBank0 : ecBank0)[index] = value;
     });
 }
 
-void Board::hold(Bank0 bank, uint8_t index) {
+void Board::hold(Bank0 bank, uint8_t index)
+{
     bool modelled = false;
     readings([&](Bank0 b, uint8_t i, uint8_t) { modelled = modelled || (b == bank && i == index); });
     if (modelled)
         state_.held.insert(heldKey(bank, index));
 }
 
-} // namespace velmsim
+}  // namespace velmsim

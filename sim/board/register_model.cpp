@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "board/board_file.h"
+#include "board/spaces.h"
 #include "board/state_file.h"
 
 namespace velmsim {
@@ -55,24 +57,6 @@ constexpr DeviceRegister kSioDeviceRegisters[] = {
     {0x05, 0x30, 0x01}, {0x05, 0x61, 0x60}, {0x05, 0x63, 0x64}, {0x05, 0x70, 0x01}, // keyboard
     {0x07, 0x30, 0x01}, {0x0A, 0x30, 0x01},                                         // GPIO, ACPI
     {0x0B, 0x30, 0x01}, {0x0B, 0x60, 0x02}, {0x0B, 0x61, 0x90},                     // HWM at 0x290
-};
-
-// The fixed part of bank 0; the board (board.cpp) gives the living
-// registers their values.
-constexpr RegisterValue kHwmBank0[] = {
-    {0x00, 0x01},
-    // temperatures, °C
-    {0x22, 52}, {0x23, 31}, {0x24, 29}, {0x25, 60}, {0x26, 41}, {0x27, 27},
-    // fan counters; 0xFF: no fan
-    {0x2A, 0x7F}, {0x2B, 0xFF}, {0x2C, 0xFF}, {0x2D, 0xFF}, {0x2E, 0x44}, {0x2F, 0xFF},
-    // voltages, 8 mV steps behind their dividers
-    {0x41, 0xCE}, {0x43, 0xBC}, {0x44, 0xC8}, {0x45, 0x9A},
-    {0x4F, 0x56}, {0x58, 0x31}, // vendor and chip ID
-};
-
-constexpr RegisterValue kEcBank0[] = {
-    {0x00, 0x12}, {0x01, 0x05}, // firmware version
-    {0x52, 27},                 // ambient temperature, °C
 };
 
 struct PciDevice {
@@ -172,8 +156,33 @@ bool isSioPort(uint16_t port) {
 }
 
 SRWLOCK modelLock = SRWLOCK_INIT;
+// Set at the start from VELMSIM_BOARD and by VelmSim_LoadBoard, under the model's lock.
+std::shared_ptr<const BoardProfile> currentProfile;
+
+// Where a fixed block's register i stands, as poke takes it.
+uint32_t fixedA(const FixedBlock &block, size_t i) {
+    const uint64_t at = block.first + i;
+    const std::vector<uint32_t> &s = block.selectors;
+    if (block.space == "pci")
+        return pciFunction(s[0], s[1], s[2]);
+    return s.empty() ? uint32_t(at) : s[0];
+}
+
+uint32_t fixedB(const FixedBlock &block, size_t i) {
+    return block.selectors.empty() ? 0 : uint32_t(block.first + i);
+}
 
 } // namespace
+
+std::shared_ptr<const BoardProfile> CurrentBoardProfile() {
+    if (!currentProfile)
+        currentProfile = std::make_shared<const BoardProfile>(DefaultBoardProfile());
+    return currentProfile;
+}
+
+void SetCurrentBoardProfile(std::shared_ptr<const BoardProfile> profile) {
+    currentProfile = std::move(profile);
+}
 
 void Model::reset(uint32_t seed) {
     io_.assign(0x10000, 0xFF);
@@ -213,17 +222,12 @@ void Model::reset(uint32_t seed) {
     for (unsigned bank = 0; bank < kHwmBanks; ++bank)
         for (unsigned index = 0; index < 256; ++index)
             hwm_[bank * 256 + index] = uint8_t(bank << 4 ^ index);
-    for (auto [index, value] : kHwmBank0)
-        hwm_[index] = value;
 
     ec_.resize(kEcBanks * 256);
     for (unsigned bank = 0; bank < kEcBanks; ++bank)
         for (unsigned index = 0; index < 256; ++index)
             ec_[bank * 256 + index] = uint8_t(index * 7 + bank * 13);
-    for (auto [index, value] : kEcBank0)
-        ec_[index] = value;
-    for (const FanRow &fan : kFans)
-        ec_[fan.dutyEc] = fan.initialDuty;
+    applyProfile();
 
     clock_.setTo(0);
     board_.reset(seed);
@@ -231,10 +235,31 @@ void Model::reset(uint32_t seed) {
     replay_.restart();
 }
 
+// The profile's fixed contents over the base ones, and the fans' initial duties.
+void Model::applyProfile() {
+    const BoardProfile &profile = board_.profile();
+    for (const FixedBlock &block : profile.registers) {
+        const SpaceRow *row = FindSpace(block.space);
+        for (size_t i = 0; i < block.values.size(); ++i) {
+            if (!block.values[i])
+                continue;
+            // Contents, not a host's write: nothing is held.
+            store({row->space, fixedA(block, i), fixedB(block, i)}, *block.values[i]);
+        }
+    }
+    for (const Fan &fan : profile.fans)
+        (fan.duty.space == LivingSpace::Hwm ? hwm_ : ec_)[fan.duty.index] = uint8_t(fan.initialDuty);
+}
+
+void Model::setProfile(std::shared_ptr<const BoardProfile> profile, uint32_t seed) {
+    board_ = Board(std::move(profile));
+    reset(seed);
+}
+
 void Model::advance() {
     const uint64_t ticks = board_.state().ticks;
     const uint64_t nowMs = clock_.nowMs();
-    board_.advanceTo(nowMs, &ec_[0]);
+    board_.advanceTo(nowMs, &hwm_[0], &ec_[0]);
     if (board_.state().ticks != ticks)
         board_.publish(&hwm_[0], &ec_[0]);
     // Applied over the board's own values, a replayed value needs no hold;
@@ -414,7 +439,17 @@ std::wstring startReplay(Model &model) {
     return load.problem;
 }
 
+// VELMSIM_BOARD: the profile every model of the process takes, or what went wrong with it.
+std::wstring startBoard() {
+    BoardFileLoad load = LoadBoardFromEnvironment();
+    if (load.profile)
+        SetCurrentBoardProfile(std::move(load.profile));
+    return load.problem;
+}
+
 struct Simulation {
+    std::wstring boardProblem = startBoard();
+    std::shared_ptr<const BoardProfile> startProfile = CurrentBoardProfile();
     Model model;
     SharedState state;
     std::wstring replayProblem = startReplay(model);
@@ -462,6 +497,14 @@ Model &LockedModel::operator*() const {
 
 const std::wstring &LockedModel::stateProblem() const {
     return simulation().state.problem();
+}
+
+const std::shared_ptr<const BoardProfile> &LockedModel::startProfile() const {
+    return simulation().startProfile;
+}
+
+std::wstring &LockedModel::boardProblem() const {
+    return simulation().boardProblem;
 }
 
 const std::wstring &LockedModel::replayProblem() const {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,11 +30,18 @@ constexpr uint8_t kSioFirstDeviceRegister = 0x30;
 
 using RegisterFile = std::array<uint8_t, 256>;
 
+// The profile every new model takes: VELMSIM_BOARD's, VelmSim_LoadBoard's or
+// the default.  Called only while holding the model's lock.
+std::shared_ptr<const BoardProfile> CurrentBoardProfile();
+void SetCurrentBoardProfile(std::shared_ptr<const BoardProfile> profile);
+
 class Model {
 public:
-    Model() { reset(kDefaultSeed); }
+    Model() : board_(CurrentBoardProfile()) { reset(kDefaultSeed); }
     // Initial contents, board time 0; the clock keeps its mode.
     void reset(uint32_t seed);
+    // Another board: its initial contents, board time 0.
+    void setProfile(std::shared_ptr<const BoardProfile> profile, uint32_t seed);
 
     BoardClock &clock() { return clock_; }
     const BoardClock &clock() const { return clock_; }
@@ -102,6 +110,7 @@ private:
     void store(const RegisterKey &r, uint64_t value);
     // After a write: a register the recording holds keeps the recorded value.
     void keepReplayed(const RegisterKey &r);
+    void applyProfile();
 
     std::vector<uint8_t> io_;
     std::map<uint16_t, RegisterFile> indexed_;
@@ -169,6 +178,10 @@ public:
     const std::wstring &stateProblem() const;
     // What went wrong with the recording to replay, empty when nothing did.
     const std::wstring &replayProblem() const;
+    // The profile the process started with: VELMSIM_BOARD's or the default.
+    const std::shared_ptr<const BoardProfile> &startProfile() const;
+    // What went wrong with the last board profile named, empty when nothing did.
+    std::wstring &boardProblem() const;
 
 private:
     bool changed_ = false;

@@ -35,9 +35,16 @@ unsigned lockWaitMs()
     return end && *end ? kDefaultLockWaitMs : unsigned(std::min<unsigned long>(ms, 600000));
 }
 
+StateBoard stateBoardOf(const Board& board)
+{
+    return {board.profile().name, board.profileHash(), board.profile().fans.size(),
+            board.profile().temperatures.size()};
+}
+
 BoardFile fileOf(const Model& model, uint64_t generation)
 {
     BoardFile file;
+    file.profile = stateBoardOf(model.board());
     file.generation = generation;
     file.clockMs = model.clock().nowMs();
     file.savedAtMs = wallClockMs();
@@ -157,7 +164,7 @@ void SharedState::load(Model& model)
     StateRead read;
     Model loaded;
     try {
-        read = ReadStateText(text);
+        read = ReadStateText(text, stateBoardOf(model.board()));
         if (read.problem.empty())
             loaded = modelOf(read.file);
     } catch (const std::bad_alloc&) {

@@ -218,6 +218,17 @@ const LineRow kLineRows[] = {
          r.file.board.seed = uint32_t(decimal(w[1], UINT32_MAX, "seed"));
      },
      [](const BoardFile& f, Lines& out) { out.line("seed %lu", (unsigned long)f.board.seed); }},
+    {"board", true,
+     [](const Words& w, Reading& r, unsigned) {
+         expectWords(w, 3, "board NAME HASH");
+         const StateBoard& profile = r.file.profile;
+         if (w[1] != profile.name || hex(w[2], UINT64_MAX, "the board's hash") != profile.hash)
+             wrong("saved with the board profile \"" + std::string(w[1]) + "\", which is not this process's (\"" +
+                   profile.name + "\" or another version of it)");
+     },
+     [](const BoardFile& f, Lines& out) {
+         out.line("board %s 0x%016llx", f.profile.name.c_str(), (unsigned long long)f.profile.hash);
+     }},
     {"clock-ms", true, readNumber<&BoardFile::clockMs, kMaxStateNumber>,
      [](const BoardFile& f, Lines& out) { out.line("clock-ms %llu", (unsigned long long)f.clockMs); }},
     {"saved-at", true, readNumber<&BoardFile::savedAtMs, kMaxStateNumber>,
@@ -318,7 +329,7 @@ void readLines(const std::vector<std::string_view>& lines, bool whole, Reading& 
 
 }  // namespace
 
-StateRead ReadStateText(std::string_view text)
+StateRead ReadStateText(std::string_view text, const StateBoard& profile)
 {
     StateRead result;
     if (text.empty()) {
@@ -342,10 +353,11 @@ StateRead ReadStateText(std::string_view text)
             lines.pop_back();
         const bool whole = text.back() == '\n' && lines.size() > 1 && wordsOf(lines.back()) == Words{kEnd};
         Reading r;
-        r.file.board.fanRpm.assign(kFans.size(), 0);
-        r.file.board.celsius.assign(kTemperatures.size(), 0);
-        r.fanSeen.assign(kFans.size(), false);
-        r.temperatureSeen.assign(kTemperatures.size(), false);
+        r.file.profile = profile;
+        r.file.board.fanRpm.assign(profile.fans, 0);
+        r.file.board.celsius.assign(profile.temperatures, 0);
+        r.fanSeen.assign(profile.fans, false);
+        r.temperatureSeen.assign(profile.temperatures, false);
         readLines(lines, whole, r);
         result.file = std::move(r.file);
     } catch (const Wrong& error) {
@@ -362,7 +374,7 @@ StateText WriteStateText(const BoardFile& file)
         row.write(file, out);
     out.add(kEnd);
     StateText written{out.take(), {}};
-    const StateRead check = ReadStateText(written.text);
+    const StateRead check = ReadStateText(written.text, file.profile);
     if (!check.problem.empty())
         written = {{}, "the board would not read back: " + check.problem};
     return written;

@@ -10,6 +10,8 @@
 //   clock-ms N                       board time
 //   saved-at N                       when: ms since 1601 (UTC); the board
 //                                    lives on in real time from then
+//   board NAME HASH                  the board profile the board was made
+//                                    from; another profile's is refused
 //   ticks N                          board ticks done, up to clock-ms / 100
 //   fan ROW RPM                      the fan's speed, by board row: 1-65535
 //   temperature ROW CELSIUS          a sensor's temperature, by board row:
@@ -48,8 +50,19 @@ struct SavedRegister {
     bool operator==(const SavedRegister&) const = default;
 };
 
+// The board profile a file's board was made from: what tells it from other
+// profiles, and how many board rows it has.
+struct StateBoard {
+    std::string name;
+    uint64_t hash = 0;
+    size_t fans = 0;
+    size_t temperatures = 0;
+    bool operator==(const StateBoard&) const = default;
+};
+
 // A board as its state file holds it.
 struct BoardFile {
+    StateBoard profile;
     uint64_t generation = 0;
     uint64_t clockMs = 0;
     uint64_t savedAtMs = 0;
@@ -69,7 +82,8 @@ struct StateRead {
     BoardFile file;
     std::string problem;  // empty: file holds the board
 };
-StateRead ReadStateText(std::string_view text);
+// A file of a board made from another profile than this one is refused.
+StateRead ReadStateText(std::string_view text, const StateBoard& profile);
 
 // The generation of a file's text, read cheaply to see whether anything
 // changed; nothing when the text does not start as a state file does.

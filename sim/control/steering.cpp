@@ -1,5 +1,6 @@
 #include "control/steering.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <deque>
@@ -9,7 +10,9 @@
 #include <wbemcli.h>
 
 #include "wbem/com_object.h"
+#include "board/board_file.h"
 #include "board/register_model.h"
+#include "control/fault_names.h"
 #include "wbem/names.h"
 
 namespace velmsim {
@@ -33,6 +36,7 @@ struct Control {
     std::deque<ExecRecord> records;
     std::wstring instanceName = kDefaultInstanceName;
     std::optional<std::wstring> dataArray;
+    std::wstring injectProblem;
 };
 
 SRWLOCK controlLock = SRWLOCK_INIT;
@@ -138,23 +142,34 @@ using namespace velmsim;
 extern "C" {
 
 void VelmSim_Reset(void) {
-    VelmSim_SetSeed(kDefaultSeed);
+    {
+        LockedModel m;
+        SetCurrentBoardProfile(m.startProfile());
+        m->setProfile(m.startProfile(), kDefaultSeed);
+        m.changed();
+    }
     *Locked() = Control{};
     delayMicroseconds = 0;
 }
 
-void VelmSim_Inject(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr, unsigned times) {
-    VelmSim_InjectAfter(call, name, mode, hr, 0, times);
+BOOL VelmSim_Inject(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr, unsigned times) {
+    return VelmSim_InjectAfter(call, name, mode, hr, 0, times);
 }
 
-void VelmSim_InjectAfter(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr, unsigned skip,
+BOOL VelmSim_InjectAfter(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr, unsigned skip,
                          unsigned times) {
-    if (unsigned(call) >= VELMSIM_CALL_COUNT)
-        return;
-    InjectedFault fault{call, std::nullopt, {mode, hr ? hr : HRESULT(WBEM_E_FAILED)}, times, skip};
-    if (name)
-        fault.name = name;
-    Locked()->faults.push_back(std::move(fault));
+    FaultName resolved = resolveFaultName(call, name);
+    Locked c;
+    c->injectProblem = resolved.problem;
+    if (!resolved.accepted)
+        return FALSE;
+    c->faults.push_back({call, std::move(resolved.name), {mode, hr ? hr : HRESULT(WBEM_E_FAILED)}, times, skip});
+    return TRUE;
+}
+
+size_t VelmSim_InjectProblem(wchar_t *buffer, size_t capacity) {
+    Locked c;
+    return copyOut(c->injectProblem, buffer, capacity);
 }
 
 void VelmSim_ClearFaults(void) {
@@ -167,7 +182,9 @@ unsigned VelmSim_Calls(VelmSimCall call, const wchar_t *name) {
     Locked c;
     const auto &counts = c->calls[call];
     if (name) {
-        auto counted = counts.find(std::wstring_view(name));
+        // By an export's name too, as faults are injected.
+        const FaultName resolved = resolveFaultName(call, name);
+        auto counted = counts.find(resolved.name ? std::wstring_view(*resolved.name) : std::wstring_view(name));
         return counted == counts.end() ? 0 : counted->second;
     }
     unsigned total = 0;
@@ -265,6 +282,42 @@ uint64_t VelmSim_ClockMs(void) {
 size_t VelmSim_StateProblem(wchar_t *buffer, size_t capacity) {
     LockedModel m;
     return copyOut(m.stateProblem(), buffer, capacity);
+}
+
+BOOL VelmSim_LoadBoard(const wchar_t *path) {
+    BoardFileLoad load = LoadBoardFile(std::wstring(viewOf(path)));
+    LockedModel m;
+    m.boardProblem() = load.problem;
+    if (!load.profile)
+        return FALSE;
+    SetCurrentBoardProfile(load.profile);
+    m->setProfile(load.profile, m->board().state().seed);
+    m.changed();
+    return TRUE;
+}
+
+size_t VelmSim_BoardProblem(wchar_t *buffer, size_t capacity) {
+    LockedModel m;
+    return copyOut(m.boardProblem(), buffer, capacity);
+}
+
+size_t VelmSim_BoardName(wchar_t *buffer, size_t capacity) {
+    LockedModel m;
+    return copyOut(WideOf(m->board().profile().name), buffer, capacity);
+}
+
+size_t VelmSim_BoardProfile(char *buffer, size_t capacity) {
+    std::string json;
+    {
+        LockedModel m;
+        json = BoardProfileJson(m->board().profile());
+    }
+    if (buffer && capacity > 0) {
+        const size_t n = std::min(json.size(), capacity - 1);
+        json.copy(buffer, n);
+        buffer[n] = '\0';
+    }
+    return json.size();
 }
 
 size_t VelmSim_ReplayProblem(wchar_t *buffer, size_t capacity) {

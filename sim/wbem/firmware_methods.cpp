@@ -228,3 +228,16 @@ const FirmwareMethod *findMethod(std::wstring_view name) {
 }
 
 } // namespace velmsim
+
+namespace velmsim {
+
+bool isParameterName(std::wstring_view name) {
+    for (const FirmwareMethod &method : kMethods)
+        for (const std::vector<Param> *params : {&method.in, &method.out})
+            for (const Param &param : *params)
+                if (sameName(param.name, name))
+                    return true;
+    return false;
+}
+
+} // namespace velmsim

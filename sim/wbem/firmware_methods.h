@@ -40,5 +40,7 @@ struct FirmwareMethod {
 };
 
 const FirmwareMethod *findMethod(std::wstring_view name);
+// Whether a method has an in- or out-parameter of that name.
+bool isParameterName(std::wstring_view name);
 
 } // namespace velmsim

@@ -38,9 +38,9 @@ static class SimStandInRun
         var cases = new[] {
             new Case { Function = "VelmSim_Activate", Call = () => VelmSim.Activate() },
             new Case { Function = "VelmSim_Reset", Call = () => { VelmSim.Reset(); return true; } },
-            new Case { Function = "VelmSim_Inject", Call = () => { VelmSim.Inject(SimCall.ExecMethod, "tova_hw_fun28", SimMode.Fail, unchecked((int)0x80041001), 3); return true; },
+            new Case { Function = "VelmSim_Inject", Call = () => VelmSim.Inject(SimCall.ExecMethod, "tova_hw_fun28", SimMode.Fail, unchecked((int)0x80041001), 3),
                        Numbers = new ulong[] { 10, 0, 0xFFFFFFFF80041001, 3 }, Texts = new[] { "tova_hw_fun28" } },
-            new Case { Function = "VelmSim_InjectAfter", Call = () => { VelmSim.InjectAfter(SimCall.Get, null, SimMode.WrongType, 0, 2, 5); return true; },
+            new Case { Function = "VelmSim_InjectAfter", Call = () => VelmSim.InjectAfter(SimCall.Get, null, SimMode.WrongType, 0, 2, 5),
                        Numbers = new ulong[] { 11, 2, 0, 2, 5 }, Texts = new[] { "(null)" } },
             new Case { Function = "VelmSim_ClearFaults", Call = () => { VelmSim.ClearFaults(); return true; } },
             new Case { Function = "VelmSim_Calls", Call = () => VelmSim.Calls(SimCall.Put, "Index") == 0xA1B2C3D4,
@@ -67,6 +67,12 @@ static class SimStandInRun
             new Case { Function = "VelmSim_SetSeed", Call = () => { VelmSim.SetSeed(0xDEADBEEF); return true; }, Numbers = new ulong[] { 0xDEADBEEF } },
             new Case { Function = "VelmSim_StateProblem", Call = () => VelmSim.StateProblem() == letters },
             new Case { Function = "VelmSim_ReplayProblem", Call = () => VelmSim.ReplayProblem() == letters },
+            new Case { Function = "VelmSim_InjectProblem", Call = () => VelmSim.InjectProblem() == letters },
+            new Case { Function = "VelmSim_LoadBoard", Call = () => VelmSim.LoadBoard("C:\\boards\\mine.json"),
+                       Texts = new[] { "C:\\boards\\mine.json" } },
+            new Case { Function = "VelmSim_BoardProblem", Call = () => VelmSim.BoardProblem() == letters },
+            new Case { Function = "VelmSim_BoardName", Call = () => VelmSim.BoardName() == letters },
+            new Case { Function = "VelmSim_BoardProfile", Call = () => VelmSim.BoardProfile() == letters },
         };
         foreach (var c in cases) Run(c);
 

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -147,6 +153,84 @@ TEST_F(Board, VoltagesStayInTheirNarrowBand)
     EXPECT_LE(*threeVolts.rbegin(), 0xD0u + 1);
     EXPECT_GT(vcore.size(), 1u);
     EXPECT_GT(threeVolts.size(), 1u);
+}
+
+// Bank 0 of a space, whole.
+std::vector<unsigned> Bank0(VelmSimSpace space)
+{
+    std::vector<unsigned> bank;
+    for (uint32_t index = 0; index < 256; ++index) bank.push_back(unsigned(VelmSim_Peek(space, 0, index)));
+    return bank;
+}
+
+TEST_F(Board, EverySecondOfTheFirstTwoMinutesChangesBothBanksAndTheCpuSpansTenDegrees)
+{
+    // Every 1-second window, wherever it starts on the 100 ms ticks.
+    std::vector<std::vector<unsigned>> hwm, ec;
+    unsigned coolest = Ec(kCpuPackage), hottest = coolest;
+    for (uint32_t ms = 0; ms <= 120000; ms += 100) {
+        hwm.push_back(Bank0(VELMSIM_HWM));
+        ec.push_back(Bank0(VELMSIM_EC));
+        coolest = std::min(coolest, Ec(kCpuPackage));
+        hottest = std::max(hottest, Ec(kCpuPackage));
+        VelmSim_AdvanceClock(100);
+    }
+    for (size_t start = 0; start + 10 < hwm.size(); ++start) {
+        auto changes = [&](const std::vector<std::vector<unsigned>>& samples) {
+            for (size_t i = start + 1; i <= start + 10; ++i)
+                if (samples[i] != samples[start]) return true;
+            return false;
+        };
+        EXPECT_TRUE(changes(hwm)) << "no hwm register moved in the second from " << start * 100 << " ms";
+        EXPECT_TRUE(changes(ec)) << "no ec register moved in the second from " << start * 100 << " ms";
+    }
+    EXPECT_GE(hottest - coolest, 10u) << "the CPU package temperature within the first two minutes";
+}
+
+TEST_F(Board, AnIdleTemperatureFlickersByADegree)
+{
+    // The default board without its load: only the noise moves the temperature.
+    std::string profile(VelmSim_BoardProfile(nullptr, 0) + 1, '\0');
+    profile.resize(VelmSim_BoardProfile(profile.data(), profile.size()));
+    const std::string loadOn = "\"load\": {\"on\": true";
+    const size_t load = profile.find(loadOn);
+    ASSERT_NE(load, std::string::npos);
+    profile.replace(load, loadOn.size(), "\"load\": {\"on\": false");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("velmsim_idle_" + std::to_string(GetCurrentProcessId()) + ".json");
+    std::ofstream(path, std::ios::binary) << profile;
+    ASSERT_TRUE(VelmSim_LoadBoard(path.wstring().c_str()));
+    std::set<unsigned> cpu;
+    for (uint32_t ms = 0; ms <= 60000; ms += 100) {
+        cpu.insert(Ec(kCpuPackage));
+        VelmSim_AdvanceClock(100);
+    }
+    EXPECT_GT(cpu.size(), 1u) << "the reading moves around its value";
+    EXPECT_GE(*cpu.begin(), 47u);
+    EXPECT_LE(*cpu.rbegin(), 49u) << "by a degree at most";
+}
+
+// The hash of the default board's first five minutes below, as both widths read them.
+constexpr uint64_t kFiveMinutesHash = 6260937753371661785ull;
+
+TEST_F(Board, TheReadingsAreTheSameOnEveryRunAndWidth)
+{
+    // FNV-1a over every reading of the living registers, each second for five minutes.
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (int second = 0; second < 300; ++second) {
+        if (second == 60) VelmSim_Poke(VELMSIM_EC, 0, kCpuFanDuty, 90);
+        for (unsigned value : ReadAll()) hash = (hash ^ value) * 0x100000001B3ull;
+        VelmSim_AdvanceClock(1000);
+    }
+    EXPECT_EQ(hash, kFiveMinutesHash) << "a reading differs from the one this board gave when the test was written";
+}
+
+TEST_F(Board, ATachometerCountStopsAtItsLowestAtTheSlowEndOfAFansRange)
+{
+    VelmSim_Poke(VELMSIM_EC, 0, kCpuFanDuty, 0);
+    VelmSim_AdvanceClock(20000);
+    EXPECT_NEAR(CpuFanRpm(), 600, 10);
+    EXPECT_EQ(Hwm(kCpuFanCount), 0xFFu) << "168750 / 600 rpm does not fit a byte: the count stays at its end";
 }
 
 TEST_F(Board, AFrozenClockMovesOnlyWhenAdvanced)

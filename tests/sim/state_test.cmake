@@ -142,11 +142,13 @@ endif()
 
 # Bad numbers in a file that is otherwise whole, each named with its line.
 set(good_head "velmsim-state 2\ngeneration 1\nseed 1\nclock-ms 0\nsaved-at 0\nticks 0\n")
-set(good_rows "fan 0 2000\nfan 1 1340\ntemperature 0 38\ntemperature 1 45\ntemperature 2 48\ntemperature 3 39\ntemperature 4 44\n")
+# The default board profile's line, as a save of it writes it.
+string(REGEX MATCH "board [^\n]+\n" board_line "${saved}")
+set(good_rows "fan 0 2000\nfan 1 1340\ntemperature 0 38\ntemperature 1 45\ntemperature 2 48\ntemperature 3 39\ntemperature 4 44\n${board_line}")
 set(cases
   "infinite rpm|${good_head}fan 0 inf\nfan 1 1340\n|line 7: fan 0 must be a finite decimal, not \"inf\""
   "nan celsius|${good_head}fan 0 2000\nfan 1 1340\ntemperature 0 nan\n|line 9: temperature 0 must be a finite decimal, not \"nan\""
-  "a row twice|${good_head}${good_rows}temperature 0 38\n|line 14: temperature row 0 appears twice"
+  "a row twice|${good_head}${good_rows}temperature 0 38\n|line 15: temperature row 0 appears twice"
   "overflowing decimal|${good_head}fan 0 1e999\n|line 7: fan 0 must be a finite decimal, not \"1e999\""
   "a temperature out of range|${good_head}fan 0 2000\nfan 1 1340\ntemperature 0 1e308\n|line 9: temperature 0 1e308 is outside -273.15 to 1000"
   "a leading zero|velmsim-state 2\ngeneration 010\n|line 2: generation \"010\" has a leading zero"
@@ -154,8 +156,8 @@ set(cases
   "a whole file|${good_head}${good_rows}end\n|"
   "ticks ahead of the clock|velmsim-state 2\ngeneration 1\nseed 1\nclock-ms 0\nsaved-at 0\nticks 5\n${good_rows}end\n|line 6: ticks 5 is beyond the board time (clock-ms / 100)"
   "cut inside its last number|${good_head}${good_rows}reg ec 0x0 0x72 0x3|the file ends before its end line: it was cut short"
-  "missing rows|${good_head}fan 0 2000\ntemperature 0 38\nend\n|fan row 1 is missing"
-  "a hwm bank the board lacks|${good_head}${good_rows}reg hwm 0x10 0x0 0x1\nend\n|line 14: the A of hwm 0x10 is beyond 0xf")
+  "missing rows|${good_head}fan 0 2000\ntemperature 0 38\n${board_line}end\n|fan row 1 is missing"
+  "a hwm bank the board lacks|${good_head}${good_rows}reg hwm 0x10 0x0 0x1\nend\n|line 15: the A of hwm 0x10 is beyond 0xf")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 what)

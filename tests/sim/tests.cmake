@@ -12,6 +12,21 @@ add_test(NAME SimulatedFirmware.StateFile
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/state_test -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/state_test.cmake)
 velm_test_defaults(SimulatedFirmware.StateFile)
 
+# Board profiles and faults by name, a process a test: some connect the library.
+velm_add_test(velmsim_profile_tests SOURCES sim/profile_test.cpp LIBRARIES velmsim)
+
+# The README's board map against the default profile, so the two cannot drift.
+add_test(NAME SimulatedFirmware.BoardMapIsTheDefaultProfile
+  COMMAND ${CMAKE_COMMAND} -DPROFILE=${PROJECT_SOURCE_DIR}/sim/boards/default.json
+          -DREADME=${PROJECT_SOURCE_DIR}/README.md -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/board_map_test.cmake)
+velm_test_defaults(SimulatedFirmware.BoardMapIsTheDefaultProfile)
+
+add_test(NAME SimulatedFirmware.BoardProfiles
+  COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=$<TARGET_FILE:velmctl>
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/board_profile_test
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/board_profile_test.cmake)
+velm_test_defaults(SimulatedFirmware.BoardProfiles)
+
 # The ends of the memory and I/O spaces, through the library.
 velm_add_test(velmsim_space_end_tests SOURCES sim/space_end_test.cpp)
 

@@ -19,6 +19,8 @@ velm_add_test(velmctl_dump_tests
   SOURCES velmctl/velmctl_dump_test.cpp LIBRARIES velmctl_test_support)
 velm_add_test(velmctl_output_tests
   SOURCES velmctl/velmctl_output_test.cpp LIBRARIES velmctl_test_support)
+velm_add_test(velmctl_sensors_tests
+  SOURCES velmctl/velmctl_sensors_test.cpp LIBRARIES velmctl_test_support)
 velm_add_test(velmctl_monitor_tests
   SOURCES velmctl/velmctl_monitor_test.cpp LIBRARIES velmctl_test_support)
 # The monitor tests' second process: velmctl on a board of its own.

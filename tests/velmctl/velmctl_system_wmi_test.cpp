@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace {
 
 TEST(VelmctlNotSupported, EveryFirmwareCommandExitsWithThree)
@@ -41,6 +43,15 @@ TEST(VelmctlNotSupported, AReportStillCarriesTheDiagnosticLines)
     EXPECT_TRUE(Contains(run.out, "diagnostic lines:\n"));
     EXPECT_TRUE(Contains(run.out, "[VELMWMIManager] [CheckACPIInterface] no instance found.\n")) << run.out;
     EXPECT_FALSE(Contains(run.out, "cpuid"));
+}
+
+// The board's maker, product and BIOS come from root\cimv2, which Wine fills in too.
+TEST(VelmctlNotSupported, AReportNamesTheRealBoardFromWmi)
+{
+    const VelmctlRun run = Velmctl({L"report"});
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\nboard: real\nboard maker: [^\n(]+\nboard product: [^\n]+\n"
+                                                      "bios: [^\n]+\n")))
+        << run.out;
 }
 
 TEST(VelmctlSimulate, ActivatesTheSimulatedFirmwareBeforeTheFirstCall)

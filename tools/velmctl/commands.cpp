@@ -91,6 +91,26 @@ std::wstring ReportDetails()
            L"Exit status 1 when any read failed, 3 when the interface is not usable.\n";
 }
 
+std::wstring SensorsDetails()
+{
+    return L"Prints every labelled sensor of the board's profile with its value, as lm-sensors' sensors does:\n"
+           L"temperatures in degrees C, fan speeds in RPM, voltages in V (N/A: its registers could not be read).\n"
+           L"With --simulate the profile is the simulated board's own (VELMSIM_BOARD, or the default); on a\n"
+           L"real board --profile FILE names one, a map of its registers: nothing is simulated.\n"
+           L"--json prints one object: board, simulated, sensors [{label, kind, space, register, value, unit}].\n"
+           L"Exit status 1 when a register could not be read, 4 when the profile cannot be used.\n";
+}
+
+std::wstring ProfileDetails()
+{
+    return L"profile draft prints a board profile skeleton of the current board: its identification (with\n"
+           L"--simulate the simulated board's, otherwise WMI's Win32_BaseBoard and Win32_BIOS) and, as fixed\n"
+           L"contents, hardware-monitor banks 0-15, embedded-controller bank 0 and Super I/O devices 0x00-0x1f.\n"
+           L"Label its fans, temperatures and voltages, then check it and name it in VELMSIM_BOARD.\n"
+           L"profile check FILE says whether FILE is a board profile the simulated firmware takes; if not,\n"
+           L"where (FILE:LINE:COLUMN) and what is wrong, with exit status 1.\n";
+}
+
 int RunHelp(Session& session, Args args)
 {
     if (args.size() > 1) throw UsageError{L"usage: velmctl help [COMMAND]"};
@@ -112,6 +132,10 @@ const Command kCommands[] = {
     {L"monitor", L"SPACE ARGS...", L"sample registers over time, mark and sum up what changed", RunMonitor,
      MonitorDetails},
     {L"report", L"", L"read every register class once, for a bug report", RunReport, ReportDetails},
+    {.name = L"sensors", .synopsis = L"", .summary = L"the labelled sensors of the board's profile, in their units",
+     .run = RunSensors, .details = SensorsDetails},
+    {.name = L"profile", .synopsis = L"draft | check FILE", .summary = L"draft a board profile, or check one",
+     .run = RunProfile, .details = ProfileDetails},
     {L"help", L"[COMMAND]", L"this help, or a command's", RunHelp, nullptr},
 };
 
@@ -135,7 +159,8 @@ void PrintOverallHelp(std::wostream& out)
     out << L"\nNumbers are decimal or 0x-hex. Writes ask first at a console and need --yes elsewhere.\n"
            L"Exit status: 0 done, 1 a call failed or a register could not be read, 2 bad arguments\n"
            L"(nothing was sent), 3 the firmware interface is not usable, 4 a set-up error (velmsim.dll\n"
-           L"missing or not activated, a file that cannot be written), 5 a write not confirmed.\n";
+           L"missing or not activated, a board profile that cannot be used, a file that cannot be written),\n"
+           L"5 a write not confirmed.\n";
 }
 
 void PrintCommandHelp(std::wostream& out, const Command& command)

@@ -27,3 +27,5 @@ int RunWrite(Session& session, Args args);
 int RunDump(Session& session, Args args);
 int RunMonitor(Session& session, Args args);
 int RunReport(Session& session, Args args);
+int RunSensors(Session& session, Args args);
+int RunProfile(Session& session, Args args);

@@ -2,6 +2,7 @@
 // sums up every register that moved.
 #include "commands.h"
 
+#include "board_map.h"
 #include "numbers.h"
 #include "output.h"
 #include "recording.h"
@@ -54,6 +55,9 @@ public:
         : session_(session), request_(request), recording_(recording), history_(request.last - request.first + 1)
     {
     }
+
+    // --labels: what the profile calls the registers of the range, shown under each table.
+    void Label(std::map<uint32_t, std::wstring> labels) { labels_ = std::move(labels); }
 
     void Take(uint64_t timeMs)
     {
@@ -140,13 +144,22 @@ private:
             out << CsvRow(timeMs, sample);
         } else {
             const TableStyle style{AddressDigits(request_), &marks, Colours()};
-            const std::wstring text = Heading(timeMs) + RegisterTable(request_.first, sample, style);
+            const std::wstring text = Heading(timeMs) + RegisterTable(request_.first, sample, style) + Legend();
             const bool redraws = Redraws();
             if (redraws && drawnLines_) session_.console.moveUp(out, drawnLines_);
             out << (redraws || first_.empty() ? L"" : L"\n") << text;
             drawnLines_ = static_cast<unsigned>(std::count(text.begin(), text.end(), L'\n'));
         }
         out.flush();
+    }
+
+    std::wstring Legend() const
+    {
+        std::wstring legend;
+        for (const auto& [index, label] : labels_)
+            if (index >= request_.first && index <= request_.last)
+                legend += L"  " + Hex(index, AddressDigits(request_)) + L"  " + label + L"\n";
+        return legend;
     }
 
     std::wstring CsvHeader() const
@@ -219,7 +232,16 @@ private:
     uint64_t lastTimeMs_ = 0;
     unsigned drawnLines_ = 0;
     bool burstFailureSaid_ = false;
+    std::map<uint32_t, std::wstring> labels_;
 };
+
+// The profile's names of the registers of bank 0 of hwm and ec; other spaces have none.
+std::map<uint32_t, std::wstring> LabelsOf(const BoardMap& map, const SpaceRequest& request)
+{
+    const std::wstring name = request.space->name;
+    if ((name != L"hwm" && name != L"ec") || request.selectors.empty() || request.selectors[0] != 0) return {};
+    return RegisterLabels(map.profile, name == L"hwm" ? velmsim::LivingSpace::Hwm : velmsim::LivingSpace::Ec);
+}
 
 }  // namespace
 
@@ -237,6 +259,12 @@ int RunMonitor(Session& session, Args args)
     }
     if (const int status = session.Connect(false); status != kExitOk) return status;
     Monitor monitor(session, request, recording);
+    if (session.options.labels) {
+        int status = kExitOk;
+        const std::optional<BoardMap> map = LoadBoardMap(session, status);
+        if (!map) return status;
+        monitor.Label(LabelsOf(*map, request));
+    }
     // Samples fall due at whole intervals from the first, however long a sample takes.
     const uint64_t start = session.clock.nowMs();
     for (uint64_t taken = 0;;) {

@@ -1,11 +1,13 @@
 // report: every register class once, for a bug report, headed by the date,
 // the versions and the board's identification.
+#include "board_map.h"
 #include "commands.h"
 
 #include "numbers.h"
 #include "output.h"
 #include "requests.h"
 #include "spaces.h"
+#include "system_board.h"
 #include "versions.h"
 
 #include <ostream>
@@ -34,6 +36,8 @@ struct BlockResult {
 };
 
 struct Identification {
+    std::optional<std::wstring> profile;  // the simulated board's profile
+    std::optional<BoardIdentity> board;   // maker, product, BIOS
     std::optional<std::wstring> cpuVendor;
     std::optional<std::wstring> cpuBrand;
     std::optional<uint32_t> sioChipId;
@@ -109,9 +113,19 @@ std::optional<uint32_t> SioChipId(const Session& session)
     return high[0] << 8 | low[0];
 }
 
-Identification Identify(const Session& session)
+Identification Identify(Session& session)
 {
     Identification board;
+    if (session.options.simulate) {
+        int status = kExitOk;
+        if (const std::optional<BoardMap> map = LoadBoardMap(session, status)) {
+            board.profile = WideOf(map->profile.name);
+            board.board = BoardIdentity{WideOf(map->profile.maker), WideOf(map->profile.product),
+                                        WideOf(map->profile.bios)};
+        }
+    } else {
+        board.board = SystemBoardIdentity();
+    }
     if (const auto leaf0 = ReadCpuid(session, 0)) board.cpuVendor = CpuidText({(*leaf0)[1], (*leaf0)[3], (*leaf0)[2]}, true);
     board.cpuBrand = CpuBrand(session);
     board.sioChipId = SioChipId(session);
@@ -172,12 +186,20 @@ void PrintTextHeader(Session& session, const ReportData& report)
     out << L"velmctl report\ndate: " << UtcTimestamp() << L"\nvelmctl: " << ToolVersion() << L"\nlibrary: "
         << LibraryPath() << L" (" << LibraryVersionText() << L")\nfirmware interface: "
         << (report.supported ? L"supported" : L"not supported") << L'\n';
-    if (!report.supported) return;
     const Identification& board = report.board;
     const std::wstring unreadable = L"(could not be read)";
-    out << L"cpu vendor: " << board.cpuVendor.value_or(unreadable) << L"\ncpu brand: "
-        << board.cpuBrand.value_or(unreadable) << L"\nsuper i/o chip id: "
-        << (board.sioChipId ? Hex(*board.sioChipId, 4) : unreadable) << L'\n';
+    if (report.supported)
+        out << L"cpu vendor: " << board.cpuVendor.value_or(unreadable) << L"\ncpu brand: "
+            << board.cpuBrand.value_or(unreadable) << L"\nsuper i/o chip id: "
+            << (board.sioChipId ? Hex(*board.sioChipId, 4) : unreadable) << L'\n';
+    else if (!board.board)
+        return;
+    out << L"board: " << (board.profile ? L"simulated (velmsim.dll), profile " + *board.profile : L"real") << L'\n';
+    if (board.board)
+        out << L"board maker: " << board.board->maker << L"\nboard product: " << board.board->product
+            << L"\nbios: " << board.board->bios << L'\n';
+    else
+        out << L"board maker: " << unreadable << L" (WMI's root\\cimv2 did not answer)\n";
 }
 
 void PrintTextReport(Session& session, const ReportData& report)
@@ -210,7 +232,13 @@ std::wstring JsonOrNull(const std::optional<T>& value, Json json)
 
 std::wstring JsonBoard(const Identification& board)
 {
-    return L"{\"cpu_vendor\":" + JsonOrNull(board.cpuVendor, JsonString) + L",\"cpu_brand\":" +
+    const auto identity = [&](std::wstring BoardIdentity::*field) {
+        return board.board ? JsonString(*board.board.*field) : std::wstring(L"null");
+    };
+    return L"{\"simulated\":" + JsonBool(board.profile.has_value()) + L",\"profile\":" +
+           JsonOrNull(board.profile, JsonString) + L",\"maker\":" + identity(&BoardIdentity::maker) +
+           L",\"product\":" + identity(&BoardIdentity::product) + L",\"bios\":" + identity(&BoardIdentity::bios) +
+           L",\"cpu_vendor\":" + JsonOrNull(board.cpuVendor, JsonString) + L",\"cpu_brand\":" +
            JsonOrNull(board.cpuBrand, JsonString) + L",\"sio_chip_id\":" +
            JsonOrNull(board.sioChipId, [](uint32_t id) { return std::to_wstring(id); }) + L"}";
 }
@@ -253,7 +281,9 @@ int RunReport(Session& session, Args args)
     if (!args.empty()) throw UsageError{L"report takes no arguments"};
     const int status = session.Connect(true);
     if (status != kExitOk && status != kExitNotSupported) return status;
-    const ReportData report = status == kExitOk ? CollectReport(session) : ReportData{};
+    ReportData report = status == kExitOk ? CollectReport(session) : ReportData{};
+    // Without the interface a real board still says what it is.
+    if (status != kExitOk && !session.options.simulate) report.board.board = SystemBoardIdentity();
     if (session.options.json)
         PrintJsonReport(session, report);
     else

@@ -22,6 +22,7 @@ struct Options {
     bool decimal = false;
     bool version = false;
     bool help = false;
+    bool labels = false;
     // Options with a value, as typed: each command checks its own.
     std::optional<std::wstring> interval;
     std::optional<std::wstring> count;
@@ -29,6 +30,7 @@ struct Options {
     std::optional<std::wstring> mask;
     std::optional<std::wstring> bits;
     std::optional<std::wstring> record;
+    std::optional<std::wstring> profile;
     std::vector<std::wstring> words;  // the command and its arguments
 };
 

@@ -39,6 +39,13 @@ std::wstring ErrorText(DWORD error)
 HMODULE simulator = nullptr;
 std::wstring reportedProblems[2];  // by the names below
 
+template <class Function>
+Function SimulatorFunction(const char* name)
+{
+    return simulator ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(simulator, name)))
+                     : nullptr;
+}
+
 // What the simulated board could not use (a VELMSIM_STATE file, a
 // VELMSIM_REPLAY recording), or could not save, is said once.
 void ReportBoardProblems(std::wostream& err)
@@ -95,6 +102,11 @@ bool ActivateSimulatedFirmware(std::wostream& err)
             << L"; velmsim.manifest must stand beside " << path << L'\n';
         return false;
     }
+    // A board profile that cannot be used leaves no board worth answering for.
+    if (const std::wstring problem = SimulatedBoardProblem(); !problem.empty()) {
+        err << L"velmctl: --simulate: " << problem << L'\n';
+        return false;
+    }
     // The command goes on against a board without what it could not use.
     ReportBoardProblems(err);
     return true;
@@ -103,4 +115,24 @@ bool ActivateSimulatedFirmware(std::wostream& err)
 void ReportLaterBoardProblems(std::wostream& err)
 {
     if (simulator) ReportBoardProblems(err);
+}
+
+std::wstring SimulatedBoardProblem()
+{
+    using Problem = size_t (*)(wchar_t*, size_t);
+    const auto problem = SimulatorFunction<Problem>("VelmSim_BoardProblem");
+    const size_t length = problem ? problem(nullptr, 0) : 0;
+    std::wstring text(length + 1, L'\0');
+    text.resize(length ? problem(text.data(), text.size()) : 0);
+    return text;
+}
+
+std::optional<std::string> SimulatedBoardProfileJson()
+{
+    using Profile = size_t (*)(char*, size_t);
+    const auto profile = SimulatorFunction<Profile>("VelmSim_BoardProfile");
+    if (!profile) return std::nullopt;
+    std::string json(profile(nullptr, 0) + 1, '\0');
+    json.resize(profile(json.data(), json.size()));
+    return json;
 }

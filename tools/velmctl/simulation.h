@@ -2,6 +2,8 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
+#include <string>
 
 // Loads velmsim.dll from this executable's folder (in a kit, from ..\sim\)
 // and activates it; must run before the first call of the library, which
@@ -10,6 +12,10 @@
 // False, with a message naming the file and the reason, on a set-up error.
 bool ActivateSimulatedFirmware(std::wostream& err);
 
+// What the simulated firmware could not use of VELMSIM_BOARD; empty when nothing.
+std::wstring SimulatedBoardProblem();
+// The simulated board's profile as JSON; nothing when the firmware is not loaded.
+std::optional<std::string> SimulatedBoardProfileJson();
 // Says what went wrong with the simulated board's files since activation
 // (a write that could not be saved, a lock not had in time); nothing
 // without --simulate.

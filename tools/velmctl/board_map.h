@@ -1,0 +1,44 @@
+// The board profile velmctl names registers by: --profile FILE (a map of a
+// real or simulated board), or the simulated board's own profile.
+#pragma once
+
+#include "board/board_profile.h"
+#include "session.h"
+#include "spaces.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct BoardMap {
+    velmsim::BoardProfile profile;
+    bool simulated;  // the simulated board's own profile, not a file's
+};
+
+// After Connect.  Nothing when there is no profile to use, with the reason
+// on stderr; status then tells the exit status.
+std::optional<BoardMap> LoadBoardMap(Session& session, int& status);
+
+// A profile from a file; the problem (path, line, column) when it is none.
+velmsim::ProfileLoad LoadProfileFile(const std::wstring& path);
+
+std::wstring WideOf(std::string_view utf8);
+std::string Utf8Of(std::wstring_view wide);
+
+enum class SensorKind { kTemperature, kFan, kVoltage };
+
+struct SensorReading {
+    std::wstring label;
+    SensorKind kind;
+    velmsim::LivingRegister at;
+    std::optional<double> value;  // nothing when its registers could not be read
+};
+
+// Every labelled sensor of the profile, from samples of bank 0 of the
+// hardware monitor and the embedded controller.
+std::vector<SensorReading> ReadSensors(const velmsim::BoardProfile& profile, const Sample& hwm, const Sample& ec);
+
+// What each register of bank 0 of a space is, by the profile: "CPU fan speed".
+std::map<uint32_t, std::wstring> RegisterLabels(const velmsim::BoardProfile& profile, velmsim::LivingSpace space);
