@@ -43,10 +43,13 @@ function(velm_module_definition target definition)
   if(VELM_ARCH STREQUAL "x86")
     # The linker's own import library loses the decorations with --kill-at;
     # dlltool -k keeps them on the symbols and imports the plain names. On
-    # x64 the linker's own is right.
+    # x64 the linker's own is right. dlltool names the library's members
+    # after the path it is given: a bare file name keeps the build's path
+    # out of them.
     find_program(CMAKE_DLLTOOL NAMES i686-w64-mingw32-dlltool dlltool REQUIRED)
     add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_DLLTOOL} -k -d ${D_IMPORTS_FROM} -D ${name}.dll -l $<TARGET_LINKER_FILE:${target}>
+      COMMAND ${CMAKE_DLLTOOL} -k -d ${D_IMPORTS_FROM} -D ${name}.dll -l $<TARGET_LINKER_FILE_NAME:${target}>
+      WORKING_DIRECTORY $<TARGET_LINKER_FILE_DIR:${target}>
       VERBATIM)
     set(msvc_import -m i386 -k -d ${D_IMPORTS_FROM})
   else()

@@ -22,6 +22,13 @@
 #ifndef VELM_WMI_H
 #define VELM_WMI_H
 
+/* The version of this header and of the DLL it comes with (the DLL's file
+ * version resource carries the same numbers). */
+#define VELM_WMI_VERSION_MAJOR 1
+#define VELM_WMI_VERSION_MINOR 0
+#define VELM_WMI_VERSION_PATCH 0
+#define VELM_WMI_VERSION_STRING "1.0.0"
+
 #include <stdint.h>
 #ifndef __cplusplus
 #include <stdbool.h>

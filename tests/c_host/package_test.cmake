@@ -63,10 +63,6 @@ set(configure -S ${CMAKE_CURRENT_LIST_DIR}/package -G ${GENERATOR}
 if(PLATFORM)
   list(APPEND configure -A ${PLATFORM})
 endif()
-if(TOOLCHAIN)
-  # The cross toolchain re-roots CMAKE_PREFIX_PATH under its sysroot.
-  list(APPEND configure -DVELM_WMI_DIR=${kit}/lib/cmake/VELM_WMI)
-endif()
 run(${CMAKE_COMMAND} ${configure} -B ${WORK}/host -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
 run(${CMAKE_COMMAND} --build ${WORK}/host --config Release)
 run(${EMULATOR} ${WORK}/host/bin/velm_package_host.exe)

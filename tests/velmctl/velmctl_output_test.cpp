@@ -5,6 +5,7 @@
 #include "velmctl/run_velmctl.h"
 
 #include "support/sim_records.h"
+#include "velm_wmi.h"
 #include "velmsim.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +188,10 @@ TEST(VelmctlVersion, NamesTheToolAndTheLibrary)
 {
     const VelmctlRun run = Velmctl({L"--version"});
     EXPECT_EQ(run.status, kExitOk);
-    const std::regex version("velmctl 1\\.0\\.0\nVELM_WMI\\.dll: file version 1\\.0\\.0\\.0 \\(.*VELM_WMI\\.dll\\)\n");
+    // The header's version, its dots matched as dots.
+    const std::string release = std::regex_replace(VELM_WMI_VERSION_STRING, std::regex("\\."), "\\.");
+    const std::regex version("velmctl " + release + "\nVELM_WMI\\.dll: file version " + release +
+                             "\\.0 \\(.*VELM_WMI\\.dll\\)\n");
     EXPECT_TRUE(std::regex_match(run.out, version)) << run.out;
     EXPECT_EQ(VelmSim_Calls(VELMSIM_CREATE_LOCATOR, nullptr), 0u);
 }
