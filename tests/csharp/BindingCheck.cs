@@ -69,7 +69,7 @@ static class BindingCheck
 
     static void CheckParameter(string export, ParameterInfo actual, string wanted, bool takesArrays, bool threaded)
     {
-        var c = Regex.Match(wanted, @"^(const )?(\w+) (\*?)(\w+)$");
+        var c = Regex.Match(wanted, @"^(const )?(\w+) ?(\*?) ?(\w+)$");
         string what = "parameter " + c.Groups[4].Value;
         Expect(actual.Name == c.Groups[4].Value, export, what + " is named " + actual.Name);
         Type width = Widths[c.Groups[2].Value];

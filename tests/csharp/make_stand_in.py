@@ -18,7 +18,7 @@ import re
 import sys
 
 DECLARATION = re.compile(r"VELM_WMI_API bool VELM_WMI_CALL (\w+)\(([^)]*)\);")
-PARAMETER = re.compile(r"^(const )?(uint8_t|uint16_t|uint32_t) (\*?)(\w+)$")
+PARAMETER = re.compile(r"^(const )?(uint8_t|uint16_t|uint32_t) ?(\*?) ?(\w+)$")
 
 
 def parameters(text):
