@@ -3,7 +3,6 @@
 #pragma once
 
 #include "bench/raw_client.h"
-
 #include "velm_wmi.h"
 
 #include <cstdint>

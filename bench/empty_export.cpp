@@ -1,3 +1,6 @@
 #include "bench/empty_export.h"
 
-bool __stdcall EmptyExport() { return true; }
+bool __stdcall EmptyExport()
+{
+    return true;
+}

@@ -1,6 +1,7 @@
 #include "bench/machine.h"
 
 #include <windows.h>
+
 #include <intrin.h>
 
 #include <cstdio>
@@ -43,7 +44,10 @@ unsigned LogicalProcessors()
     return info.dwNumberOfProcessors;
 }
 
-bool UnderWine() { return WineVersion() != nullptr; }
+bool UnderWine()
+{
+    return WineVersion() != nullptr;
+}
 
 void PrintMachine()
 {

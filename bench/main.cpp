@@ -7,11 +7,11 @@
 #include "bench/machine.h"
 #include "bench/memory_probe.h"
 #include "bench/scenarios.h"
-
 #include "velm_wmi.h"
 #include "velmsim.h"
 
 #include <windows.h>
+
 #include <objbase.h>
 
 #include <cstdio>
@@ -21,8 +21,14 @@
 
 namespace {
 
-const Settings kFull{15,   2000, 5000000, 200, {16, 256, 4096, 65536, kMillionElements}, {1000, 1000000},
-                     {1u << 16, 1u << 18, kMillionElements}, {}};
+const Settings kFull{15,
+                     2000,
+                     5000000,
+                     200,
+                     {16, 256, 4096, 65536, kMillionElements},
+                     {1000, 1000000},
+                     {1u << 16, 1u << 18, kMillionElements},
+                     {}};
 const Settings kQuick{3, 400, 1000000, 40, {16, 256, 4096, 65536}, {1000, 1000000}, {}, {}};
 
 // The simulated firmware in place of WMI, call recording off, then the

@@ -3,6 +3,7 @@
 #include "bench/bursts.h"
 
 #include <windows.h>
+
 #include <psapi.h>
 
 #include <cstdio>
@@ -48,8 +49,8 @@ bool RunCapturingOutput(std::wstring commandLine, std::string& output)
     startup.hStdOutput = writeEnd;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
+    const bool started =
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(writeEnd);
     if (started) {
         char buffer[256];

@@ -27,15 +27,13 @@ RawClient::RawClient()
 bool RawClient::Connect()
 {
     Core::ComPtr<IWbemLocator> locator;
-    if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                locator.PutVoid())))
+    if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator, locator.PutVoid())))
         return false;
     const BstrHolder resource(L"root\\WMI");
-    if (FAILED(locator->ConnectServer(resource.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                                      services_.Put())))
+    if (FAILED(locator->ConnectServer(resource.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, services_.Put())))
         return false;
-    if (FAILED(CoSetProxyBlanket(services_.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
-                                 RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE)))
+    if (FAILED(CoSetProxyBlanket(services_.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_PKT,
+                                 RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE)))
         return false;
     const BstrHolder className(L"VELMHW");
     return SUCCEEDED(services_->GetObject(className.Get(), 0, nullptr, class_.Put(), nullptr)) && class_.Get();
@@ -99,7 +97,10 @@ BSTR Encode(uint32_t count, std::initializer_list<const uint8_t*> columns)
     return text;
 }
 
-int Digit(wchar_t c) { return c <= L'9' ? c - L'0' : (c | 0x20) - L'a' + 10; }
+int Digit(wchar_t c)
+{
+    return c <= L'9' ? c - L'0' : (c | 0x20) - L'a' + 10;
+}
 
 }  // namespace
 
@@ -111,8 +112,7 @@ bool RawClient::ExecuteText(BSTR method, const wchar_t* name, BSTR text, IWbemCl
     V_BSTR(&value) = text;
     const bool put = Spawn(method, inParams) && SUCCEEDED(inParams->Put(name, 0, &value, CIM_STRING));
     VariantClear(&value);
-    return put &&
-           SUCCEEDED(services_->ExecMethod(path_.Get(), method, 0, nullptr, inParams.Get(), outParams, nullptr));
+    return put && SUCCEEDED(services_->ExecMethod(path_.Get(), method, 0, nullptr, inParams.Get(), outParams, nullptr));
 }
 
 bool RawClient::ReadEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
@@ -123,8 +123,8 @@ bool RawClient::ReadEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32
         return false;
     VARIANT value;
     VariantInit(&value);
-    const bool read = SUCCEEDED(outParams->Get(L"DataArray", 0, &value, nullptr, nullptr)) &&
-                      V_VT(&value) == VT_BSTR && SysStringLen(V_BSTR(&value)) >= 2 * count;
+    const bool read = SUCCEEDED(outParams->Get(L"DataArray", 0, &value, nullptr, nullptr)) && V_VT(&value) == VT_BSTR &&
+                      SysStringLen(V_BSTR(&value)) >= 2 * count;
     for (uint32_t i = 0; read && i < count; ++i)
         data[i] = uint8_t(Digit(V_BSTR(&value)[2 * i]) << 4 | Digit(V_BSTR(&value)[2 * i + 1]));
     VariantClear(&value);

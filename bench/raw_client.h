@@ -2,11 +2,12 @@
 // library does for read_ec and write_ec: the yardstick of the library's cost.
 #pragma once
 
-#include <windows.h>
-#include <wbemidl.h>
-
 #include "wmi/core.h"
 #include "wmi/holders.h"
+
+#include <windows.h>
+
+#include <wbemidl.h>
 
 #include <cstdint>
 #include <initializer_list>

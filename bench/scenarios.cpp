@@ -9,11 +9,11 @@
 #include "bench/memory_probe.h"
 #include "bench/raw_client.h"
 #include "bench/timing.h"
-
 #include "velm_wmi.h"
 #include "velmsim.h"
 
 #include <windows.h>
+
 #include <objbase.h>
 
 #include <algorithm>
@@ -32,9 +32,18 @@ void Expect(bool succeeded)
     if (!succeeded) ++failedCalls;
 }
 
-double Micro(double seconds) { return seconds * 1e6; }
-double Nano(double seconds) { return seconds * 1e9; }
-double Mega(double bytes) { return bytes / (1024.0 * 1024.0); }
+double Micro(double seconds)
+{
+    return seconds * 1e6;
+}
+double Nano(double seconds)
+{
+    return seconds * 1e9;
+}
+double Mega(double bytes)
+{
+    return bytes / (1024.0 * 1024.0);
+}
 
 // ---- 1. library overhead ----
 
@@ -80,14 +89,14 @@ constexpr OverheadOperation kOverheadOperations[] = {
 // after each call: the line's cost where it is paid, between firmware calls.
 void OverheadRow(const OverheadOperation& op, RawClient& raw, unsigned n, unsigned repetitions)
 {
-    const std::vector<double> t = MedianSecondsInterleaved(
-        repetitions, n,
-        {[&](unsigned i) { Expect(op.library(uint8_t(i))); }, [&](unsigned i) { Expect(op.raw(raw, uint8_t(i))); },
-         [&](unsigned) { OutputDebugStringW(op.line); },
-         [&](unsigned i) {
-             Expect(op.raw(raw, uint8_t(i)));
-             OutputDebugStringW(op.line);
-         }});
+    const std::vector<double> t = MedianSecondsInterleaved(repetitions, n,
+                                                           {[&](unsigned i) { Expect(op.library(uint8_t(i))); },
+                                                            [&](unsigned i) { Expect(op.raw(raw, uint8_t(i))); },
+                                                            [&](unsigned) { OutputDebugStringW(op.line); },
+                                                            [&](unsigned i) {
+                                                                Expect(op.raw(raw, uint8_t(i)));
+                                                                OutputDebugStringW(op.line);
+                                                            }});
     const double library = t[0] / n, plain = t[1] / n, line = t[2] / n, withLine = t[3] / n;
     std::printf("%-9s %9.2f us %9.2f us %6.3f %9.2f us %9.2f us %6.3f %7.0f %%\n", op.name, Micro(library),
                 Micro(plain), library / plain, Micro(line), Micro(withLine), library / withLine,
@@ -102,8 +111,9 @@ void LibraryOverhead(const Settings& s)
         ++failedCalls;
         return;
     }
-    std::printf("\"line\": the call's one OutputDebugStringW alone; \"raw+line\": the raw client writing that line "
-                "after each call;\n\"share\": the line's part of library - raw; the four take turns, 16 calls at a time\n");
+    std::printf(
+        "\"line\": the call's one OutputDebugStringW alone; \"raw+line\": the raw client writing that line "
+        "after each call;\n\"share\": the line's part of library - raw; the four take turns, 16 calls at a time\n");
     std::printf("%-9s %12s %12s %6s %12s %12s %6s %9s\n", "", "library", "raw WMI", "ratio", "line", "raw+line",
                 "ratio", "share");
     for (const OverheadCase& c : kOverheadCases) {
@@ -124,9 +134,14 @@ void LibraryOverhead(const Settings& s)
 void Gate(const Settings& s)
 {
     const unsigned n = s.gateCalls;
-    const std::vector<double> t = MedianSeconds(
-        s.repetitions, {[&] { for (unsigned i = 0; i < n; ++i) Expect(IsSupportVELMWMI()); },
-                        [&] { for (unsigned i = 0; i < n; ++i) Expect(EmptyExport()); }});
+    const std::vector<double> t = MedianSeconds(s.repetitions, {[&] {
+                                                                    for (unsigned i = 0; i < n; ++i)
+                                                                        Expect(IsSupportVELMWMI());
+                                                                },
+                                                                [&] {
+                                                                    for (unsigned i = 0; i < n; ++i)
+                                                                        Expect(EmptyExport());
+                                                                }});
     std::printf("IsSupportVELMWMI on a connected library: %.2f ns a call, %.1f million calls/s (%u a batch)\n",
                 Nano(t[0] / n), 1e-6 * n / t[0], n);
     std::printf("an empty export of another DLL:          %.2f ns a call; ratio %.2f\n", Nano(t[1] / n), t[0] / t[1]);
@@ -144,11 +159,12 @@ constexpr unsigned kLargeBurstRepetitions = 3;
 double SecondsPerBurst(const Burst& burst, BurstArrays& arrays, uint32_t count, const Settings& s)
 {
     const uint32_t bursts = std::clamp<uint32_t>(kElementsPerBatch / count, 1, s.callsPerBatch / 2);
-    const unsigned repetitions = count >= kMillionElements ? std::min(s.repetitions, kLargeBurstRepetitions)
-                                                           : s.repetitions;
+    const unsigned repetitions =
+        count >= kMillionElements ? std::min(s.repetitions, kLargeBurstRepetitions) : s.repetitions;
     return MedianSeconds(repetitions, {[&] {
                              for (uint32_t b = 0; b < bursts; ++b) Expect(burst.run(arrays, count));
-                         }})[0] / bursts;
+                         }})[0] /
+           bursts;
 }
 
 // From the first count whose elements outweigh the call (a burst costs at
@@ -234,16 +250,20 @@ void BurstsAgainstRaw(const Settings& s)
         for (uint32_t count : s.rawComparisonCounts) {
             const BstrHolder text = RawClient::EcBurstText(arrays.banks.data(), arrays.indexes.data(), count,
                                                            read ? nullptr : arrays.data.data());
-            const unsigned repetitions = count >= kMillionElements / 2 ? std::max(s.repetitions / 3, 9u) : s.repetitions;
+            const unsigned repetitions =
+                count >= kMillionElements / 2 ? std::max(s.repetitions / 3, 9u) : s.repetitions;
             const uint32_t bursts = std::max<uint32_t>(1, kElementsPerBatch / count);
-            const std::vector<double> t = MedianSeconds(
-                repetitions, {[&] { for (uint32_t b = 0; b < bursts; ++b) Expect(library.run(arrays, count)); },
-                              [&] {
-                                  for (uint32_t b = 0; b < bursts; ++b) {
-                                      Expect(BurstRawClient().SendEcBurst(text.Get(), count, read));
-                                      OutputDebugStringW(line);
-                                  }
-                              }});
+            const std::vector<double> t =
+                MedianSeconds(repetitions, {[&] {
+                                                for (uint32_t b = 0; b < bursts; ++b)
+                                                    Expect(library.run(arrays, count));
+                                            },
+                                            [&] {
+                                                for (uint32_t b = 0; b < bursts; ++b) {
+                                                    Expect(BurstRawClient().SendEcBurst(text.Get(), count, read));
+                                                    OutputDebugStringW(line);
+                                                }
+                                            }});
             std::printf("%-16s %10u %11.1f us %11.1f us %7.3f\n", name, count, Micro(t[0] / bursts),
                         Micro(t[1] / bursts), t[0] / t[1]);
             std::fflush(stdout);
@@ -261,16 +281,16 @@ void BurstAgainstSingles(const Settings& s)
     std::printf("%-22s %12s %14s %9s\n", "firmware delay a call", "one burst", "256 read_hwm", "singles/burst");
     for (unsigned delay : {0u, 100u}) {
         VelmSim_SetDelay(delay);
-        const std::vector<double> t = MedianSeconds(
-            s.repetitions,
-            {[&] {
-                 Expect(burst_read_hwm(registers.banks.data(), registers.indexes.data(), kRegisters,
-                                       registers.data.data()));
-             },
-             [&] {
-                 for (uint32_t i = 0; i < kRegisters; ++i)
-                     Expect(read_hwm(registers.banks[i], registers.indexes[i], &registers.data[i]));
-             }});
+        const std::vector<double> t =
+            MedianSeconds(s.repetitions,
+                          {[&] {
+                               Expect(burst_read_hwm(registers.banks.data(), registers.indexes.data(), kRegisters,
+                                                     registers.data.data()));
+                           },
+                           [&] {
+                               for (uint32_t i = 0; i < kRegisters; ++i)
+                                   Expect(read_hwm(registers.banks[i], registers.indexes[i], &registers.data[i]));
+                           }});
         std::printf("%19u us %9.1f us %11.1f us %12.1fx\n", delay, Micro(t[0]), Micro(t[1]), t[1] / t[0]);
     }
     VelmSim_SetDelay(0);
@@ -286,7 +306,10 @@ void ReadHwmCalls(HwmRead read, unsigned calls)
     for (unsigned i = 0; i < calls; ++i) Expect(read(uint8_t(i % 16), uint8_t(i), &data));
 }
 
-DWORD WINAPI EmptyThread(void*) { return 0; }
+DWORD WINAPI EmptyThread(void*)
+{
+    return 0;
+}
 
 void StartAndWaitForEmptyThread()
 {
@@ -299,13 +322,15 @@ void StartAndWaitForEmptyThread()
 void ThreadedAgainstPlain(const Settings& s)
 {
     const unsigned n = s.callsPerBatch / 20;
-    const std::vector<double> t = MedianSeconds(
-        s.repetitions, {[&] { ReadHwmCalls(read_hwm, n); }, [&] { ReadHwmCalls(read_hwm_thread, n); },
-                        [&] { for (unsigned i = 0; i < n; ++i) StartAndWaitForEmptyThread(); }});
+    const std::vector<double> t =
+        MedianSeconds(s.repetitions, {[&] { ReadHwmCalls(read_hwm, n); }, [&] { ReadHwmCalls(read_hwm_thread, n); },
+                                      [&] {
+                                          for (unsigned i = 0; i < n; ++i) StartAndWaitForEmptyThread();
+                                      }});
     std::printf("%u calls a batch\n", n);
     std::printf("read_hwm                     %9.2f us a call\n", Micro(t[0] / n));
-    std::printf("read_hwm_thread              %9.2f us a call: %.2f us added by its worker (%.1fx)\n",
-                Micro(t[1] / n), Micro((t[1] - t[0]) / n), t[1] / t[0]);
+    std::printf("read_hwm_thread              %9.2f us a call: %.2f us added by its worker (%.1fx)\n", Micro(t[1] / n),
+                Micro((t[1] - t[0]) / n), t[1] / t[0]);
     std::printf("CreateThread + wait, empty   %9.2f us: the part of that the thread's start and end take\n",
                 Micro(t[2] / n));
 }
@@ -408,6 +433,12 @@ constexpr Scenario kScenarios[] = {
 
 }  // namespace
 
-std::span<const Scenario> Scenarios() { return kScenarios; }
+std::span<const Scenario> Scenarios()
+{
+    return kScenarios;
+}
 
-unsigned FailedCalls() { return failedCalls; }
+unsigned FailedCalls()
+{
+    return failedCalls;
+}

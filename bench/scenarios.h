@@ -7,10 +7,10 @@
 #include <vector>
 
 struct Settings {
-    unsigned repetitions;           // timed runs of every batch; the median is kept
-    unsigned callsPerBatch;         // single-register calls in one batch
-    unsigned gateCalls;             // IsSupportVELMWMI calls in one batch
-    unsigned callsPerThread;        // in the scaling runs
+    unsigned repetitions;     // timed runs of every batch; the median is kept
+    unsigned callsPerBatch;   // single-register calls in one batch
+    unsigned gateCalls;       // IsSupportVELMWMI calls in one batch
+    unsigned callsPerThread;  // in the scaling runs
     std::vector<uint32_t> burstCounts;
     std::vector<uint32_t> rawComparisonCounts;  // bursts set against the raw client
     std::vector<uint32_t> memoryCounts;         // burst sizes probed for peak memory; none: skipped

@@ -1,6 +1,9 @@
 #include "exports/accessor.h"
 
-WMIAccessor::WMIAccessor() : request{}, manager(nullptr), supported(false) { EnsureConnected(); }
+WMIAccessor::WMIAccessor() : request{}, manager(nullptr), supported(false)
+{
+    EnsureConnected();
+}
 
 bool WMIAccessor::Connect()
 {

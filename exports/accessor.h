@@ -47,8 +47,7 @@ private:
 
     using BurstRead = bool (VELMWMIManager::*)(const uint8_t*, const uint8_t*, uint32_t, uint8_t*);
     using BurstWrite = bool (VELMWMIManager::*)(const uint8_t*, const uint8_t*, uint32_t, const uint8_t*);
-    bool ReadBurst(BurstRead operation, const uint8_t* first, const uint8_t* second, uint32_t count,
-                   uint8_t* data);
+    bool ReadBurst(BurstRead operation, const uint8_t* first, const uint8_t* second, uint32_t count, uint8_t* data);
     bool WriteBurst(BurstWrite operation, const uint8_t* first, const uint8_t* second, uint32_t count,
                     const uint8_t* data);
 

@@ -1,9 +1,8 @@
 // The plain exports: the probe, the SMBus entry points, the single-register
 // requests and the bursts.
 #include "exports/accessor.h"
-#include "wmi/log.h"
-
 #include "velm_wmi.h"
+#include "wmi/log.h"
 
 #include <tuple>
 
@@ -44,14 +43,35 @@ bool SmbusAnswer(const wchar_t* line) noexcept
 
 extern "C" {
 
-bool __stdcall IsSupportVELMWMI() { return Guarded([] { return GetAccessor().EnsureConnected(); }); }
+bool __stdcall IsSupportVELMWMI()
+{
+    return Guarded([] { return GetAccessor().EnsureConnected(); });
+}
 
-bool __stdcall read_smbus_byte(uint32_t, uint32_t, uint32_t, uint32_t) { return SmbusAnswer(L"read_smbus_byte"); }
-bool __stdcall write_smbus_byte(uint32_t, uint32_t, uint32_t, uint32_t) { return SmbusAnswer(L"write_smbus_byte"); }
-bool __stdcall read_smbus_word(uint32_t, uint32_t, uint32_t, uint32_t) { return SmbusAnswer(nullptr); }
-bool __stdcall write_smbus_word(uint32_t, uint32_t, uint32_t, uint32_t) { return SmbusAnswer(nullptr); }
-bool __stdcall read_smbus_block(uint32_t, uint32_t, uint32_t, uint32_t) { return SmbusAnswer(nullptr); }
-bool __stdcall write_smbus_block(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return SmbusAnswer(nullptr); }
+bool __stdcall read_smbus_byte(uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return SmbusAnswer(L"read_smbus_byte");
+}
+bool __stdcall write_smbus_byte(uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return SmbusAnswer(L"write_smbus_byte");
+}
+bool __stdcall read_smbus_word(uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return SmbusAnswer(nullptr);
+}
+bool __stdcall write_smbus_word(uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return SmbusAnswer(nullptr);
+}
+bool __stdcall read_smbus_block(uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return SmbusAnswer(nullptr);
+}
+bool __stdcall write_smbus_block(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return SmbusAnswer(nullptr);
+}
 
 bool __stdcall read_io_byte(uint16_t wPort, uint8_t* bData)
 {
@@ -79,8 +99,7 @@ bool __stdcall write_io_dword(uint16_t wPort, uint32_t dwData)
 }
 bool __stdcall read_index_io(uint16_t wIndexPort, uint8_t Index, uint8_t* Data)
 {
-    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadIndexIO(wIndexPort, Index, out...); },
-                      Data);
+    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadIndexIO(wIndexPort, Index, out...); }, Data);
 }
 bool __stdcall write_index_io(uint16_t wIndexPort, uint8_t Index, uint8_t Data)
 {
@@ -113,8 +132,7 @@ bool __stdcall write_msr(uint32_t Index, uint32_t DataHi, uint32_t DataLo)
 }
 bool __stdcall read_cpuid(uint32_t Index, uint32_t* Eax, uint32_t* Ebx, uint32_t* Ecx, uint32_t* Edx)
 {
-    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadCPUID(Index, out...); },
-                      Eax, Ebx, Ecx, Edx);
+    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadCPUID(Index, out...); }, Eax, Ebx, Ecx, Edx);
 }
 bool __stdcall read_sio(uint8_t LDN, uint8_t Index, uint8_t* Data)
 {

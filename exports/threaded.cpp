@@ -2,9 +2,8 @@
 // a worker thread of its own in the multithreaded apartment.
 #include "exports/accessor.h"
 #include "exports/thread_request.h"
-#include "wmi/log.h"
-
 #include "velm_wmi.h"
+#include "wmi/log.h"
 
 #include <objbase.h>
 
@@ -24,7 +23,10 @@ std::tuple<uint8_t, uint8_t> BankAndIndex(const ThreadRequest& r)
 {
     return {static_cast<uint8_t>(r.selector), static_cast<uint8_t>(r.index)};
 }
-std::tuple<uint8_t> IndexAlone(const ThreadRequest& r) { return {static_cast<uint8_t>(r.index)}; }
+std::tuple<uint8_t> IndexAlone(const ThreadRequest& r)
+{
+    return {static_cast<uint8_t>(r.index)};
+}
 std::tuple<uint16_t, uint8_t> PortAndIndex(const ThreadRequest& r)
 {
     return {static_cast<uint16_t>(r.selector), static_cast<uint8_t>(r.index)};
@@ -165,8 +167,7 @@ bool WMIAccessor::RunWorker(RequestCode code)
     return exitCode == 0;
 }
 
-bool WMIAccessor::ThreadedSingle(RequestCode code, uint32_t selector, uint8_t index, uint8_t value,
-                                 uint8_t* readBack)
+bool WMIAccessor::ThreadedSingle(RequestCode code, uint32_t selector, uint8_t index, uint8_t value, uint8_t* readBack)
 {
     SetSingleRequest(selector, index, value);
     const bool ok = RunWorker(code);
@@ -194,8 +195,8 @@ bool ThreadedSingle(RequestCode code, uint32_t selector, uint8_t index, uint8_t 
     });
 }
 
-bool ThreadedBurst(RequestCode code, const uint8_t* first, const uint8_t* second, uint32_t count,
-                   const uint8_t* data, uint8_t* readBack) noexcept
+bool ThreadedBurst(RequestCode code, const uint8_t* first, const uint8_t* second, uint32_t count, const uint8_t* data,
+                   uint8_t* readBack) noexcept
 {
     return Guarded([&] {
         RequestGuard guard;
@@ -219,8 +220,7 @@ bool __stdcall burst_read_hwm_thread(const uint8_t* banks, const uint8_t* indexe
 {
     return ThreadedBurst(RequestCode::BurstReadHwm, banks, indexes, count, data, data);
 }
-bool __stdcall burst_write_hwm_thread(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
-                                      const uint8_t* data)
+bool __stdcall burst_write_hwm_thread(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
 {
     return ThreadedBurst(RequestCode::BurstWriteHwm, banks, indexes, count, data, nullptr);
 }
@@ -236,8 +236,7 @@ bool __stdcall burst_read_ec_thread(const uint8_t* banks, const uint8_t* indexes
 {
     return ThreadedBurst(RequestCode::BurstReadEc, banks, indexes, count, data, data);
 }
-bool __stdcall burst_write_ec_thread(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
-                                     const uint8_t* data)
+bool __stdcall burst_write_ec_thread(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
 {
     return ThreadedBurst(RequestCode::BurstWriteEc, banks, indexes, count, data, nullptr);
 }

@@ -12,16 +12,14 @@ namespace {
 
 void Require(bool holds)
 {
-    if (!holds)
-        std::abort();
+    if (!holds) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
-    if (size < 2)
-        return 0;
+    if (size < 2) return 0;
     const size_t elementChars = bytes[0] & 1 ? 6 : 4;
     const unsigned firstLimit = bytes[1];
     std::wstring request;
@@ -29,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         request += bytes[i] > 0xF0 && i + 1 < size ? wchar_t(0x100 + bytes[++i] * 0x101) : wchar_t(bytes[i]);
     const bool taken = velmsim::ValidBurst(request, elementChars, firstLimit);
     bool wellFormed = request.size() % elementChars == 0;
-    for (wchar_t c : request)
-        wellFormed = wellFormed && c < 0x80 && std::iswxdigit(wint_t(c));
+    for (wchar_t c : request) wellFormed = wellFormed && c < 0x80 && std::iswxdigit(wint_t(c));
     if (!wellFormed) {
         Require(!taken);
         return 0;
@@ -39,13 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     std::wstring again(request.size(), L'\0');
     for (size_t i = 0; i < request.size(); i += 2) {
         const uint8_t byte = velmsim::HexByte(&request[i]);
-        if (i % elementChars == 0)
-            belowLimit = belowLimit && byte < firstLimit;
+        if (i % elementChars == 0) belowLimit = belowLimit && byte < firstLimit;
         velmsim::PutHexByte(&again[i], byte);
     }
     Require(taken == belowLimit);
-    for (wchar_t& c : request)
-        c = wchar_t(std::towlower(wint_t(c)));
+    for (wchar_t& c : request) c = wchar_t(std::towlower(wint_t(c)));
     Require(again == request);
     return 0;
 }

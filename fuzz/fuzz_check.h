@@ -10,8 +10,7 @@
 
 inline void FuzzCheck(bool holds, const char* property)
 {
-    if (holds)
-        return;
+    if (holds) return;
     std::fprintf(stderr, "broken: %s\n", property);
     std::abort();
 }
@@ -20,7 +19,6 @@ inline void FuzzCheck(bool holds, const char* property)
 inline std::wstring WideText(const uint8_t* data, size_t size)
 {
     std::wstring text;
-    for (size_t i = 0; i + 1 < size; i += 2)
-        text.push_back(static_cast<wchar_t>(data[i] | data[i + 1] << 8));
+    for (size_t i = 0; i + 1 < size; i += 2) text.push_back(static_cast<wchar_t>(data[i] | data[i + 1] << 8));
     return text;
 }

@@ -42,8 +42,10 @@ void RoundTrip(const uint8_t* bytes, size_t size)
     std::vector<const uint8_t*> starts;
     for (size_t c = 0; c < columns; ++c) starts.push_back(bytes + c * count);
     std::vector<Char> text(RequestChars(count, columns));
-    if (columns == 2) HexCodec::Encode(count, {starts[0], starts[1]}, text.data());
-    else HexCodec::Encode(count, {starts[0], starts[1], starts[2]}, text.data());
+    if (columns == 2)
+        HexCodec::Encode(count, {starts[0], starts[1]}, text.data());
+    else
+        HexCodec::Encode(count, {starts[0], starts[1], starts[2]}, text.data());
 
     std::vector<uint8_t> decoded(count * columns);
     Require(HexCodec::Decode(std::basic_string_view<Char>(text.data(), text.size()), count * uint32_t(columns),
@@ -67,8 +69,10 @@ void DecodeAnyText(const uint8_t* bytes, size_t size, bool fromAlphabet)
     std::vector<Char> text(fromAlphabet ? size : size / sizeof(char16_t));
     for (size_t i = 0; i < text.size(); ++i) {
         uint16_t unit;
-        if (fromAlphabet) unit = kAlphabet[bytes[i] % (std::size(kAlphabet) - 1)];
-        else std::memcpy(&unit, bytes + 2 * i, 2);
+        if (fromAlphabet)
+            unit = kAlphabet[bytes[i] % (std::size(kAlphabet) - 1)];
+        else
+            std::memcpy(&unit, bytes + 2 * i, 2);
         text[i] = Char(unit);
     }
     const std::basic_string_view<Char> view(text.data(), text.size());

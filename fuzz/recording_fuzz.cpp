@@ -14,8 +14,7 @@ using Registers = std::map<RegisterKey, uint8_t>;
 
 void Require(bool holds)
 {
-    if (!holds)
-        std::abort();
+    if (!holds) std::abort();
 }
 
 }  // namespace
@@ -47,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         Registers direct;
         straight.apply(ms, [&](const RegisterKey& key, uint8_t value) { direct[key] = value; });
         Require(direct.size() == replay.registers() && direct == stepped);
-        for (const auto& [key, value] : direct)
-            Require(replay.holds(key) && replay.current(key) == value);
+        for (const auto& [key, value] : direct) Require(replay.holds(key) && replay.current(key) == value);
         previous = ms;
         first = false;
     }

@@ -17,15 +17,15 @@ const StateBoard kProfile{"default", 0x5EEDB0A4D, 2, 5};
 
 bool Same(const BoardFile& x, const BoardFile& y)
 {
-    return x.profile == y.profile && x.generation == y.generation && x.clockMs == y.clockMs && x.savedAtMs == y.savedAtMs &&
-           x.board.seed == y.board.seed && x.board.ticks == y.board.ticks && x.board.fanRpm == y.board.fanRpm &&
-           x.board.celsius == y.board.celsius && x.board.held == y.board.held && x.registers == y.registers;
+    return x.profile == y.profile && x.generation == y.generation && x.clockMs == y.clockMs &&
+           x.savedAtMs == y.savedAtMs && x.board.seed == y.board.seed && x.board.ticks == y.board.ticks &&
+           x.board.fanRpm == y.board.fanRpm && x.board.celsius == y.board.celsius && x.board.held == y.board.held &&
+           x.registers == y.registers;
 }
 
 void Require(bool holds)
 {
-    if (!holds)
-        std::abort();
+    if (!holds) std::abort();
 }
 
 // Written, then read back: the same board, and the same text again.
@@ -33,8 +33,7 @@ void RoundTrip(const BoardFile& file, bool mustWrite)
 {
     const StateText written = WriteStateText(file);
     Require(!mustWrite || written.problem.empty());
-    if (!written.problem.empty())
-        return;
+    if (!written.problem.empty()) return;
     const StateRead read = ReadStateText(written.text, kProfile);
     Require(read.problem.empty() && Same(read.file, file));
     Require(GenerationOf(written.text) == file.generation);

@@ -22,8 +22,7 @@ std::vector<std::wstring> Words(const std::wstring& text)
 Options Parse(std::vector<std::wstring> words)
 {
     std::vector<wchar_t*> argv;
-    for (std::wstring& word : words)
-        argv.push_back(word.data());
+    for (std::wstring& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     return ParseOptions(static_cast<int>(words.size()), argv.data());
 }
@@ -40,13 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     std::vector<std::wstring> again{L"velmctl"};
-    for (const std::wstring& word : OptionWords(options))
-        again.push_back(word);
+    for (const std::wstring& word : OptionWords(options)) again.push_back(word);
     FuzzCheck(Parse(again) == options, "options written out parse back to themselves");
-    for (const std::wstring& word : options.words)
-        FuzzCheck(!word.starts_with(L"-"), "no argument is an option");
-    if (options.words.empty())
-        return 0;
+    for (const std::wstring& word : options.words) FuzzCheck(!word.starts_with(L"-"), "no argument is an option");
+    if (options.words.empty()) return 0;
     try {
         CheckOptionsFor(options, options.words[0]);
     } catch (const UsageError& error) {

@@ -16,8 +16,7 @@ uint32_t Word(const uint8_t* data)
 std::wstring Lowered(std::wstring text)
 {
     for (wchar_t& c : text)
-        if (c < 0x80)
-            c = static_cast<wchar_t>(std::towlower(c));
+        if (c < 0x80) c = static_cast<wchar_t>(std::towlower(c));
     return text;
 }
 
@@ -36,8 +35,7 @@ bool IsHexText(std::wstring_view text)
 void CheckNumber(std::wstring_view text, uint32_t max)
 {
     const auto value = ParseNumber(text, max);
-    if (!value)
-        return;
+    if (!value) return;
     FuzzCheck(*value <= max, "a parsed number is at most max");
     if (IsHexText(text))
         FuzzCheck(Hex(*value, unsigned(text.size() - 2)) == Lowered(std::wstring(text)), "hex text formats back");
@@ -58,8 +56,7 @@ void CheckFormatted(uint64_t value)
     const auto number = static_cast<uint32_t>(value);
     FuzzCheck(ParseNumber(hex, number) == number, "a hex number parses back");
     FuzzCheck(ParseNumber(std::to_wstring(number), number) == number, "a decimal number parses back");
-    if (number)
-        FuzzCheck(!ParseNumber(hex, number - 1), "a number past max is refused");
+    if (number) FuzzCheck(!ParseNumber(hex, number - 1), "a number past max is refused");
 }
 
 void CheckPair(std::wstring_view text, wchar_t separator, uint32_t max)
@@ -73,8 +70,7 @@ void CheckPair(std::wstring_view text, wchar_t separator, uint32_t max)
     const auto left = ParseNumber(text.substr(0, split), max);
     const auto right = ParseNumber(text.substr(split + 1), max);
     FuzzCheck(pair.has_value() == (left && right), "a pair is two numbers");
-    if (pair)
-        FuzzCheck(pair->left == *left && pair->right == *right, "a pair holds both numbers");
+    if (pair) FuzzCheck(pair->left == *left && pair->right == *right, "a pair holds both numbers");
 }
 
 void CheckRange(std::wstring_view text, uint32_t highest, uint32_t maxCount)
@@ -98,8 +94,7 @@ void CheckRange(std::wstring_view text, uint32_t highest, uint32_t maxCount)
 // Eight bytes of bounds (max, then a count), the rest the text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 8)
-        return 0;
+    if (size < 8) return 0;
     const uint32_t max = Word(data);
     const uint32_t maxCount = Word(data + 4) & 0x1FFF;
     const std::wstring text = WideText(data + 8, size - 8);

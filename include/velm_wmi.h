@@ -58,35 +58,38 @@ VELM_WMI_API bool VELM_WMI_CALL write_smbus_byte(uint32_t slot1, uint32_t slot2,
 VELM_WMI_API bool VELM_WMI_CALL read_smbus_word(uint32_t slot1, uint32_t slot2, uint32_t slot3, uint32_t slot4);
 VELM_WMI_API bool VELM_WMI_CALL write_smbus_word(uint32_t slot1, uint32_t slot2, uint32_t slot3, uint32_t slot4);
 VELM_WMI_API bool VELM_WMI_CALL read_smbus_block(uint32_t slot1, uint32_t slot2, uint32_t slot3, uint32_t slot4);
-VELM_WMI_API bool VELM_WMI_CALL write_smbus_block(uint32_t slot1, uint32_t slot2, uint32_t slot3, uint32_t slot4, uint32_t slot5);
+VELM_WMI_API bool VELM_WMI_CALL write_smbus_block(uint32_t slot1, uint32_t slot2, uint32_t slot3, uint32_t slot4,
+                                                  uint32_t slot5);
 
 /* Single-register requests, one firmware call each, on the caller's thread.
  * May be called from several threads at once.
  * A read sets every output: false without a connection leaves the outputs
  * untouched; any other false sets to 0 each output that was not read.
  * A write returns true only when the firmware carried it out. */
-VELM_WMI_API bool VELM_WMI_CALL read_io_byte(uint16_t wPort, uint8_t *bData);
+VELM_WMI_API bool VELM_WMI_CALL read_io_byte(uint16_t wPort, uint8_t* bData);
 VELM_WMI_API bool VELM_WMI_CALL write_io_byte(uint16_t wPort, uint8_t bData);
-VELM_WMI_API bool VELM_WMI_CALL read_io_word(uint16_t wPort, uint16_t *wData);
+VELM_WMI_API bool VELM_WMI_CALL read_io_word(uint16_t wPort, uint16_t* wData);
 VELM_WMI_API bool VELM_WMI_CALL write_io_word(uint16_t wPort, uint16_t wData);
-VELM_WMI_API bool VELM_WMI_CALL read_io_dword(uint16_t wPort, uint32_t *dwData);
+VELM_WMI_API bool VELM_WMI_CALL read_io_dword(uint16_t wPort, uint32_t* dwData);
 VELM_WMI_API bool VELM_WMI_CALL write_io_dword(uint16_t wPort, uint32_t dwData);
-VELM_WMI_API bool VELM_WMI_CALL read_index_io(uint16_t wIndexPort, uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL read_index_io(uint16_t wIndexPort, uint8_t Index, uint8_t* Data);
 VELM_WMI_API bool VELM_WMI_CALL write_index_io(uint16_t wIndexPort, uint8_t Index, uint8_t Data);
-VELM_WMI_API bool VELM_WMI_CALL read_mem(uint32_t dwAddr, uint8_t Width, uint32_t *dwData);
+VELM_WMI_API bool VELM_WMI_CALL read_mem(uint32_t dwAddr, uint8_t Width, uint32_t* dwData);
 VELM_WMI_API bool VELM_WMI_CALL write_mem(uint32_t dwAddr, uint8_t Width, uint32_t dwData);
-VELM_WMI_API bool VELM_WMI_CALL read_pci(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t *dwData);
-VELM_WMI_API bool VELM_WMI_CALL write_pci(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t dwData);
+VELM_WMI_API bool VELM_WMI_CALL read_pci(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width,
+                                         uint32_t* dwData);
+VELM_WMI_API bool VELM_WMI_CALL write_pci(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width,
+                                          uint32_t dwData);
 /* A model-specific register travels as two 32-bit halves (bits 63-32, 31-0). */
-VELM_WMI_API bool VELM_WMI_CALL read_msr(uint32_t Index, uint32_t *DataHi, uint32_t *DataLo);
+VELM_WMI_API bool VELM_WMI_CALL read_msr(uint32_t Index, uint32_t* DataHi, uint32_t* DataLo);
 VELM_WMI_API bool VELM_WMI_CALL write_msr(uint32_t Index, uint32_t DataHi, uint32_t DataLo);
 /* Index is the leaf; there is no sub-leaf. */
-VELM_WMI_API bool VELM_WMI_CALL read_cpuid(uint32_t Index, uint32_t *Eax, uint32_t *Ebx, uint32_t *Ecx, uint32_t *Edx);
-VELM_WMI_API bool VELM_WMI_CALL read_sio(uint8_t LDN, uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL read_cpuid(uint32_t Index, uint32_t* Eax, uint32_t* Ebx, uint32_t* Ecx, uint32_t* Edx);
+VELM_WMI_API bool VELM_WMI_CALL read_sio(uint8_t LDN, uint8_t Index, uint8_t* Data);
 VELM_WMI_API bool VELM_WMI_CALL write_sio(uint8_t LDN, uint8_t Index, uint8_t Data);
-VELM_WMI_API bool VELM_WMI_CALL read_hwm(uint8_t Bank, uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL read_hwm(uint8_t Bank, uint8_t Index, uint8_t* Data);
 VELM_WMI_API bool VELM_WMI_CALL write_hwm(uint8_t Bank, uint8_t Index, uint8_t Data);
-VELM_WMI_API bool VELM_WMI_CALL read_ec(uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL read_ec(uint8_t Index, uint8_t* Data);
 VELM_WMI_API bool VELM_WMI_CALL write_ec(uint8_t Index, uint8_t Data);
 
 /* Bursts: count elements in one firmware call.  Element i is
@@ -94,12 +97,18 @@ VELM_WMI_API bool VELM_WMI_CALL write_ec(uint8_t Index, uint8_t Data);
  * bank (hardware monitor, embedded controller) or the logical device number
  * (Super I/O).  A read fills data[0..count) only when it returns true;
  * on false the array is left exactly as the caller passed it. */
-VELM_WMI_API bool VELM_WMI_CALL burst_read_hwm(const uint8_t *banks, const uint8_t *indexes, uint32_t count, uint8_t *data);
-VELM_WMI_API bool VELM_WMI_CALL burst_write_hwm(const uint8_t *banks, const uint8_t *indexes, uint32_t count, const uint8_t *data);
-VELM_WMI_API bool VELM_WMI_CALL burst_read_ec(const uint8_t *banks, const uint8_t *indexes, uint32_t count, uint8_t *data);
-VELM_WMI_API bool VELM_WMI_CALL burst_write_ec(const uint8_t *banks, const uint8_t *indexes, uint32_t count, const uint8_t *data);
-VELM_WMI_API bool VELM_WMI_CALL burst_read_sio(const uint8_t *ldns, const uint8_t *indexes, uint32_t count, uint8_t *data);
-VELM_WMI_API bool VELM_WMI_CALL burst_write_sio(const uint8_t *ldns, const uint8_t *indexes, uint32_t count, const uint8_t *data);
+VELM_WMI_API bool VELM_WMI_CALL burst_read_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
+                                               uint8_t* data);
+VELM_WMI_API bool VELM_WMI_CALL burst_write_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
+                                                const uint8_t* data);
+VELM_WMI_API bool VELM_WMI_CALL burst_read_ec(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
+                                              uint8_t* data);
+VELM_WMI_API bool VELM_WMI_CALL burst_write_ec(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
+                                               const uint8_t* data);
+VELM_WMI_API bool VELM_WMI_CALL burst_read_sio(const uint8_t* ldns, const uint8_t* indexes, uint32_t count,
+                                               uint8_t* data);
+VELM_WMI_API bool VELM_WMI_CALL burst_write_sio(const uint8_t* ldns, const uint8_t* indexes, uint32_t count,
+                                                const uint8_t* data);
 
 /* Threaded requests: the same request as the plain twin, carried out on a
  * worker thread of its own in the multithreaded COM apartment, whatever the
@@ -108,18 +117,22 @@ VELM_WMI_API bool VELM_WMI_CALL burst_write_sio(const uint8_t *ldns, const uint8
  * A single read's Data is in and out: without a connection it comes back
  * unchanged, after a failed firmware call it is 0.  A burst read's data
  * array comes back unchanged on every failure. */
-VELM_WMI_API bool VELM_WMI_CALL read_index_io_thread(uint16_t wIndexPort, uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL read_index_io_thread(uint16_t wIndexPort, uint8_t Index, uint8_t* Data);
 VELM_WMI_API bool VELM_WMI_CALL write_index_io_thread(uint16_t wIndexPort, uint8_t Index, uint8_t Data);
-VELM_WMI_API bool VELM_WMI_CALL read_ec_thread(uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL read_ec_thread(uint8_t Index, uint8_t* Data);
 VELM_WMI_API bool VELM_WMI_CALL write_ec_thread(uint8_t Index, uint8_t Data);
-VELM_WMI_API bool VELM_WMI_CALL read_sio_thread(uint8_t LDN, uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL read_sio_thread(uint8_t LDN, uint8_t Index, uint8_t* Data);
 VELM_WMI_API bool VELM_WMI_CALL write_sio_thread(uint8_t LDN, uint8_t Index, uint8_t Data);
-VELM_WMI_API bool VELM_WMI_CALL read_hwm_thread(uint8_t Bank, uint8_t Index, uint8_t *Data);
+VELM_WMI_API bool VELM_WMI_CALL read_hwm_thread(uint8_t Bank, uint8_t Index, uint8_t* Data);
 VELM_WMI_API bool VELM_WMI_CALL write_hwm_thread(uint8_t Bank, uint8_t Index, uint8_t Data);
-VELM_WMI_API bool VELM_WMI_CALL burst_read_hwm_thread(const uint8_t *banks, const uint8_t *indexes, uint32_t count, uint8_t *data);
-VELM_WMI_API bool VELM_WMI_CALL burst_write_hwm_thread(const uint8_t *banks, const uint8_t *indexes, uint32_t count, const uint8_t *data);
-VELM_WMI_API bool VELM_WMI_CALL burst_read_ec_thread(const uint8_t *banks, const uint8_t *indexes, uint32_t count, uint8_t *data);
-VELM_WMI_API bool VELM_WMI_CALL burst_write_ec_thread(const uint8_t *banks, const uint8_t *indexes, uint32_t count, const uint8_t *data);
+VELM_WMI_API bool VELM_WMI_CALL burst_read_hwm_thread(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
+                                                      uint8_t* data);
+VELM_WMI_API bool VELM_WMI_CALL burst_write_hwm_thread(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
+                                                       const uint8_t* data);
+VELM_WMI_API bool VELM_WMI_CALL burst_read_ec_thread(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
+                                                     uint8_t* data);
+VELM_WMI_API bool VELM_WMI_CALL burst_write_ec_thread(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
+                                                      const uint8_t* data);
 
 #ifdef __cplusplus
 }
@@ -151,7 +164,7 @@ static inline DWORD WINAPI velm_wmi_probe_thread(LPVOID unused)
 
 static inline bool velm_wmi_in_mta(void)
 {
-    typedef HRESULT(WINAPI *ApartmentType)(int *type, int *qualifier); /* APTTYPE, APTTYPEQUALIFIER */
+    typedef HRESULT(WINAPI * ApartmentType)(int* type, int* qualifier); /* APTTYPE, APTTYPEQUALIFIER */
     const int mta = 1, implicit = 1;                                    /* APTTYPE_MTA, ..._IMPLICIT_MTA */
     HMODULE com = GetModuleHandleW(L"combase.dll");
     if (!com) com = GetModuleHandleW(L"ole32.dll");

@@ -3,6 +3,7 @@
 
 #include "operations/operation_tables.h"
 
+// clang-format off
 inline constexpr BurstOperation kBurstReadHwm{
     L"tova_hw_fun23", L"BankIndexArray", L"[VELMWMIManager] [burst_read_hwm] ExecMethod successfully.",
     L"[VELMWMIManager] [burst_read_hwm] ExecMethod failed.", L"[VELMWMIManager] [burst_read_hwm] params:",
@@ -23,3 +24,4 @@ inline constexpr BurstOperation kBurstReadSIO{L"tova_hw_fun46", L"LdnIndexArray"
 inline constexpr BurstOperation kBurstWriteSIO{L"tova_hw_fun47", L"LdnIndexDataArray",
                                                L"[VELMWMIManager] [BurstWriteSIO] ExecMethod Successful.",
                                                L"[VELMWMIManager] [BurstWriteSIO] ExecMethod failed.", nullptr, nullptr};
+// clang-format on

@@ -78,8 +78,7 @@ bool VELMWMIManager::burst_read_hwm(const uint8_t* banks, const uint8_t* indexes
 {
     return ExecuteBurst(connection, kBurstReadHwm, {banks, indexes}, count, data);
 }
-bool VELMWMIManager::burst_write_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
-                                     const uint8_t* data)
+bool VELMWMIManager::burst_write_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
 {
     return ExecuteBurst(connection, kBurstWriteHwm, {banks, indexes, data}, count, nullptr);
 }

@@ -79,7 +79,6 @@ inline void Put(Char*& out, uint8_t byte)
     out += 2;
 }
 
-
 template <class Char, class OtherPiece>
 inline uint8_t DecodeScalar(const Char* piece, OtherPiece& otherPiece)
 {
@@ -119,7 +118,7 @@ __attribute__((target("sse2"))) inline void StoreWide(__m128i ascii, void* out)
 // Elements first..first+16k-1 of a read's request, 4 characters each;
 // returns the first element left.
 __attribute__((target("sse2"))) inline uint32_t EncodePairsSse2(uint32_t count, const uint8_t* a, const uint8_t* b,
-                                                                 char16_t* out)
+                                                                char16_t* out)
 {
     const __m128i low = _mm_set1_epi8(0x0F);
     uint32_t i = 0;
@@ -152,11 +151,11 @@ __attribute__((target("sse2"))) inline bool DecodeEightSse2(const char16_t* in, 
     const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
     const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
     if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
-    const __m128i values = _mm_or_si128(_mm_and_si128(isDigit, digit),
-                                        _mm_andnot_si128(isDigit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+    const __m128i values =
+        _mm_or_si128(_mm_and_si128(isDigit, digit), _mm_andnot_si128(isDigit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
     // Each 16-bit lane holds a piece: the high digit in its low byte.
-    const __m128i joined = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00FF)), 4),
-                                        _mm_srli_epi16(values, 8));
+    const __m128i joined =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(values, 8));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(joined, joined));
     return true;
 }
@@ -213,8 +212,7 @@ constexpr uint8_t ReadPiece(Char first, Char second)
 // here; any other piece by otherPiece (ReadPiece's rules). False, and data
 // untouched, when text is too short.
 template <class Char, class OtherPiece = uint8_t (*)(Char, Char)>
-bool Decode(std::basic_string_view<Char> text, uint32_t count, uint8_t* data,
-            OtherPiece otherPiece = &ReadPiece<Char>)
+bool Decode(std::basic_string_view<Char> text, uint32_t count, uint8_t* data, OtherPiece otherPiece = &ReadPiece<Char>)
 {
     if (text.size() / 2 < count) return false;
     const Char* in = text.data();

@@ -23,7 +23,7 @@ inline constexpr size_t kMaxOutParams = 4;
 
 struct SingleOperation {
     const wchar_t* method;
-    InParam in[kMaxInParams];    // in Put order; ends at the first null name
+    InParam in[kMaxInParams];     // in Put order; ends at the first null name
     OutParam out[kMaxOutParams];  // in Get order; none for a write
     const wchar_t* successLine;
     const wchar_t* failureLine;

@@ -16,6 +16,8 @@ constexpr auto u8 = ParamClass::u8;
 constexpr auto u16 = ParamClass::u16;
 constexpr auto u32 = ParamClass::u32;
 
+// One row an operation, as the firmware names its method and parameters.
+// clang-format off
 #define VELM_LINES(tag, success, failure) \
     L"[VELMWMIManager] [" tag L"] " success, L"[VELMWMIManager] [" tag L"]" failure
 
@@ -70,14 +72,18 @@ constexpr SingleOperation kReadEC{L"tova_hw_fun28", {{L"Index", u8}}, {{L"Data",
 constexpr SingleOperation kWriteEC{L"tova_hw_fun29", {{L"Index", u8}, {L"Data", u8}}, {},
                                    VELM_LINES(L"WriteEC", L"ExecMethod Successful.", L" ExecMethod failed.")};
 
+// clang-format on
 #undef VELM_LINES
 
 CIMTYPE CimType(ParamClass kind)
 {
     switch (kind) {
-    case ParamClass::u8: return CIM_UINT8;
-    case ParamClass::u16: return CIM_UINT16;
-    default: return CIM_UINT32;
+    case ParamClass::u8:
+        return CIM_UINT8;
+    case ParamClass::u16:
+        return CIM_UINT16;
+    default:
+        return CIM_UINT32;
     }
 }
 
@@ -85,9 +91,12 @@ CIMTYPE CimType(ParamClass kind)
 uint32_t Kept(ParamClass kind, uint32_t value)
 {
     switch (kind) {
-    case ParamClass::u8: return value & 0xFFu;
-    case ParamClass::u16: return value & 0xFFFFu;
-    default: return value;
+    case ParamClass::u8:
+        return value & 0xFFu;
+    case ParamClass::u16:
+        return value & 0xFFFFu;
+    default:
+        return value;
     }
 }
 
@@ -96,26 +105,53 @@ uint32_t Kept(ParamClass kind, uint32_t value)
 bool IntegerValue(const VARIANT& value, uint64_t& integer)
 {
     switch (V_VT(&value)) {
-    case VT_I1: integer = static_cast<int64_t>(V_I1(&value)); return true;
-    case VT_UI1: integer = V_UI1(&value); return true;
-    case VT_I2: integer = static_cast<int64_t>(V_I2(&value)); return true;
-    case VT_UI2: integer = V_UI2(&value); return true;
-    case VT_I4: integer = static_cast<int64_t>(V_I4(&value)); return true;
-    case VT_UI4: integer = V_UI4(&value); return true;
-    case VT_INT: integer = static_cast<int64_t>(V_INT(&value)); return true;
-    case VT_UINT: integer = V_UINT(&value); return true;
-    case VT_I8: integer = static_cast<uint64_t>(V_I8(&value)); return true;
-    case VT_UI8: integer = V_UI8(&value); return true;
-    default: return false;
+    case VT_I1:
+        integer = static_cast<int64_t>(V_I1(&value));
+        return true;
+    case VT_UI1:
+        integer = V_UI1(&value);
+        return true;
+    case VT_I2:
+        integer = static_cast<int64_t>(V_I2(&value));
+        return true;
+    case VT_UI2:
+        integer = V_UI2(&value);
+        return true;
+    case VT_I4:
+        integer = static_cast<int64_t>(V_I4(&value));
+        return true;
+    case VT_UI4:
+        integer = V_UI4(&value);
+        return true;
+    case VT_INT:
+        integer = static_cast<int64_t>(V_INT(&value));
+        return true;
+    case VT_UINT:
+        integer = V_UINT(&value);
+        return true;
+    case VT_I8:
+        integer = static_cast<uint64_t>(V_I8(&value));
+        return true;
+    case VT_UI8:
+        integer = V_UI8(&value);
+        return true;
+    default:
+        return false;
     }
 }
 
 void Store(void* output, uint8_t bytes, uint64_t value)
 {
     switch (bytes) {
-    case 1: *static_cast<uint8_t*>(output) = static_cast<uint8_t>(value); break;
-    case 2: *static_cast<uint16_t*>(output) = static_cast<uint16_t>(value); break;
-    default: *static_cast<uint32_t*>(output) = static_cast<uint32_t>(value); break;
+    case 1:
+        *static_cast<uint8_t*>(output) = static_cast<uint8_t>(value);
+        break;
+    case 2:
+        *static_cast<uint16_t*>(output) = static_cast<uint16_t>(value);
+        break;
+    default:
+        *static_cast<uint32_t*>(output) = static_cast<uint32_t>(value);
+        break;
     }
 }
 
@@ -176,10 +212,22 @@ bool Write(const WMIConnection& connection, const SingleOperation& operation, co
 
 }  // namespace
 
-bool VELMWMIManager::ReadIO_BYTE(uint16_t wPort, uint8_t* bData) { return Read(connection, kReadIO_BYTE, {wPort}, {bData}); }
-bool VELMWMIManager::WriteIO_BYTE(uint16_t wPort, uint8_t bData) { return Write(connection, kWriteIO_BYTE, {wPort, bData}); }
-bool VELMWMIManager::ReadIO_WORD(uint16_t wPort, uint16_t* wData) { return Read(connection, kReadIO_WORD, {wPort}, {wData}); }
-bool VELMWMIManager::WriteIO_WORD(uint16_t wPort, uint16_t wData) { return Write(connection, kWriteIO_WORD, {wPort, wData}); }
+bool VELMWMIManager::ReadIO_BYTE(uint16_t wPort, uint8_t* bData)
+{
+    return Read(connection, kReadIO_BYTE, {wPort}, {bData});
+}
+bool VELMWMIManager::WriteIO_BYTE(uint16_t wPort, uint8_t bData)
+{
+    return Write(connection, kWriteIO_BYTE, {wPort, bData});
+}
+bool VELMWMIManager::ReadIO_WORD(uint16_t wPort, uint16_t* wData)
+{
+    return Read(connection, kReadIO_WORD, {wPort}, {wData});
+}
+bool VELMWMIManager::WriteIO_WORD(uint16_t wPort, uint16_t wData)
+{
+    return Write(connection, kWriteIO_WORD, {wPort, wData});
+}
 bool VELMWMIManager::ReadIO_DWORD(uint16_t wPort, uint32_t* dwData)
 {
     return Read(connection, kReadIO_DWORD, {wPort}, {dwData});
@@ -224,7 +272,10 @@ bool VELMWMIManager::ReadCPUID(uint32_t Index, uint32_t* Eax, uint32_t* Ebx, uin
 {
     return Read(connection, kReadCPUID, {Index}, {Eax, Ebx, Ecx, Edx});
 }
-bool VELMWMIManager::ReadSIO(uint8_t LDN, uint8_t Index, uint8_t* Data) { return Read(connection, kReadSIO, {LDN, Index}, {Data}); }
+bool VELMWMIManager::ReadSIO(uint8_t LDN, uint8_t Index, uint8_t* Data)
+{
+    return Read(connection, kReadSIO, {LDN, Index}, {Data});
+}
 bool VELMWMIManager::WriteSIO(uint8_t LDN, uint8_t Index, uint8_t Data)
 {
     return Write(connection, kWriteSIO, {LDN, Index, Data});
@@ -237,5 +288,11 @@ bool VELMWMIManager::write_hwm(uint8_t Bank, uint8_t Index, uint8_t Data)
 {
     return Write(connection, kWriteHwm, {Bank, Index, Data});
 }
-bool VELMWMIManager::ReadEC(uint8_t Index, uint8_t* Data) { return Read(connection, kReadEC, {Index}, {Data}); }
-bool VELMWMIManager::WriteEC(uint8_t Index, uint8_t Data) { return Write(connection, kWriteEC, {Index, Data}); }
+bool VELMWMIManager::ReadEC(uint8_t Index, uint8_t* Data)
+{
+    return Read(connection, kReadEC, {Index}, {Data});
+}
+bool VELMWMIManager::WriteEC(uint8_t Index, uint8_t Data)
+{
+    return Write(connection, kWriteEC, {Index, Data});
+}

@@ -78,6 +78,7 @@
 #define VELMSIM_H
 
 #include <windows.h>
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -110,12 +111,12 @@ typedef enum VelmSimCall {
 
 /* What an injected fault makes of a call. */
 typedef enum VelmSimMode {
-    VELMSIM_FAIL,       /* return the given failure HRESULT (0: WBEM_E_FAILED) */
-    VELMSIM_EMPTY,      /* succeed without a result: a null locator (CREATE_LOCATOR),
-                           S_FALSE with no object (NEXT), no out-parameter object
-                           (EXEC_METHOD), S_OK with VT_NULL (GET) */
-    VELMSIM_WRONG_TYPE  /* GET only: a number comes back as VT_BSTR text, a string
-                           (DataArray) as VT_I4 */
+    VELMSIM_FAIL,      /* return the given failure HRESULT (0: WBEM_E_FAILED) */
+    VELMSIM_EMPTY,     /* succeed without a result: a null locator (CREATE_LOCATOR),
+                          S_FALSE with no object (NEXT), no out-parameter object
+                          (EXEC_METHOD), S_OK with VT_NULL (GET) */
+    VELMSIM_WRONG_TYPE /* GET only: a number comes back as VT_BSTR text, a string
+                          (DataArray) as VT_I4 */
 } VelmSimMode;
 
 /* Back to the start: the board profile the process started with
@@ -145,36 +146,35 @@ VELMSIM_API BOOL VelmSim_Activate(void);
  *   the other calls have no name: NULL only.
  * A name that matches nothing is refused: FALSE, nothing injected, and
  * VelmSim_InjectProblem says why. */
-VELMSIM_API BOOL VelmSim_Inject(VelmSimCall call, const wchar_t *name, VelmSimMode mode,
-                                HRESULT hr, unsigned times);
+VELMSIM_API BOOL VelmSim_Inject(VelmSimCall call, const wchar_t* name, VelmSimMode mode, HRESULT hr, unsigned times);
 /* The same, letting the first skip matching calls through unharmed. */
-VELMSIM_API BOOL VelmSim_InjectAfter(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr,
-                                     unsigned skip, unsigned times);
+VELMSIM_API BOOL VelmSim_InjectAfter(VelmSimCall call, const wchar_t* name, VelmSimMode mode, HRESULT hr, unsigned skip,
+                                     unsigned times);
 /* Why the last VelmSim_Inject or VelmSim_InjectAfter refused its fault, as
  * one line; 0 and an empty text when it did not.  Returns the length of the
  * full text; writes at most capacity-1 characters and a terminator. */
-VELMSIM_API size_t VelmSim_InjectProblem(wchar_t *buffer, size_t capacity);
+VELMSIM_API size_t VelmSim_InjectProblem(wchar_t* buffer, size_t capacity);
 VELMSIM_API void VelmSim_ClearFaults(void);
 
 /* Number of calls received since the last reset, by kind (name NULL: all;
  * a name as VelmSim_Inject takes it, an export's included). */
-VELMSIM_API unsigned VelmSim_Calls(VelmSimCall call, const wchar_t *name);
+VELMSIM_API unsigned VelmSim_Calls(VelmSimCall call, const wchar_t* name);
 
 /* COM objects handed out by the firmware and not yet released. */
 VELMSIM_API long VelmSim_LiveObjects(void);
 
 /* The key of the one VELMHW instance (default L"ACPI\\PNP0C14\\VELM_0"). */
-VELMSIM_API void VelmSim_SetInstanceName(const wchar_t *name);
+VELMSIM_API void VelmSim_SetInstanceName(const wchar_t* name);
 
 /* The object path ExecMethod accepts for that instance. */
-VELMSIM_API size_t VelmSim_InstancePath(wchar_t *buffer, size_t capacity);
+VELMSIM_API size_t VelmSim_InstancePath(wchar_t* buffer, size_t capacity);
 
 /* Busy delay added to every ExecMethod, imitating firmware cost. */
 VELMSIM_API void VelmSim_SetDelay(unsigned microseconds);
 
 /* Replaces the DataArray text of every burst read, e.g. with one too short or
  * with characters that are no hex digits (NULL: answer from the model). */
-VELMSIM_API void VelmSim_SetDataArray(const wchar_t *text);
+VELMSIM_API void VelmSim_SetDataArray(const wchar_t* text);
 
 /* Recording of ExecMethod calls (on by default; off for benchmarks). */
 VELMSIM_API void VelmSim_SetRecording(BOOL on);
@@ -182,11 +182,11 @@ VELMSIM_API unsigned VelmSim_ExecCount(void);
 /* Record i (0: the oldest kept): L"<method> <name>:<cimtype>=<text> ..." with
  * the Puts made on the in-parameter object, in order.  Returns the length
  * of the full text; writes at most capacity-1 characters and a terminator. */
-VELMSIM_API size_t VelmSim_ExecText(unsigned i, wchar_t *buffer, size_t capacity);
-VELMSIM_API size_t VelmSim_ExecPath(unsigned i, wchar_t *buffer, size_t capacity);
+VELMSIM_API size_t VelmSim_ExecText(unsigned i, wchar_t* buffer, size_t capacity);
+VELMSIM_API size_t VelmSim_ExecPath(unsigned i, wchar_t* buffer, size_t capacity);
 /* Thread and COM apartment type (APTTYPE, -1 when COM was not initialised)
  * of the thread that made ExecMethod call i. */
-VELMSIM_API BOOL VelmSim_ExecThread(unsigned i, DWORD *threadId, int *apartmentType);
+VELMSIM_API BOOL VelmSim_ExecThread(unsigned i, DWORD* threadId, int* apartmentType);
 
 /* Direct access to the register model, bypassing WMI. */
 typedef enum VelmSimSpace {
@@ -223,10 +223,10 @@ VELMSIM_API void VelmSim_SetSeed(uint32_t seed);
  * stays.  0 and an empty text when nothing did.
  * Returns the length of the full text; writes at most capacity-1 characters
  * and a terminator. */
-VELMSIM_API size_t VelmSim_StateProblem(wchar_t *buffer, size_t capacity);
+VELMSIM_API size_t VelmSim_StateProblem(wchar_t* buffer, size_t capacity);
 
 /* The same for the VELMSIM_REPLAY recording (unreadable, malformed). */
-VELMSIM_API size_t VelmSim_ReplayProblem(wchar_t *buffer, size_t capacity);
+VELMSIM_API size_t VelmSim_ReplayProblem(wchar_t* buffer, size_t capacity);
 
 /* Board profiles (JSON, "velmsim-board": 1; the schema is in the README):
  * the board's identification, fixed register contents and living parts.
@@ -237,16 +237,16 @@ VELMSIM_API size_t VelmSim_ReplayProblem(wchar_t *buffer, size_t capacity);
  * contents, board time 0, the seed kept); a profile that cannot be read or
  * parsed is not used at all: FALSE, the board stays as it was, and
  * VelmSim_BoardProblem says why (path, line, column, what is wrong). */
-VELMSIM_API BOOL VelmSim_LoadBoard(const wchar_t *path);
+VELMSIM_API BOOL VelmSim_LoadBoard(const wchar_t* path);
 /* What went wrong with the last profile named (VELMSIM_BOARD or
  * VelmSim_LoadBoard); 0 and an empty text when nothing did. */
-VELMSIM_API size_t VelmSim_BoardProblem(wchar_t *buffer, size_t capacity);
+VELMSIM_API size_t VelmSim_BoardProblem(wchar_t* buffer, size_t capacity);
 /* The name of the board's profile (L"default" for the built-in one). */
-VELMSIM_API size_t VelmSim_BoardName(wchar_t *buffer, size_t capacity);
+VELMSIM_API size_t VelmSim_BoardName(wchar_t* buffer, size_t capacity);
 /* The board's profile as JSON text (UTF-8), which VelmSim_LoadBoard takes
  * back.  Returns the length of the full text; writes at most capacity-1
  * bytes and a terminator. */
-VELMSIM_API size_t VelmSim_BoardProfile(char *buffer, size_t capacity);
+VELMSIM_API size_t VelmSim_BoardProfile(char* buffer, size_t capacity);
 
 #ifdef __cplusplus
 }

@@ -20,12 +20,10 @@ struct ComSetUpLines {
     const wchar_t* securityFailed;
 };
 
-constexpr ComSetUpLines kCheckSupportLines{
-    L"[VELMWMIManager][CheckSupport] CoInitializeEx failed HRESULT= 0x%8X",
-    L"[VELMWMIManager] [CheckSupport] CoInitializeSecurity failed."};
-constexpr ComSetUpLines kOpenWMILines{
-    L"[VELMWMIManager][OpenWMI] CoInitializeEx failed HRESULT= 0x%8X",
-    L"[VELMWMIManager] [OpenWMI] CoInitializeSecurity failed."};
+constexpr ComSetUpLines kCheckSupportLines{L"[VELMWMIManager][CheckSupport] CoInitializeEx failed HRESULT= 0x%8X",
+                                           L"[VELMWMIManager] [CheckSupport] CoInitializeSecurity failed."};
+constexpr ComSetUpLines kOpenWMILines{L"[VELMWMIManager][OpenWMI] CoInitializeEx failed HRESULT= 0x%8X",
+                                      L"[VELMWMIManager] [OpenWMI] CoInitializeSecurity failed."};
 
 // Joins the multithreaded apartment and sets process security; a host that
 // set security first (RPC_E_TOO_LATE) is accepted.
@@ -38,8 +36,8 @@ bool SetUpCom(const ComSetUpLines& lines)
         Log(line);
         return false;
     }
-    hr = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
-                              RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_SECURE_REFS, nullptr);
+    hr = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_IMP_LEVEL_IMPERSONATE,
+                              nullptr, EOAC_SECURE_REFS, nullptr);
     return Checked(SUCCEEDED(hr) || hr == RPC_E_TOO_LATE, lines.securityFailed);
 }
 
@@ -107,8 +105,8 @@ bool WMIConnection::ConnectToServer()
                  L"[VELMWMIManager] [ConnectToServer] CoCreateInstance failed3"))
         return false;
     BstrHolder resource(kNamespace);
-    const HRESULT connected = locator->ConnectServer(resource.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                                                     services.Put());
+    const HRESULT connected =
+        locator->ConnectServer(resource.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, services.Put());
     if (!Checked(SUCCEEDED(connected) && services, L"[VELMWMIManager] [ConnectToServer] ConnectServer failed1"))
         return false;
     Core::ComPtr<IClientSecurity> clientSecurity;
@@ -171,7 +169,8 @@ bool WMIConnection::OpenWMI(const wchar_t* probedMethod)
 
     BstrHolder probed(probedMethod);
     Core::ComPtr<IWbemClassObject> inSignature;
-    if (!Checked(SUCCEEDED(GetMethod(probed.Get(), inSignature.Put())), L"[VELMWMIManager] [OpenWMI] GetMethod failed."))
+    if (!Checked(SUCCEEDED(GetMethod(probed.Get(), inSignature.Put())),
+                 L"[VELMWMIManager] [OpenWMI] GetMethod failed."))
         return false;
     Log(L"[VELMWMIManager] [OpenWMI] successfully.");
     return true;

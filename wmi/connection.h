@@ -7,6 +7,7 @@
 #include "wmi/holders.h"
 
 #include <windows.h>
+
 #include <wbemidl.h>
 
 class WMIConnection {

@@ -33,7 +33,10 @@ const char* Exception::what() const noexcept
     }
 }
 
-const wchar_t* Exception::Message() const noexcept { return message_.c_str(); }
+const wchar_t* Exception::Message() const noexcept
+{
+    return message_.c_str();
+}
 
 NullPtrException::NullPtrException() : Exception(L"A null pointer was dereferenced") {}
 

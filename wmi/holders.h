@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <oleauto.h>
 
 #include <cstdint>
@@ -12,7 +13,10 @@
 // A BSTR keeps its length as a 32-bit count of bytes: a longer text cannot
 // be sent whole, and a length cut to 32 bits would send a part of it.
 inline constexpr uint64_t kMaxBstrChars = UINT32_MAX / sizeof(OLECHAR);
-constexpr bool FitsBstr(uint64_t chars) noexcept { return chars <= kMaxBstrChars; }
+constexpr bool FitsBstr(uint64_t chars) noexcept
+{
+    return chars <= kMaxBstrChars;
+}
 
 class BstrHolder {
 public:

@@ -7,10 +7,9 @@
  * read_ec), to show how a host copes:
  * the read says false, its value is not used, the fan goes to full duty.
  * The registers are the board map's (velmsim.h, the kit's README). */
+#include <stdio.h>
 #include <velm_wmi.h>
 #include <velmsim.h>
-
-#include <stdio.h>
 
 enum {
     EC_CPU_TEMPERATURE = 0x50, /* deg C */
@@ -28,7 +27,7 @@ static uint8_t duty_for(uint8_t celsius)
     return (uint8_t)(20 + (celsius - 30) * 4);
 }
 
-static bool read_fan_speed(unsigned *rpm)
+static bool read_fan_speed(unsigned* rpm)
 {
     static const uint8_t banks[2] = {0, 0}, indexes[2] = {EC_CPU_FAN_SPEED, EC_CPU_FAN_SPEED + 1};
     uint8_t bytes[2];
@@ -38,7 +37,7 @@ static bool read_fan_speed(unsigned *rpm)
 }
 
 /* One turn of the loop; false when a call failed. */
-static bool control_step(int second, uint8_t *celsius, unsigned *rpm)
+static bool control_step(int second, uint8_t* celsius, unsigned* rpm)
 {
     if (!read_ec(EC_CPU_TEMPERATURE, celsius)) return false;
     const uint8_t duty = duty_for(*celsius);
@@ -75,9 +74,9 @@ static int run_fan_loop(void)
 static int survive_faults(void)
 {
     static const struct {
-        const char *what;
+        const char* what;
         VelmSimCall call;
-        const wchar_t *name;
+        const wchar_t* name;
         VelmSimMode mode;
     } faults[] = {
         {"the firmware method fails", VELMSIM_EXEC_METHOD, L"read_ec", VELMSIM_FAIL},

@@ -5,33 +5,38 @@
 namespace velmsim {
 namespace {
 
-int64_t counterNow() {
+int64_t counterNow()
+{
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return now.QuadPart;
 }
 
-uint64_t countsToMs(int64_t counts) {
+uint64_t countsToMs(int64_t counts)
+{
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     return uint64_t(counts / frequency.QuadPart * 1000 + counts % frequency.QuadPart * 1000 / frequency.QuadPart);
 }
 
-} // namespace
+}  // namespace
 
-uint64_t BoardClock::nowMs() const {
+uint64_t BoardClock::nowMs() const
+{
     return frozen_ ? baseMs_ : baseMs_ + countsToMs(counterNow() - baseCounter_);
 }
 
-void BoardClock::freeze(bool frozen) {
+void BoardClock::freeze(bool frozen)
+{
     baseMs_ = nowMs();
     baseCounter_ = counterNow();
     frozen_ = frozen;
 }
 
-void BoardClock::setTo(uint64_t milliseconds) {
+void BoardClock::setTo(uint64_t milliseconds)
+{
     baseMs_ = milliseconds;
     baseCounter_ = counterNow();
 }
 
-} // namespace velmsim
+}  // namespace velmsim

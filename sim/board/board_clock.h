@@ -22,7 +22,7 @@ public:
 private:
     bool frozen_ = false;
     uint64_t baseMs_ = 0;
-    int64_t baseCounter_ = 0; // performance counter at baseMs_, while running
+    int64_t baseCounter_ = 0;  // performance counter at baseMs_, while running
 };
 
-} // namespace velmsim
+}  // namespace velmsim

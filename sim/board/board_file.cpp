@@ -10,8 +10,7 @@ namespace velmsim {
 
 std::wstring WideOf(std::string_view utf8)
 {
-    if (utf8.empty())
-        return {};
+    if (utf8.empty()) return {};
     std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), int(wide.size()));
     return wide;
@@ -21,8 +20,7 @@ namespace {
 
 std::string Utf8Of(const std::wstring& wide)
 {
-    if (wide.empty())
-        return {};
+    if (wide.empty()) return {};
     std::string utf8(WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr),
                      '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), int(utf8.size()), nullptr, nullptr);
@@ -36,8 +34,7 @@ BoardFileLoad LoadBoardFile(const std::wstring& path)
     BoardFileLoad load;
     std::ifstream file(std::filesystem::path(path), std::ios::binary);
     std::ostringstream text;
-    if (file)
-        text << file.rdbuf();
+    if (file) text << file.rdbuf();
     if (!file || file.bad()) {
         load.problem = path + L": the board profile cannot be read";
         return load;
@@ -54,12 +51,10 @@ BoardFileLoad LoadBoardFile(const std::wstring& path)
 BoardFileLoad LoadBoardFromEnvironment()
 {
     std::wstring path(GetEnvironmentVariableW(L"VELMSIM_BOARD", nullptr, 0), L'\0');
-    if (path.empty())
-        return {};
+    if (path.empty()) return {};
     path.resize(GetEnvironmentVariableW(L"VELMSIM_BOARD", path.data(), DWORD(path.size())));
     BoardFileLoad load = LoadBoardFile(path);
-    if (!load.profile)
-        load.problem = L"VELMSIM_BOARD=" + load.problem;
+    if (!load.profile) load.problem = L"VELMSIM_BOARD=" + load.problem;
     return load;
 }
 

@@ -32,8 +32,7 @@ struct Json {
     const Json* Member(std::string_view key) const
     {
         for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] == key)
-                return &values[i];
+            if (keys[i] == key) return &values[i];
         return nullptr;
     }
 };
@@ -53,8 +52,7 @@ public:
     {
         Json value = Value(0);
         SkipSpace();
-        if (pos_ != text_.size())
-            Fail("text after the profile's object");
+        if (pos_ != text_.size()) Fail("text after the profile's object");
         return value;
     }
 
@@ -78,29 +76,24 @@ private:
 
     void SkipSpace()
     {
-        while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r'))
-            Take();
+        while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r')) Take();
     }
 
     void Expect(char c)
     {
         SkipSpace();
-        if (AtEnd())
-            Fail(std::string("the text ends where '") + c + "' should stand");
-        if (Peek() != c)
-            Fail(std::string("expected '") + c + "'");
+        if (AtEnd()) Fail(std::string("the text ends where '") + c + "' should stand");
+        if (Peek() != c) Fail(std::string("expected '") + c + "'");
         Take();
     }
 
     Json Value(unsigned depth)
     {
         SkipSpace();
-        if (depth > kMaxDepth)
-            Fail("nested too deeply");
+        if (depth > kMaxDepth) Fail("nested too deeply");
         Json value;
         value.at = at_;
-        if (AtEnd())
-            Fail("the text ends where a value should stand");
+        if (AtEnd()) Fail("the text ends where a value should stand");
         const char c = Peek();
         if (c == '{') {
             ObjectInto(value, depth);
@@ -124,10 +117,8 @@ private:
 
     bool Word(std::string_view word)
     {
-        if (text_.substr(pos_, word.size()) != word)
-            return false;
-        for (size_t i = 0; i < word.size(); ++i)
-            Take();
+        if (text_.substr(pos_, word.size()) != word) return false;
+        for (size_t i = 0; i < word.size(); ++i) Take();
         return true;
     }
 
@@ -143,13 +134,10 @@ private:
         for (;;) {
             SkipSpace();
             const Position keyAt = at_;
-            if (AtEnd())
-                Fail("the text ends where a key should stand");
-            if (Peek() != '"')
-                Fail("expected a key in double quotes");
+            if (AtEnd()) Fail("the text ends where a key should stand");
+            if (Peek() != '"') Fail("expected a key in double quotes");
             std::string key = StringLiteral();
-            if (value.Member(key))
-                throw ProfileError{keyAt, "the key \"" + key + "\" stands twice"};
+            if (value.Member(key)) throw ProfileError{keyAt, "the key \"" + key + "\" stands twice"};
             Expect(':');
             value.values.push_back(Value(depth + 1));
             value.keys.push_back(std::move(key));
@@ -191,36 +179,28 @@ private:
         const size_t start = pos_;
         auto digits = [&] {
             const size_t first = pos_;
-            while (Peek() >= '0' && Peek() <= '9')
-                Take();
+            while (Peek() >= '0' && Peek() <= '9') Take();
             return pos_ - first;
         };
-        if (Peek() == '-')
-            Take();
+        if (Peek() == '-') Take();
         const size_t intStart = pos_;
         const size_t intDigits = digits();
-        if (intDigits == 0)
-            Fail("a number needs digits");
-        if (intDigits > 1 && text_[intStart] == '0')
-            Fail("a number does not start with 0");
+        if (intDigits == 0) Fail("a number needs digits");
+        if (intDigits > 1 && text_[intStart] == '0') Fail("a number does not start with 0");
         value.integral = true;
         if (Peek() == '.') {
             Take();
-            if (digits() == 0)
-                Fail("a fraction needs digits");
+            if (digits() == 0) Fail("a fraction needs digits");
             value.integral = false;
         }
         if (Peek() == 'e' || Peek() == 'E') {
             Take();
-            if (Peek() == '+' || Peek() == '-')
-                Take();
-            if (digits() == 0)
-                Fail("an exponent needs digits");
+            if (Peek() == '+' || Peek() == '-') Take();
+            if (digits() == 0) Fail("an exponent needs digits");
             value.integral = false;
         }
         value.number = std::strtod(std::string(text_.substr(start, pos_ - start)).c_str(), nullptr);
-        if (!std::isfinite(value.number))
-            Fail("a number out of range");
+        if (!std::isfinite(value.number)) Fail("a number out of range");
     }
 
     unsigned HexDigits4()
@@ -232,8 +212,7 @@ private:
                               : c >= 'a' && c <= 'f' ? c - 'a' + 10
                               : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                      : -1;
-            if (digit < 0)
-                Fail("\\u needs four hex digits");
+            if (digit < 0) Fail("\\u needs four hex digits");
             code = code << 4 | unsigned(digit);
         }
         return code;
@@ -263,13 +242,10 @@ private:
         Take();
         std::string out;
         for (;;) {
-            if (AtEnd())
-                Fail("a string without its closing quote");
+            if (AtEnd()) Fail("a string without its closing quote");
             const char c = Take();
-            if (c == '"')
-                return out;
-            if (static_cast<unsigned char>(c) < 0x20)
-                Fail("a control character in a string");
+            if (c == '"') return out;
+            if (static_cast<unsigned char>(c) < 0x20) Fail("a control character in a string");
             if (c != '\\') {
                 out += c;
                 continue;
@@ -303,11 +279,9 @@ private:
             case 'u': {
                 unsigned code = HexDigits4();
                 if (code >= 0xD800 && code < 0xDC00) {
-                    if (!Word("\\u"))
-                        Fail("a lone surrogate in \\u");
+                    if (!Word("\\u")) Fail("a lone surrogate in \\u");
                     const unsigned low = HexDigits4();
-                    if (low < 0xDC00 || low >= 0xE000)
-                        Fail("a lone surrogate in \\u");
+                    if (low < 0xDC00 || low >= 0xE000) Fail("a lone surrogate in \\u");
                     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 } else if (code >= 0xDC00 && code < 0xE000) {
                     Fail("a lone surrogate in \\u");
@@ -340,8 +314,7 @@ class ObjectReader {
 public:
     ObjectReader(const Json& value, std::string what) : value_(value), what_(std::move(what))
     {
-        if (value.type != Json::Object)
-            Wrong(value, "an object");
+        if (value.type != Json::Object) Wrong(value, "an object");
         taken_.assign(value.keys.size(), false);
     }
 
@@ -361,8 +334,7 @@ public:
     const Json& Required(std::string_view key)
     {
         const Json* value = Optional(key);
-        if (!value)
-            throw ProfileError{value_.at, what_ + " misses the field \"" + std::string(key) + "\""};
+        if (!value) throw ProfileError{value_.at, what_ + " misses the field \"" + std::string(key) + "\""};
         return *value;
     }
 
@@ -370,8 +342,7 @@ public:
     void Finish() const
     {
         for (size_t i = 0; i < taken_.size(); ++i)
-            if (!taken_[i])
-                throw ProfileError{value_.keyAt[i], "unknown key \"" + value_.keys[i] + "\" in " + what_};
+            if (!taken_[i]) throw ProfileError{value_.keyAt[i], "unknown key \"" + value_.keys[i] + "\" in " + what_};
     }
 
     [[noreturn]] void Wrong(const Json& value, const char* wanted) const
@@ -381,17 +352,14 @@ public:
 
     std::string Text(const Json& value) const
     {
-        if (value.type != Json::String)
-            Wrong(value, "a string");
+        if (value.type != Json::String) Wrong(value, "a string");
         return value.text;
     }
 
     double Number(const Json& value, double low, double high) const
     {
-        if (value.type != Json::Number)
-            Wrong(value, "a number");
-        if (value.number < low || value.number > high)
-            OutOfRange(value, low, high);
+        if (value.type != Json::Number) Wrong(value, "a number");
+        if (value.number < low || value.number > high) OutOfRange(value, low, high);
         return value.number;
     }
 
@@ -402,28 +370,23 @@ public:
             (value.text.starts_with("0x") || value.text.starts_with("0X")) &&
             value.text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos) {
             const uint64_t n = std::strtoull(value.text.c_str() + 2, nullptr, 16);
-            if (n > high)
-                OutOfRange(value, 0, double(high));
+            if (n > high) OutOfRange(value, 0, double(high));
             return n;
         }
-        if (value.type != Json::Number || !value.integral)
-            Wrong(value, "an integer (or \"0x\" hex text)");
-        if (value.number < 0 || value.number > double(high))
-            OutOfRange(value, 0, double(high));
+        if (value.type != Json::Number || !value.integral) Wrong(value, "an integer (or \"0x\" hex text)");
+        if (value.number < 0 || value.number > double(high)) OutOfRange(value, 0, double(high));
         return uint64_t(value.number);
     }
 
     bool Boolean(const Json& value) const
     {
-        if (value.type != Json::Bool)
-            Wrong(value, "true or false");
+        if (value.type != Json::Bool) Wrong(value, "true or false");
         return value.boolean;
     }
 
     const std::vector<Json>& Items(const Json& value) const
     {
-        if (value.type != Json::Array)
-            Wrong(value, "an array");
+        if (value.type != Json::Array) Wrong(value, "an array");
         return value.items;
     }
 
@@ -431,12 +394,10 @@ public:
     void Range(const Json& value, double low, double high, double (&out)[2]) const
     {
         const std::vector<Json>& items = Items(value);
-        if (items.size() != 2)
-            throw ProfileError{value.at, what_ + ": a range [LOW, HIGH] was expected"};
+        if (items.size() != 2) throw ProfileError{value.at, what_ + ": a range [LOW, HIGH] was expected"};
         out[0] = Number(items[0], low, high);
         out[1] = Number(items[1], low, high);
-        if (out[0] > out[1])
-            throw ProfileError{value.at, what_ + ": the range's LOW is above its HIGH"};
+        if (out[0] > out[1]) throw ProfileError{value.at, what_ + ": the range's LOW is above its HIGH"};
     }
 
     [[noreturn]] void OutOfRange(const Json& value, double low, double high) const
@@ -514,11 +475,9 @@ TemperatureSensor ReadTemperature(const Json& value, const std::vector<Json>& fa
     const std::string fanLabel = r.Text(fan);
     for (t.fan = 0; t.fan < fans.size(); ++t.fan) {
         const Json* label = fans[t.fan].Member("label");
-        if (label && label->type == Json::String && label->text == fanLabel)
-            break;
+        if (label && label->type == Json::String && label->text == fanLabel) break;
     }
-    if (t.fan == fans.size())
-        throw ProfileError{fan.at, r.What() + ": no fan is labelled " + Quoted(fanLabel)};
+    if (t.fan == fans.size()) throw ProfileError{fan.at, r.What() + ": no fan is labelled " + Quoted(fanLabel)};
     r.Finish();
     return t;
 }
@@ -558,14 +517,12 @@ Fan ReadFan(const Json& value, size_t row)
         f.duty = ReadLivingRegister(duty);
         if (const Json* max = duty.Optional("max"))
             f.dutyMax = unsigned(std::max<uint64_t>(1, duty.Integer(*max, 0xFF)));
-        if (const Json* inverted = duty.Optional("inverted"))
-            f.dutyInverted = duty.Boolean(*inverted);
+        if (const Json* inverted = duty.Optional("inverted")) f.dutyInverted = duty.Boolean(*inverted);
         f.initialDuty = unsigned(duty.Integer(duty.Required("initial"), f.dutyMax));
         duty.Finish();
     }
     const Json& speeds = r.Required("speed");
-    for (const Json& speed : r.Items(speeds))
-        f.speeds.push_back(ReadSpeed(speed, "a speed of fan " + Quoted(f.label)));
+    for (const Json& speed : r.Items(speeds)) f.speeds.push_back(ReadSpeed(speed, "a speed of fan " + Quoted(f.label)));
     double rpm[2];
     r.Range(r.Required("rpm"), 0, 65535, rpm);
     f.minRpm = rpm[0];
@@ -600,16 +557,11 @@ void ReadLoad(const Json& value, LoadPattern& load)
 {
     ObjectReader r(value, "the load");
     load.on = true;
-    if (const Json* on = r.Optional("on"))
-        load.on = r.Boolean(*on);
-    if (const Json* v = r.Optional("idle_seconds"))
-        r.Range(*v, 0.1, kMaxSeconds, load.idleSeconds);
-    if (const Json* v = r.Optional("burst_seconds"))
-        r.Range(*v, 0.1, kMaxSeconds, load.burstSeconds);
-    if (const Json* v = r.Optional("idle_load"))
-        r.Range(*v, 0, 1, load.idleLoad);
-    if (const Json* v = r.Optional("burst_load"))
-        r.Range(*v, 0, 1, load.burstLoad);
+    if (const Json* on = r.Optional("on")) load.on = r.Boolean(*on);
+    if (const Json* v = r.Optional("idle_seconds")) r.Range(*v, 0.1, kMaxSeconds, load.idleSeconds);
+    if (const Json* v = r.Optional("burst_seconds")) r.Range(*v, 0.1, kMaxSeconds, load.burstSeconds);
+    if (const Json* v = r.Optional("idle_load")) r.Range(*v, 0, 1, load.idleLoad);
+    if (const Json* v = r.Optional("burst_load")) r.Range(*v, 0, 1, load.burstLoad);
     r.Finish();
 }
 
@@ -617,8 +569,7 @@ void ReadNoise(const Json& value, Noise& noise)
 {
     ObjectReader r(value, "the noise");
     noise.on = true;
-    if (const Json* on = r.Optional("on"))
-        noise.on = r.Boolean(*on);
+    if (const Json* on = r.Optional("on")) noise.on = r.Boolean(*on);
     noise.tachometerRpm = OptionalNumber(r, "tachometer_rpm", 0, 1000, 0);
     noise.temperatureCelsius = OptionalNumber(r, "temperature_celsius", 0, 10, 0);
     r.Finish();
@@ -631,11 +582,9 @@ FixedBlock ReadFixedBlock(const Json& value, size_t row)
     const Json& spaceValue = r.Required("space");
     block.space = r.Text(spaceValue);
     const FixedSpace* space = FindFixedSpace(block.space);
-    if (!space)
-        throw ProfileError{spaceValue.at, r.What() + ": no register space is called " + Quoted(block.space)};
+    if (!space) throw ProfileError{spaceValue.at, r.What() + ": no register space is called " + Quoted(block.space)};
     const Json* selectors = r.Optional("selectors");
-    if (!selectors && !space->selectors.empty())
-        r.Required("selectors");
+    if (!selectors && !space->selectors.empty()) r.Required("selectors");
     if (selectors) {
         ObjectReader s(*selectors, "the selectors of register block " + std::to_string(row));
         for (const auto& [name, max] : space->selectors)
@@ -656,8 +605,7 @@ FixedBlock ReadFixedBlock(const Json& value, size_t row)
     if (const Json* last = r.Optional("last");
         last && (block.values.empty() || r.Integer(*last, UINT64_MAX >> 12) != block.first + block.values.size() - 1))
         throw ProfileError{last->at, r.What() + ": \"last\" does not match \"first\" and the values"};
-    if (const Json* unreadable = r.Optional("unreadable"))
-        r.Integer(*unreadable, UINT32_MAX);
+    if (const Json* unreadable = r.Optional("unreadable")) r.Integer(*unreadable, UINT32_MAX);
     r.Finish();
     return block;
 }
@@ -720,12 +668,9 @@ void CheckLabelsUnique(const BoardProfile& p, const Json& document)
             throw ProfileError{document.at, "two parts are labelled " + Quoted(label)};
         labels.push_back(label);
     };
-    for (const auto& t : p.temperatures)
-        add(t.label);
-    for (const auto& f : p.fans)
-        add(f.label);
-    for (const auto& v : p.voltages)
-        add(v.label);
+    for (const auto& t : p.temperatures) add(t.label);
+    for (const auto& f : p.fans) add(f.label);
+    for (const auto& v : p.voltages) add(v.label);
 }
 
 BoardProfile ReadProfile(const Json& document)
@@ -749,24 +694,19 @@ BoardProfile ReadProfile(const Json& document)
     static const std::vector<Json> none;
     const Json* registers = r.Optional("registers");
     const std::vector<Json>& blocks = registers ? r.Items(*registers) : none;
-    for (size_t i = 0; i < blocks.size(); ++i)
-        p.registers.push_back(ReadFixedBlock(blocks[i], i));
+    for (size_t i = 0; i < blocks.size(); ++i) p.registers.push_back(ReadFixedBlock(blocks[i], i));
     const Json* fans = r.Optional("fans");
     const std::vector<Json>& fanItems = fans ? r.Items(*fans) : none;
-    for (size_t i = 0; i < fanItems.size(); ++i)
-        p.fans.push_back(ReadFan(fanItems[i], i));
+    for (size_t i = 0; i < fanItems.size(); ++i) p.fans.push_back(ReadFan(fanItems[i], i));
     const Json* temperatures = r.Optional("temperatures");
     const std::vector<Json>& temperatureItems = temperatures ? r.Items(*temperatures) : none;
     for (size_t i = 0; i < temperatureItems.size(); ++i)
         p.temperatures.push_back(ReadTemperature(temperatureItems[i], fanItems, i));
     const Json* voltages = r.Optional("voltages");
     const std::vector<Json>& voltageItems = voltages ? r.Items(*voltages) : none;
-    for (size_t i = 0; i < voltageItems.size(); ++i)
-        p.voltages.push_back(ReadVoltage(voltageItems[i], i));
-    if (const Json* load = r.Optional("load"))
-        ReadLoad(*load, p.load);
-    if (const Json* noise = r.Optional("noise"))
-        ReadNoise(*noise, p.noise);
+    for (size_t i = 0; i < voltageItems.size(); ++i) p.voltages.push_back(ReadVoltage(voltageItems[i], i));
+    if (const Json* load = r.Optional("load")) ReadLoad(*load, p.load);
+    if (const Json* noise = r.Optional("noise")) ReadNoise(*noise, p.noise);
     r.Finish();
     CheckLabelsUnique(p, document);
     CheckOneRegisterOnePart(p, document);
@@ -804,8 +744,7 @@ public:
         char text[32];
         for (int digits = 6; digits <= 17; ++digits) {
             std::snprintf(text, sizeof text, "%.*g", digits, value);
-            if (std::strtod(text, nullptr) == value)
-                break;
+            if (std::strtod(text, nullptr) == value) break;
         }
         out_ += text;
     }
@@ -819,8 +758,7 @@ public:
 
     void Key(std::string_view key, bool first = false)
     {
-        if (!first)
-            out_ += ", ";
+        if (!first) out_ += ", ";
         String(key);
         out_ += ": ";
     }
@@ -889,8 +827,7 @@ void WriteFixedBlock(JsonWriter& w, const FixedBlock& block)
     w.Key("values");
     w.Raw("[");
     for (size_t i = 0; i < block.values.size(); ++i) {
-        if (i)
-            w.Raw(i % 16 == 0 ? ",\n      " : ",");
+        if (i) w.Raw(i % 16 == 0 ? ",\n      " : ",");
         w.Raw(block.values[i] ? std::to_string(*block.values[i]) : "null");
     }
     w.Raw("]");
@@ -915,8 +852,7 @@ const std::vector<FixedSpace>& FixedSpaces()
 const FixedSpace* FindFixedSpace(std::string_view name)
 {
     for (const FixedSpace& space : FixedSpaces())
-        if (space.name == name)
-            return &space;
+        if (space.name == name) return &space;
     return nullptr;
 }
 
@@ -927,15 +863,13 @@ std::string_view NameOf(LivingSpace space)
 
 std::vector<LivingRegister> RegistersOf(const TemperatureSensor& sensor)
 {
-    if (sensor.encoding == TemperatureEncoding::Byte)
-        return {sensor.at};
+    if (sensor.encoding == TemperatureEncoding::Byte) return {sensor.at};
     return {sensor.at, {sensor.at.space, uint8_t(sensor.at.index + 1)}};
 }
 
 std::vector<LivingRegister> RegistersOf(const SpeedRegister& speed)
 {
-    if (speed.encoding == SpeedEncoding::Tachometer)
-        return {speed.at};
+    if (speed.encoding == SpeedEncoding::Tachometer) return {speed.at};
     return {speed.at, {speed.at.space, uint8_t(speed.at.index + 1)}};
 }
 
@@ -1078,8 +1012,7 @@ std::string BoardProfileJson(const BoardProfile& p)
 uint64_t BoardProfileHash(const BoardProfile& profile)
 {
     uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
-    for (unsigned char c : BoardProfileJson(profile))
-        hash = (hash ^ c) * 0x100000001B3ull;
+    for (unsigned char c : BoardProfileJson(profile)) hash = (hash ^ c) * 0x100000001B3ull;
     return hash;
 }
 

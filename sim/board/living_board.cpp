@@ -31,8 +31,7 @@ double unitOf(uint64_t z)
 double fanTargetRpm(const Fan& fan, uint8_t raw)
 {
     double share = double(std::min<unsigned>(raw, fan.dutyMax)) / fan.dutyMax;
-    if (fan.dutyInverted)
-        share = 1 - share;
+    if (fan.dutyInverted) share = 1 - share;
     return fan.minRpm + (fan.maxRpm - fan.minRpm) * share;
 }
 
@@ -63,13 +62,10 @@ void Board::reset(uint32_t seed)
 {
     state_ = BoardState{};
     state_.seed = seed;
-    for (const Fan& fan : profile_->fans)
-        state_.fanRpm.push_back(initialRpm(fan));
-    for (const TemperatureSensor& t : profile_->temperatures)
-        state_.celsius.push_back(t.celsius);
+    for (const Fan& fan : profile_->fans) state_.fanRpm.push_back(initialRpm(fan));
+    for (const TemperatureSensor& t : profile_->temperatures) state_.celsius.push_back(t.celsius);
     shown_ = state_.celsius;
-    for (double& celsius : shown_)
-        celsius = std::round(celsius);
+    for (double& celsius : shown_) celsius = std::round(celsius);
 }
 
 void Board::restore(BoardState state)
@@ -77,8 +73,7 @@ void Board::restore(BoardState state)
     reset(state.seed);
     state_ = std::move(state);
     shown_ = state_.celsius;
-    for (double& celsius : shown_)
-        celsius = std::round(celsius);
+    for (double& celsius : shown_) celsius = std::round(celsius);
 }
 
 // Idle stretches and bursts, drawn from the seed for each cycle of the
@@ -97,8 +92,8 @@ double Board::load(double seconds) const
         return low + (high - low) * unitOf(uint64_t(state_.seed) << 32 ^ (0x300 + what) << 48 ^ cycle);
     };
     const double idle = draw(0, pattern.idleSeconds[0], pattern.idleSeconds[1]);
-    const double shortest = cycle == 0 ? std::max(pattern.burstSeconds[0], pattern.burstSeconds[1] / 2)
-                                       : pattern.burstSeconds[0];
+    const double shortest =
+        cycle == 0 ? std::max(pattern.burstSeconds[0], pattern.burstSeconds[1] / 2) : pattern.burstSeconds[0];
     const double burst = draw(1, shortest, pattern.burstSeconds[1]);
     if (into >= idle && into < idle + burst) return draw(2, pattern.burstLoad[0], pattern.burstLoad[1]);
     return draw(3, pattern.idleLoad[0], pattern.idleLoad[1]);
@@ -108,10 +103,8 @@ double Board::load(double seconds) const
 double Board::memorySeconds() const
 {
     double longestLag = 1;
-    for (const Fan& fan : profile_->fans)
-        longestLag = std::max(longestLag, fan.lagSeconds);
-    for (const TemperatureSensor& t : profile_->temperatures)
-        longestLag = std::max(longestLag, t.lagSeconds);
+    for (const Fan& fan : profile_->fans) longestLag = std::max(longestLag, fan.lagSeconds);
+    for (const TemperatureSensor& t : profile_->temperatures) longestLag = std::max(longestLag, t.lagSeconds);
     return 10 * longestLag;
 }
 
@@ -119,19 +112,16 @@ double Board::memorySeconds() const
 // the second one unlike both that and the next pair's first.
 int Board::flicker(uint64_t stream, uint64_t n, int width) const
 {
-    if (width <= 0 || !profile_->noise.on)
-        return 0;
+    if (width <= 0 || !profile_->noise.on) return 0;
     const uint64_t key = uint64_t(state_.seed) << 32 ^ stream << 48;
     const unsigned values = 2 * unsigned(width) + 1;
     auto first = [&](uint64_t pair) { return pair == 0 ? 0 : int(mix(key ^ pair << 1) % values) - width; };
     const uint64_t pair = n / 2;
-    if (n % 2 == 0)
-        return first(pair);
+    if (n % 2 == 0) return first(pair);
     const int avoid[2] = {first(pair), first(pair + 1)};
     std::vector<int> others;
     for (int v = -width; v <= width; ++v)
-        if (v != avoid[0] && v != avoid[1])
-            others.push_back(v);
+        if (v != avoid[0] && v != avoid[1]) others.push_back(v);
     return others[mix(key ^ (pair << 1 | 1)) % others.size()];
 }
 
@@ -140,10 +130,8 @@ void Board::advanceTo(uint64_t ms, const uint8_t* hwmBank0, const uint8_t* ecBan
     // A long jump costs no more than the board's memory.
     const uint64_t memoryTicks = uint64_t(memorySeconds() * 1000) / kBoardTickMs;
     const uint64_t target = ms / kBoardTickMs;
-    if (target > state_.ticks + memoryTicks)
-        state_.ticks = target - memoryTicks;
-    while (state_.ticks < target)
-        step(hwmBank0, ecBank0);
+    if (target > state_.ticks + memoryTicks) state_.ticks = target - memoryTicks;
+    while (state_.ticks < target) step(hwmBank0, ecBank0);
 }
 
 void Board::step(const uint8_t* hwmBank0, const uint8_t* ecBank0)
@@ -223,8 +211,7 @@ void Board::readings(Put put) const
 void Board::publish(uint8_t* hwmBank0, uint8_t* ecBank0) const
 {
     readings([&](Bank0 bank, uint8_t index, uint8_t value) {
-        if (!state_.held.contains(heldKey(bank, index)))
-            (bank == Bank0::Hwm ? hwmBank0 : ecBank0)[index] = value;
+        if (!state_.held.contains(heldKey(bank, index))) (bank == Bank0::Hwm ? hwmBank0 : ecBank0)[index] = value;
     });
 }
 
@@ -232,8 +219,7 @@ void Board::hold(Bank0 bank, uint8_t index)
 {
     bool modelled = false;
     readings([&](Bank0 b, uint8_t i, uint8_t) { modelled = modelled || (b == bank && i == index); });
-    if (modelled)
-        state_.held.insert(heldKey(bank, index));
+    if (modelled) state_.held.insert(heldKey(bank, index));
 }
 
 }  // namespace velmsim

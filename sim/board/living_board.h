@@ -72,7 +72,7 @@ private:
     std::shared_ptr<const BoardProfile> profile_;
     uint64_t profileHash_;
     BoardState state_;
-    std::vector<double> shown_;                       // each temperature as its register shows it, with hysteresis
+    std::vector<double> shown_;  // each temperature as its register shows it, with hysteresis
 };
 
 }  // namespace velmsim

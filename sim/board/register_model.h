@@ -4,6 +4,12 @@
 // which holds the model's lock.
 #pragma once
 
+#include "board/board_clock.h"
+#include "board/living_board.h"
+#include "board/replay.h"
+#include "board/spaces.h"
+#include "velmsim.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -11,12 +17,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "board/living_board.h"
-#include "board/board_clock.h"
-#include "board/replay.h"
-#include "board/spaces.h"
-#include "velmsim.h"
 
 namespace velmsim {
 
@@ -43,13 +43,14 @@ public:
     // Another board: its initial contents, board time 0.
     void setProfile(std::shared_ptr<const BoardProfile> profile, uint32_t seed);
 
-    BoardClock &clock() { return clock_; }
-    const BoardClock &clock() const { return clock_; }
-    Board &board() { return board_; }
-    const Board &board() const { return board_; }
+    BoardClock& clock() { return clock_; }
+    const BoardClock& clock() const { return clock_; }
+    Board& board() { return board_; }
+    const Board& board() const { return board_; }
     // Brings the living registers, and those a recording replays, up to the board clock.
     void advance();
-    void replay(Replay recording) {
+    void replay(Replay recording)
+    {
         replay_ = std::move(recording);
         replay_.restart();
     }
@@ -57,13 +58,13 @@ public:
     // Whether a recording gives the register (as forEachRegister names it) its value.
     bool replays(VelmSimSpace space, uint32_t a, uint32_t b) const { return replay_.holds({SpaceId(space), a, b}); }
 
-    uint8_t &io(uint16_t port) { return io_[port]; }
+    uint8_t& io(uint16_t port) { return io_[port]; }
     uint32_t readIo(uint16_t port, unsigned width);
     void writeIo(uint16_t port, unsigned width, uint32_t value);
 
     // Index/data pairs: 0x70 is CMOS, 0x2E and 0x4E reach the Super I/O
     // (its register 0x07 selects the device), any other port a file of 0xFF.
-    uint8_t &indexed(uint16_t port, uint8_t index);
+    uint8_t& indexed(uint16_t port, uint8_t index);
     void setIndexed(uint16_t port, uint8_t index, uint8_t value);
 
     uint8_t mem(uint32_t address) const;
@@ -86,7 +87,7 @@ public:
     void setCpuid(uint32_t leaf, unsigned reg, uint32_t value) { cpuid_[leaf][reg & 3] = value; }
 
     // Registers below kSioFirstDeviceRegister are the chip's global ones, shared by all devices.
-    uint8_t &sio(uint8_t device, uint8_t index);
+    uint8_t& sio(uint8_t device, uint8_t index);
     void setSio(uint8_t device, uint8_t index, uint8_t value);
     // Writes hold a modelled register at the written value.
     uint8_t hwm(unsigned bank, uint8_t index) const { return hwm_[hwmSlot(bank, index)]; }
@@ -107,9 +108,9 @@ private:
     static size_t hwmSlot(unsigned bank, uint8_t index) { return (bank % kHwmBanks) * 256 + index; }
     static size_t ecSlot(uint8_t bank, uint8_t index) { return bank * 256u + index; }
     // Gives a register a value as it is, holding nothing and replaying nothing.
-    void store(const RegisterKey &r, uint64_t value);
+    void store(const RegisterKey& r, uint64_t value);
     // After a write: a register the recording holds keeps the recorded value.
-    void keepReplayed(const RegisterKey &r);
+    void keepReplayed(const RegisterKey& r);
     void applyProfile();
 
     std::vector<uint8_t> io_;
@@ -128,31 +129,23 @@ private:
 };
 
 template <class Visit>
-void Model::forEachRegister(Visit visit) const {
-    for (uint32_t port = 0; port < io_.size(); ++port)
-        visit(VELMSIM_IO, port, 0, io_[port]);
-    for (const auto &[port, file] : indexed_)
-        for (uint32_t index = 0; index < file.size(); ++index)
-            visit(VELMSIM_INDEX_IO, port, index, file[index]);
-    for (const auto &[address, value] : mem_)
-        visit(VELMSIM_MEM, address, 0, value);
-    for (const auto &[function, config] : pci_)
-        for (uint32_t reg = 0; reg < config.size(); ++reg)
-            visit(VELMSIM_PCI, function, reg, config[reg]);
-    for (const auto &[index, value] : msr_)
-        visit(VELMSIM_MSR, index, 0, value);
-    for (const auto &[leaf, registers] : cpuid_)
-        for (uint32_t reg = 0; reg < registers.size(); ++reg)
-            visit(VELMSIM_CPUID, leaf, reg, registers[reg]);
-    for (uint32_t index = 0; index < kSioFirstDeviceRegister; ++index)
-        visit(VELMSIM_SIO, 0, index, sioGlobal_[index]);
+void Model::forEachRegister(Visit visit) const
+{
+    for (uint32_t port = 0; port < io_.size(); ++port) visit(VELMSIM_IO, port, 0, io_[port]);
+    for (const auto& [port, file] : indexed_)
+        for (uint32_t index = 0; index < file.size(); ++index) visit(VELMSIM_INDEX_IO, port, index, file[index]);
+    for (const auto& [address, value] : mem_) visit(VELMSIM_MEM, address, 0, value);
+    for (const auto& [function, config] : pci_)
+        for (uint32_t reg = 0; reg < config.size(); ++reg) visit(VELMSIM_PCI, function, reg, config[reg]);
+    for (const auto& [index, value] : msr_) visit(VELMSIM_MSR, index, 0, value);
+    for (const auto& [leaf, registers] : cpuid_)
+        for (uint32_t reg = 0; reg < registers.size(); ++reg) visit(VELMSIM_CPUID, leaf, reg, registers[reg]);
+    for (uint32_t index = 0; index < kSioFirstDeviceRegister; ++index) visit(VELMSIM_SIO, 0, index, sioGlobal_[index]);
     for (uint32_t device = 0; device < sioDevice_.size(); ++device)
         for (uint32_t index = kSioFirstDeviceRegister; index < 256; ++index)
             visit(VELMSIM_SIO, device, index, sioDevice_[device][index]);
-    for (uint32_t i = 0; i < hwm_.size(); ++i)
-        visit(VELMSIM_HWM, i / 256, i % 256, hwm_[i]);
-    for (uint32_t i = 0; i < ec_.size(); ++i)
-        visit(VELMSIM_EC, i / 256, i % 256, ec_[i]);
+    for (uint32_t i = 0; i < hwm_.size(); ++i) visit(VELMSIM_HWM, i / 256, i % 256, hwm_[i]);
+    for (uint32_t i = 0; i < ec_.size(); ++i) visit(VELMSIM_EC, i / 256, i % 256, ec_[i]);
 }
 
 // The one board, reached only while holding its lock, and brought up to the
@@ -161,10 +154,10 @@ class LockedModel {
 public:
     LockedModel();
     ~LockedModel();
-    LockedModel(const LockedModel &) = delete;
-    LockedModel &operator=(const LockedModel &) = delete;
-    Model &operator*() const;
-    Model *operator->() const { return &**this; }
+    LockedModel(const LockedModel&) = delete;
+    LockedModel& operator=(const LockedModel&) = delete;
+    Model& operator*() const;
+    Model* operator->() const { return &**this; }
     // The board was written: saved to the state file on the way out.
     void changed() { changed_ = true; }
     // Whether the call can go on: false when the state file's lock was not
@@ -175,17 +168,17 @@ public:
     // Saves a write now; false when it did not last (stateProblem says why).
     bool commit();
     // What went wrong with the state file, empty when nothing did.
-    const std::wstring &stateProblem() const;
+    const std::wstring& stateProblem() const;
     // What went wrong with the recording to replay, empty when nothing did.
-    const std::wstring &replayProblem() const;
+    const std::wstring& replayProblem() const;
     // The profile the process started with: VELMSIM_BOARD's or the default.
-    const std::shared_ptr<const BoardProfile> &startProfile() const;
+    const std::shared_ptr<const BoardProfile>& startProfile() const;
     // What went wrong with the last board profile named, empty when nothing did.
-    std::wstring &boardProblem() const;
+    std::wstring& boardProblem() const;
 
 private:
     bool changed_ = false;
     bool committed_ = false;
 };
 
-} // namespace velmsim
+}  // namespace velmsim

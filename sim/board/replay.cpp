@@ -14,9 +14,15 @@ namespace {
 
 constexpr unsigned kRecordingVersion = 1;
 
-std::wstring widened(std::string_view text) { return std::wstring(text.begin(), text.end()); }
+std::wstring widened(std::string_view text)
+{
+    return std::wstring(text.begin(), text.end());
+}
 
-[[noreturn]] void fail(const std::string &what) { throw ReplayError{widened(what)}; }
+[[noreturn]] void fail(const std::string& what)
+{
+    throw ReplayError{widened(what)};
+}
 
 // The JSON a recording line is made of.
 struct Json {
@@ -24,13 +30,13 @@ struct Json {
     double number = 0;
     std::string text;
     std::vector<Json> items;
-    std::vector<std::string> names; // of the members, by place
+    std::vector<std::string> names;  // of the members, by place
     std::vector<Json> members;
 
-    const Json *member(std::string_view name) const {
+    const Json* member(std::string_view name) const
+    {
         for (size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name)
-                return &members[i];
+            if (names[i] == name) return &members[i];
         return nullptr;
     }
 };
@@ -39,57 +45,58 @@ class JsonParser {
 public:
     explicit JsonParser(std::string_view text) : text_(text) {}
 
-    Json document() {
+    Json document()
+    {
         Json value = parseValue();
         skipBlanks();
-        if (at_ != text_.size())
-            fail("text after the JSON object");
+        if (at_ != text_.size()) fail("text after the JSON object");
         return value;
     }
 
 private:
-    void skipBlanks() {
-        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_])))
-            ++at_;
+    void skipBlanks()
+    {
+        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
     }
 
-    char peek() {
+    char peek()
+    {
         skipBlanks();
-        if (at_ == text_.size())
-            fail("the line ends inside the JSON");
+        if (at_ == text_.size()) fail("the line ends inside the JSON");
         return text_[at_];
     }
 
-    void expect(char c) {
-        if (peek() != c)
-            fail(std::string("expected '") + c + "' at column " + std::to_string(at_ + 1));
+    void expect(char c)
+    {
+        if (peek() != c) fail(std::string("expected '") + c + "' at column " + std::to_string(at_ + 1));
         ++at_;
     }
 
-    bool literal(std::string_view word) {
-        if (text_.substr(at_, word.size()) != word)
-            return false;
+    bool literal(std::string_view word)
+    {
+        if (text_.substr(at_, word.size()) != word) return false;
         at_ += word.size();
         return true;
     }
 
     // After an opening bracket: true when the closing one follows at once.
-    bool closesAt(char close) {
-        if (peek() != close)
-            return false;
+    bool closesAt(char close)
+    {
+        if (peek() != close) return false;
         ++at_;
         return true;
     }
 
     // After an element: true when a comma announces another.
-    bool another() {
-        if (peek() != ',')
-            return false;
+    bool another()
+    {
+        if (peek() != ',') return false;
         ++at_;
         return true;
     }
 
-    Json parseValue(unsigned depth = 0) {
+    Json parseValue(unsigned depth = 0)
+    {
         const char c = peek();
         Json value;
         if ((c == '{' || c == '[') && depth == kMaxRecordingDepth)
@@ -98,13 +105,11 @@ private:
         if (c == '{') {
             value.kind = Json::Object;
             ++at_;
-            if (closesAt('}'))
-                return value;
+            if (closesAt('}')) return value;
             std::set<std::string> keys;
             do {
                 std::string key = parseString();
-                if (!keys.insert(key).second)
-                    fail("the key \"" + key + "\" appears twice");
+                if (!keys.insert(key).second) fail("the key \"" + key + "\" appears twice");
                 expect(':');
                 value.names.push_back(std::move(key));
                 value.members.push_back(parseValue(depth + 1));
@@ -113,8 +118,7 @@ private:
         } else if (c == '[') {
             value.kind = Json::Array;
             ++at_;
-            if (closesAt(']'))
-                return value;
+            if (closesAt(']')) return value;
             do {
                 value.items.push_back(parseValue(depth + 1));
             } while (another());
@@ -131,14 +135,13 @@ private:
         return value;
     }
 
-    std::string parseString() {
+    std::string parseString()
+    {
         expect('"');
         std::string text;
         while (at_ < text_.size() && text_[at_] != '"') {
-            if (text_[at_] == '\\')
-                ++at_; // names and numbers only: an escape stands for the character after it
-            if (at_ < text_.size())
-                text += text_[at_++];
+            if (text_[at_] == '\\') ++at_;  // names and numbers only: an escape stands for the character after it
+            if (at_ < text_.size()) text += text_[at_++];
         }
         expect('"');
         return text;
@@ -146,38 +149,33 @@ private:
 
     // JSON's numbers: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, and
     // only below 2^53, where a double no longer holds every whole number.
-    double parseNumber() {
+    double parseNumber()
+    {
         const size_t start = at_;
         auto digits = [&] {
             const size_t first = at_;
-            while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
-                ++at_;
+            while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
             return at_ - first;
         };
         auto unexpected = [&] {
-            fail(at_ < text_.size() ? "unexpected '" + std::string(1, text_[at_]) + "' at column " +
-                                          std::to_string(at_ + 1)
-                                    : std::string("the line ends inside a number"));
+            fail(at_ < text_.size()
+                     ? "unexpected '" + std::string(1, text_[at_]) + "' at column " + std::to_string(at_ + 1)
+                     : std::string("the line ends inside a number"));
         };
-        if (at_ < text_.size() && text_[at_] == '-')
-            ++at_;
+        if (at_ < text_.size() && text_[at_] == '-') ++at_;
         const size_t integer = at_;
         if (digits() == 0 || (text_[integer] == '0' && at_ - integer > 1)) {
             at_ = integer + (at_ > integer);
             unexpected();
         }
-        if (at_ < text_.size() && text_[at_] == '.' && (++at_, digits() == 0))
-            unexpected();
+        if (at_ < text_.size() && text_[at_] == '.' && (++at_, digits() == 0)) unexpected();
         if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
             ++at_;
-            if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-'))
-                ++at_;
-            if (digits() == 0)
-                unexpected();
+            if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
+            if (digits() == 0) unexpected();
         }
         // The whole token or nothing: "0-5" or "7.0.1" is no number.
-        if (at_ < text_.size() && std::strchr("+-.eE0123456789", text_[at_]))
-            unexpected();
+        if (at_ < text_.size() && std::strchr("+-.eE0123456789", text_[at_])) unexpected();
         double number = 0;
         const std::from_chars_result read = std::from_chars(text_.data() + start, text_.data() + at_, number);
         if (read.ec != std::errc() || !std::isfinite(number) || std::fabs(number) >= kMaxRecordingNumber)
@@ -190,52 +188,53 @@ private:
     size_t at_ = 0;
 };
 
-const Json &required(const Json &object, std::string_view name, Json::Kind kind) {
-    const Json *value = object.member(name);
-    if (!value || value->kind != kind)
-        fail("\"" + std::string(name) + "\" is missing or of the wrong type");
+const Json& required(const Json& object, std::string_view name, Json::Kind kind)
+{
+    const Json* value = object.member(name);
+    if (!value || value->kind != kind) fail("\"" + std::string(name) + "\" is missing or of the wrong type");
     return *value;
 }
 
-uint64_t wholeNumber(const Json &value, std::string_view name, uint64_t max) {
+uint64_t wholeNumber(const Json& value, std::string_view name, uint64_t max)
+{
     if (value.kind != Json::Number || value.number < 0 || value.number > double(max) ||
         value.number != std::floor(value.number))
         fail("\"" + std::string(name) + "\" must be a whole number from 0 to " + std::to_string(max));
     return uint64_t(value.number);
 }
 
-
 // The spaces a recording can hold: those of byte registers.
-const SpaceRow &spaceOf(const std::string &device) {
-    const SpaceRow *row = FindSpace(device);
-    if (row && row->size != 0)
-        return *row;
+const SpaceRow& spaceOf(const std::string& device)
+{
+    const SpaceRow* row = FindSpace(device);
+    if (row && row->size != 0) return *row;
     fail("unknown device \"" + device + "\"");
 }
 
 // The a of the control interface: the selector, or the PCI function.
-uint32_t selectorOf(const SpaceRow &row, const Json &selectors) {
+uint32_t selectorOf(const SpaceRow& row, const Json& selectors)
+{
     if (selectors.members.size() != row.selectors.size())
         fail("\"selectors\" of " + std::string(row.name) + " must be " + std::to_string(row.selectors.size()) +
              " number(s)");
     std::vector<uint32_t> values;
-    for (const Selector &selector : row.selectors)
+    for (const Selector& selector : row.selectors)
         values.push_back(
             uint32_t(wholeNumber(required(selectors, selector.name, Json::Number), selector.name, selector.max)));
-    if (row.space == SpaceId::Pci)
-        return pciFunction(values[0], values[1], values[2]);
+    if (row.space == SpaceId::Pci) return pciFunction(values[0], values[1], values[2]);
     return values.empty() ? 0 : values[0];
 }
 
-RegisterKey keyOf(const SpaceRow &row, uint32_t selector, uint64_t address) {
-    if (row.selectors.empty())
-        return {row.space, uint32_t(address), 0};
+RegisterKey keyOf(const SpaceRow& row, uint32_t selector, uint64_t address)
+{
+    if (row.selectors.empty()) return {row.space, uint32_t(address), 0};
     return {row.space, selector, uint32_t(address)};
 }
 
-} // namespace
+}  // namespace
 
-Replay Replay::parse(std::string_view text) try {
+Replay Replay::parse(std::string_view text)
+try {
     // Built with a track per register in the order first met; then the
     // tracks are sorted by register and the samples by time.
     std::map<RegisterKey, uint32_t> trackOf;
@@ -248,25 +247,22 @@ Replay Replay::parse(std::string_view text) try {
         const std::string_view line = text.substr(start, end - start);
         start = end + 1;
         ++number;
-        if (line.find_first_not_of(" \t\r") == std::string_view::npos)
-            continue;
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
         try {
             const Json sample = JsonParser(line).document();
-            if (sample.kind != Json::Object)
-                fail("a line must be one JSON object");
+            if (sample.kind != Json::Object) fail("a line must be one JSON object");
             const uint64_t version = wholeNumber(required(sample, "recording", Json::Number), "recording", ~0u);
             if (version != kRecordingVersion)
                 fail("recording version " + std::to_string(version) + " is not known (1 is)");
             const uint64_t time = wholeNumber(required(sample, "time", Json::Number), "time", 1ull << 53);
-            const SpaceRow &row = spaceOf(required(sample, "device", Json::String).text);
+            const SpaceRow& row = spaceOf(required(sample, "device", Json::String).text);
             const uint32_t selector = selectorOf(row, required(sample, "selectors", Json::Object));
             const uint64_t firstIndex = wholeNumber(required(sample, "first", Json::Number), "first", row.size - 1);
-            const Json &values = required(sample, "values", Json::Array);
+            const Json& values = required(sample, "values", Json::Array);
             if (firstIndex + values.items.size() > row.size)
                 fail("\"values\" go past the last register of " + std::string(row.name));
             for (size_t i = 0; i < values.items.size(); ++i) {
-                if (values.items[i].kind == Json::Null)
-                    continue;
+                if (values.items[i].kind == Json::Null) continue;
                 const uint8_t value = uint8_t(wholeNumber(values.items[i], "values", 0xFF));
                 auto [at, added] = trackOf.try_emplace(keyOf(row, selector, firstIndex + i), uint32_t(first.size()));
                 if (added) {
@@ -278,42 +274,40 @@ Replay Replay::parse(std::string_view text) try {
                 lastMs[at->second] = time;
                 events.push_back({time, at->second, value});
             }
-        } catch (const ReplayError &error) {
+        } catch (const ReplayError& error) {
             throw ReplayError{L"line " + std::to_wstring(number) + L": " + error.message};
         }
     }
-    if (trackOf.empty())
-        fail("the recording holds no register value");
+    if (trackOf.empty()) fail("the recording holds no register value");
     Replay replay;
     std::vector<uint32_t> placeOf(first.size());
-    for (const auto &[key, track] : trackOf) {
+    for (const auto& [key, track] : trackOf) {
         placeOf[track] = uint32_t(replay.keys_.size());
         replay.keys_.push_back(key);
         replay.first_.push_back(first[track]);
     }
-    for (Event &e : events)
-        e.track = placeOf[e.track];
-    std::stable_sort(events.begin(), events.end(), [](const Event &x, const Event &y) { return x.ms < y.ms; });
+    for (Event& e : events) e.track = placeOf[e.track];
+    std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) { return x.ms < y.ms; });
     replay.events_ = std::move(events);
     return replay;
-} catch (const std::bad_alloc &) {
+} catch (const std::bad_alloc&) {
     throw ReplayError{L"the recording is too large for this process's memory"};
-} catch (const std::length_error &) {
+} catch (const std::length_error&) {
     throw ReplayError{L"the recording is too large for this process's memory"};
 }
 
-std::optional<size_t> Replay::track(const RegisterKey &key) const {
+std::optional<size_t> Replay::track(const RegisterKey& key) const
+{
     auto found = std::lower_bound(keys_.begin(), keys_.end(), key);
-    if (found == keys_.end() || *found != key)
-        return std::nullopt;
+    if (found == keys_.end() || *found != key) return std::nullopt;
     return size_t(found - keys_.begin());
 }
 
-std::optional<uint8_t> Replay::current(const RegisterKey &key) const {
-    if (!applied_)
-        return std::nullopt;
+std::optional<uint8_t> Replay::current(const RegisterKey& key) const
+{
+    if (!applied_) return std::nullopt;
     std::optional<size_t> t = track(key);
     return t ? std::optional<uint8_t>(current_[*t]) : std::nullopt;
 }
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -8,6 +8,8 @@
 // The reader needs no Windows header; reading the file is replay_file.cpp's.
 #pragma once
 
+#include "board/spaces.h"
+
 #include <algorithm>
 #include <compare>
 #include <cstdint>
@@ -16,15 +18,13 @@
 #include <string_view>
 #include <vector>
 
-#include "board/spaces.h"
-
 namespace velmsim {
 
 // What a recording may hold: JSON nested no deeper than this (a sample
 // needs 2), numbers below 2^53 (beyond it a double skips whole numbers),
 // files no larger than this.
 constexpr unsigned kMaxRecordingDepth = 32;
-constexpr double kMaxRecordingNumber = 9007199254740992.0; // 2^53
+constexpr double kMaxRecordingNumber = 9007199254740992.0;  // 2^53
 constexpr uint64_t kMaxRecordingBytes = 64ull << 20;
 
 // A register as the control interface names it (VelmSim_Peek's space, a, b).
@@ -71,11 +71,11 @@ private:
     };
     std::optional<size_t> track(const RegisterKey& key) const;
 
-    std::vector<RegisterKey> keys_; // sorted; a register's track is its place
-    std::vector<uint8_t> first_;    // by track: its first sample's value
-    std::vector<uint8_t> current_;  // by track: the value last given
-    std::vector<Event> events_;     // by time, then by place in the file
-    size_t next_ = 0;               // events_ before next_ are applied
+    std::vector<RegisterKey> keys_;  // sorted; a register's track is its place
+    std::vector<uint8_t> first_;     // by track: its first sample's value
+    std::vector<uint8_t> current_;   // by track: the value last given
+    std::vector<Event> events_;      // by time, then by place in the file
+    size_t next_ = 0;                // events_ before next_ are applied
     uint64_t appliedMs_ = 0;
     bool applied_ = false;
 };
@@ -90,15 +90,12 @@ void Replay::apply(uint64_t ms, Set set)
     }
     for (; next_ < events_.size() && events_[next_].ms <= ms; ++next_) {
         const Event& e = events_[next_];
-        if (current_[e.track] == e.value)
-            continue;
+        if (current_[e.track] == e.value) continue;
         current_[e.track] = e.value;
-        if (!whole)
-            set(keys_[e.track], e.value);
+        if (!whole) set(keys_[e.track], e.value);
     }
     if (whole)
-        for (size_t t = 0; t < keys_.size(); ++t)
-            set(keys_[t], current_[t]);
+        for (size_t t = 0; t < keys_.size(); ++t) set(keys_[t], current_[t]);
     applied_ = true;
     appliedMs_ = ms;
 }
@@ -106,11 +103,9 @@ void Replay::apply(uint64_t ms, Set set)
 template <class Set>
 void Replay::reapply(SpaceId space, uint32_t a, Set set) const
 {
-    if (!applied_)
-        return;
+    if (!applied_) return;
     auto t = std::lower_bound(keys_.begin(), keys_.end(), RegisterKey{space, a, 0});
-    for (; t != keys_.end() && t->space == space && t->a == a; ++t)
-        set(*t, current_[size_t(t - keys_.begin())]);
+    for (; t != keys_.end() && t->space == space && t->a == a; ++t) set(*t, current_[size_t(t - keys_.begin())]);
 }
 
 struct ReplayError {
@@ -125,4 +120,4 @@ struct ReplayLoad {
 };
 ReplayLoad loadReplayFromEnvironment();
 
-} // namespace velmsim
+}  // namespace velmsim

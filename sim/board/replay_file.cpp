@@ -8,8 +8,7 @@ ReplayLoad loadReplayFromEnvironment()
 {
     constexpr wchar_t kReplayVariable[] = L"VELMSIM_REPLAY";
     const std::wstring path = Variable(kReplayVariable);
-    if (path.empty())
-        return {};
+    if (path.empty()) return {};
     const std::wstring where = std::wstring(kReplayVariable) + L"=" + path + L": ";
     std::string text;
     switch (ReadWholeFile(path, kMaxRecordingBytes, text)) {

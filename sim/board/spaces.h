@@ -34,7 +34,7 @@ struct SpaceRow {
     SpaceId space;
     std::string_view name;
     std::vector<Selector> selectors;
-    uint64_t size; // registers behind one selector; 0: not a byte space (msr, cpuid)
+    uint64_t size;  // registers behind one selector; 0: not a byte space (msr, cpuid)
 };
 
 inline const std::vector<SpaceRow>& Spaces()
@@ -57,17 +57,15 @@ inline const std::vector<SpaceRow>& Spaces()
 inline const SpaceRow* FindSpace(std::string_view name)
 {
     for (const SpaceRow& row : Spaces())
-        if (row.name == name)
-            return &row;
+        if (row.name == name) return &row;
     return nullptr;
 }
 
 inline std::string_view NameOf(SpaceId space)
 {
     for (const SpaceRow& row : Spaces())
-        if (row.space == space)
-            return row.name;
+        if (row.space == space) return row.name;
     return {};
 }
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -1,11 +1,11 @@
 #include "board/state_file.h"
 
+#include "board/state_text.h"
+#include "board/whole_file.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-
-#include "board/state_text.h"
-#include "board/whole_file.h"
 
 namespace velmsim {
 namespace {
@@ -61,8 +61,7 @@ BoardFile fileOf(const Model& model, uint64_t generation)
 Model modelOf(const BoardFile& file)
 {
     Model model;
-    for (const SavedRegister& r : file.registers)
-        model.poke(VelmSimSpace(r.space), r.a, r.b, r.value);
+    for (const SavedRegister& r : file.registers) model.poke(VelmSimSpace(r.space), r.a, r.b, r.value);
     // The registers were poked, which holds them; the file says which are.
     model.board().restore(file.board);
     return model;
@@ -76,7 +75,7 @@ bool writeFile(const std::wstring& path, const std::string& text)
            done == text.size() && FlushFileBuffers(file.get());
 }
 
-} // namespace
+}  // namespace
 
 SharedState::SharedState()
     : path_(Variable(kVariable)), lockPath_(path_ + L".lock"), parkPath_(Variable(L"VELMSIM_STATE_PARK")),
@@ -92,8 +91,7 @@ void SharedState::give(std::wstring problem)
 
 void SharedState::enter(Model& model)
 {
-    if (path_.empty() || broken_)
-        return;
+    if (path_.empty() || broken_) return;
     if (lock_ == INVALID_HANDLE_VALUE) {
         lock_ = CreateFileW(lockPath_.c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
@@ -101,8 +99,7 @@ void SharedState::enter(Model& model)
         if (lock_ == INVALID_HANDLE_VALUE)
             return give(L"VELMSIM_STATE: cannot open the lock file " + lockPath_ + L" " + LastError());
     }
-    if (lock())
-        load(model);
+    if (lock()) load(model);
 }
 
 // A process that stopped holding the lock must not stop every other: the
@@ -129,8 +126,7 @@ bool SharedState::lock()
 
 void SharedState::leave()
 {
-    if (!locked_)
-        return;
+    if (!locked_) return;
     OVERLAPPED whole = {};
     UnlockFileEx(lock_, 0, 1, 0, &whole);
     locked_ = false;
@@ -143,7 +139,7 @@ void SharedState::load(Model& model)
     std::string text;
     switch (ReadWholeFile(path_, kMaxStateFileBytes, text)) {
     case FileRead::Missing:
-        if (unsaved_) { // what a failed save left behind goes: back to the initial board
+        if (unsaved_) {  // what a failed save left behind goes: back to the initial board
             Model initial;
             initial.replay(model.takeReplay());
             initial.clock() = model.clock();
@@ -156,22 +152,21 @@ void SharedState::load(Model& model)
                     std::to_wstring(kMaxStateFileBytes >> 20) + L" MiB)" + ownBoard);
     case FileRead::NoMemory:
         return give(L"VELMSIM_STATE: " + path_ + L": too large for this process's memory" + ownBoard);
-    case FileRead::Failed: return give(L"VELMSIM_STATE: cannot read " + path_ + L" " + LastError() + ownBoard);
-    case FileRead::Done: break;
+    case FileRead::Failed:
+        return give(L"VELMSIM_STATE: cannot read " + path_ + L" " + LastError() + ownBoard);
+    case FileRead::Done:
+        break;
     }
-    if (!unsaved_ && GenerationOf(text) == generation_)
-        return;
+    if (!unsaved_ && GenerationOf(text) == generation_) return;
     StateRead read;
     Model loaded;
     try {
         read = ReadStateText(text, stateBoardOf(model.board()));
-        if (read.problem.empty())
-            loaded = modelOf(read.file);
+        if (read.problem.empty()) loaded = modelOf(read.file);
     } catch (const std::bad_alloc&) {
         read.problem = "too large for this process's memory";
     }
-    if (!read.problem.empty())
-        return give(L"VELMSIM_STATE: " + path_ + L": " + widened(read.problem) + ownBoard);
+    if (!read.problem.empty()) return give(L"VELMSIM_STATE: " + path_ + L": " + widened(read.problem) + ownBoard);
     // The clock's mode and the recording replayed are this process's. The
     // board lived on since it was saved; and board time never runs back.
     const uint64_t clockMs = read.file.clockMs, savedAtMs = read.file.savedAtMs;
@@ -179,18 +174,15 @@ void SharedState::load(Model& model)
     loaded.replay(model.takeReplay());
     const uint64_t sinceSaved = std::max(wallClockMs(), savedAtMs) - savedAtMs;
     loaded.clock() = model.clock();
-    if (clockMs + sinceSaved > model.clock().nowMs())
-        loaded.clock().setTo(clockMs + sinceSaved);
+    if (clockMs + sinceSaved > model.clock().nowMs()) loaded.clock().setTo(clockMs + sinceSaved);
     model = std::move(loaded);
     unsaved_ = false;
 }
 
 bool SharedState::save(const Model& model)
 {
-    if (path_.empty())
-        return true;
-    if (!durable())
-        return false;
+    if (path_.empty()) return true;
+    if (!durable()) return false;
     const StateText text = WriteStateText(fileOf(model, generation_ + 1));
     if (!text.problem.empty()) {
         problem_ = L"VELMSIM_STATE: " + path_ + L": " + widened(text.problem) + L"; not saved, the write is undone";
@@ -221,12 +213,11 @@ bool SharedState::write(const std::string& text)
 
 void SharedState::park() const
 {
-    if (parkPath_.empty())
-        return;
+    if (parkPath_.empty()) return;
     Handle(CreateFileW(parkPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     for (unsigned waited = 0; waited < kParkLimitMs && GetFileAttributesW(parkPath_.c_str()) != INVALID_FILE_ATTRIBUTES;
          waited += 10)
         Sleep(10);
 }
 
-} // namespace velmsim
+}  // namespace velmsim

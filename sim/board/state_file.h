@@ -13,12 +13,12 @@
 // is under way.
 #pragma once
 
+#include "board/register_model.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
-
-#include "board/register_model.h"
 
 namespace velmsim {
 
@@ -56,12 +56,12 @@ private:
     std::wstring lockPath_;
     std::wstring parkPath_;
     unsigned lockWaitMs_;
-    HANDLE lock_ = INVALID_HANDLE_VALUE; // FILE.lock, open for the process's life
+    HANDLE lock_ = INVALID_HANDLE_VALUE;  // FILE.lock, open for the process's life
     bool locked_ = false;
-    bool broken_ = false;  // the file could not be read: this process keeps its own board
-    bool unsaved_ = false; // a save failed: the model is to be taken in again
+    bool broken_ = false;   // the file could not be read: this process keeps its own board
+    bool unsaved_ = false;  // a save failed: the model is to be taken in again
     uint64_t generation_ = 0;
     std::wstring problem_;
 };
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -62,8 +62,7 @@ uint64_t decimal(std::string_view word, uint64_t max, const std::string& what)
 {
     if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos)
         wrong(what + " must be a decimal whole number, not " + shown(word));
-    if (word.size() > 1 && word[0] == '0')
-        wrong(what + " " + shown(word) + " has a leading zero");
+    if (word.size() > 1 && word[0] == '0') wrong(what + " " + shown(word) + " has a leading zero");
     uint64_t value = 0;
     for (char c : word) {
         if (value > (max - unsigned(c - '0')) / 10 || value * 10 + unsigned(c - '0') > max)
@@ -104,17 +103,14 @@ double real(std::string_view word, double min, double max, const std::string& wh
     size_t at = word.substr(0, 1) == "-";
     auto digits = [&] {
         const size_t first = at;
-        while (at < word.size() && isDigit(word[at]))
-            ++at;
+        while (at < word.size() && isDigit(word[at])) ++at;
         return at > first;
     };
     bool wellFormed = digits();
-    if (wellFormed && at < word.size() && word[at] == '.')
-        wellFormed = (++at, digits());
+    if (wellFormed && at < word.size() && word[at] == '.') wellFormed = (++at, digits());
     if (wellFormed && at < word.size() && (word[at] == 'e' || word[at] == 'E')) {
         ++at;
-        if (at < word.size() && (word[at] == '+' || word[at] == '-'))
-            ++at;
+        if (at < word.size() && (word[at] == '+' || word[at] == '-')) ++at;
         wellFormed = digits();
     }
     double value = 0;
@@ -128,8 +124,7 @@ double real(std::string_view word, double min, double max, const std::string& wh
 
 void expectWords(const Words& w, size_t count, const char* form)
 {
-    if (w.size() != count)
-        wrong(std::string("a line of ") + std::string(w[0]) + " is \"" + form + "\"");
+    if (w.size() != count) wrong(std::string("a line of ") + std::string(w[0]) + " is \"" + form + "\"");
 }
 
 // The lines written so far.
@@ -167,8 +162,7 @@ void readBoardRow(const Words& w, std::vector<double>& values, std::vector<bool>
     const std::string key(w[0]);
     expectWords(w, 3, (key + " ROW VALUE").c_str());
     const uint64_t row = decimal(w[1], values.size() - 1, key + " row");
-    if (seen[row])
-        wrong(key + " row " + std::to_string(row) + " appears twice");
+    if (seen[row]) wrong(key + " row " + std::to_string(row) + " appears twice");
     seen[row] = true;
     values[row] = real(w[2], min, max, key + " " + std::to_string(row));
 }
@@ -259,8 +253,7 @@ const LineRow kLineRows[] = {
          expectWords(w, 3, "held hwm|ec INDEX");
          const uint8_t index = uint8_t(hex(w[2], 0xFF, "the held index"));
          for (size_t bank = 0; bank < std::size(kBankNames); ++bank)
-             if (w[1] == kBankNames[bank])
-                 return void(r.file.board.held.insert(heldKey(Bank0(bank), index)));
+             if (w[1] == kBankNames[bank]) return void(r.file.board.held.insert(heldKey(Bank0(bank), index)));
          wrong("a held register is in hwm or ec, not " + shown(w[1]));
      },
      [](const BoardFile& f, Lines& out) {
@@ -272,8 +265,7 @@ const LineRow kLineRows[] = {
      [](const Words& w, Reading& r, unsigned) {
          expectWords(w, 5, "reg SPACE A B VALUE");
          const SpaceRow* row = FindSpace(w[1]);
-         if (!row)
-             wrong("no register space is called " + shown(w[1]));
+         if (!row) wrong("no register space is called " + shown(w[1]));
          const RegisterLimits& limits = kRegisterLimits[unsigned(row->space)];
          const std::string name(row->name);
          r.file.registers.push_back({row->space, uint32_t(hex(w[2], limits.maxA, "the A of " + name)),
@@ -296,32 +288,25 @@ void readLines(const std::vector<std::string_view>& lines, bool whole, Reading& 
     std::vector<unsigned> seen(std::size(kLineRows), 0);
     for (size_t i = 1; i + (whole ? 1 : 0) < lines.size(); ++i) {
         const Words w = wordsOf(lines[i]);
-        if (w.empty())
-            continue;
+        if (w.empty()) continue;
         const unsigned lineNumber = unsigned(i + 1);
         try {
             const LineRow* row = nullptr;
             for (const LineRow& candidate : kLineRows)
-                if (w[0] == candidate.key)
-                    row = &candidate;
-            if (!row)
-                wrong(w[0] == kEnd ? "the end line comes before the end" : "no line starts with " + shown(w[0]));
-            if (row->once && seen[size_t(row - kLineRows)]++)
-                wrong("a second " + std::string(row->key) + " line");
+                if (w[0] == candidate.key) row = &candidate;
+            if (!row) wrong(w[0] == kEnd ? "the end line comes before the end" : "no line starts with " + shown(w[0]));
+            if (row->once && seen[size_t(row - kLineRows)]++) wrong("a second " + std::string(row->key) + " line");
             row->read(w, r, lineNumber);
         } catch (const Wrong& error) {
             wrong("line " + std::to_string(lineNumber) + ": " + error.what);
         }
     }
-    if (!whole)
-        wrong("the file ends before its end line: it was cut short");
+    if (!whole) wrong("the file ends before its end line: it was cut short");
     for (size_t i = 0; i < std::size(kLineRows); ++i)
-        if (kLineRows[i].once && !seen[i])
-            wrong("the " + std::string(kLineRows[i].key) + " line is missing");
+        if (kLineRows[i].once && !seen[i]) wrong("the " + std::string(kLineRows[i].key) + " line is missing");
     for (const auto& [key, values] : {std::pair("fan", &r.fanSeen), std::pair("temperature", &r.temperatureSeen)})
         for (size_t row = 0; row < values->size(); ++row)
-            if (!(*values)[row])
-                wrong(std::string(key) + " row " + std::to_string(row) + " is missing");
+            if (!(*values)[row]) wrong(std::string(key) + " row " + std::to_string(row) + " is missing");
     if (r.file.board.ticks > r.file.clockMs / kBoardTickMs)
         wrong("line " + std::to_string(r.ticksLine) + ": ticks " + std::to_string(r.file.board.ticks) +
               " is beyond the board time (clock-ms / " + std::to_string(kBoardTickMs) + ")");
@@ -349,8 +334,7 @@ StateRead ReadStateText(std::string_view text, const StateBoard& profile)
         if (nul != std::string_view::npos)
             wrong("line " + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1) +
                   " holds a NUL character");
-        while (lines.size() > 1 && wordsOf(lines.back()).empty())
-            lines.pop_back();
+        while (lines.size() > 1 && wordsOf(lines.back()).empty()) lines.pop_back();
         const bool whole = text.back() == '\n' && lines.size() > 1 && wordsOf(lines.back()) == Words{kEnd};
         Reading r;
         r.file.profile = profile;
@@ -370,25 +354,21 @@ StateText WriteStateText(const BoardFile& file)
 {
     Lines out;
     out.add(kHeader);
-    for (const LineRow& row : kLineRows)
-        row.write(file, out);
+    for (const LineRow& row : kLineRows) row.write(file, out);
     out.add(kEnd);
     StateText written{out.take(), {}};
     const StateRead check = ReadStateText(written.text, file.profile);
-    if (!check.problem.empty())
-        written = {{}, "the board would not read back: " + check.problem};
+    if (!check.problem.empty()) written = {{}, "the board would not read back: " + check.problem};
     return written;
 }
 
 std::optional<uint64_t> GenerationOf(std::string_view text)
 {
     const size_t second = text.find('\n');
-    if (second == std::string_view::npos || wordsOf(text.substr(0, second)) != wordsOf(kHeader))
-        return std::nullopt;
+    if (second == std::string_view::npos || wordsOf(text.substr(0, second)) != wordsOf(kHeader)) return std::nullopt;
     const Words w = wordsOf(text.substr(second + 1, text.find('\n', second + 1) - second - 1));
     try {
-        if (w.size() == 2 && w[0] == "generation")
-            return decimal(w[1], kMaxStateNumber, "generation");
+        if (w.size() == 2 && w[0] == "generation") return decimal(w[1], kMaxStateNumber, "generation");
     } catch (const Wrong&) {
     }
     return std::nullopt;

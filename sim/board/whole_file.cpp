@@ -11,16 +11,13 @@ FileRead ReadWholeFile(const std::wstring& path, uint64_t limit, std::string& te
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND)
-            return FileRead::Missing;
+        if (error == ERROR_FILE_NOT_FOUND) return FileRead::Missing;
         SetLastError(error);
         return FileRead::Failed;
     }
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.get(), &size))
-        return FileRead::Failed;
-    if (uint64_t(size.QuadPart) > limit)
-        return FileRead::TooLarge;
+    if (!GetFileSizeEx(file.get(), &size)) return FileRead::Failed;
+    if (uint64_t(size.QuadPart) > limit) return FileRead::TooLarge;
     try {
         text.resize(size_t(size.QuadPart));
     } catch (const std::bad_alloc&) {
@@ -48,8 +45,7 @@ std::wstring LastError()
 std::wstring Variable(const wchar_t* name)
 {
     std::wstring value(GetEnvironmentVariableW(name, nullptr, 0), L'\0');
-    if (value.empty())
-        return value;
+    if (value.empty()) return value;
     value.resize(GetEnvironmentVariableW(name, value.data(), DWORD(value.size())));
     return value;
 }

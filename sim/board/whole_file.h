@@ -27,8 +27,7 @@ public:
     Handle& operator=(const Handle&) = delete;
     ~Handle()
     {
-        if (valid())
-            CloseHandle(handle_);
+        if (valid()) CloseHandle(handle_);
     }
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }

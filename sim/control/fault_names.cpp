@@ -39,8 +39,7 @@ const wchar_t* methodOfExport(std::wstring_view name)
     const bool threaded = name.size() > kThreadSuffix.size() && name.ends_with(kThreadSuffix);
     const std::wstring_view plain = threaded ? name.substr(0, name.size() - kThreadSuffix.size()) : name;
     for (const ExportMethod& row : kExportMethods)
-        if (plain == row.exportName && (!threaded || row.threaded))
-            return row.method;
+        if (plain == row.exportName && (!threaded || row.threaded)) return row.method;
     return nullptr;
 }
 
@@ -53,26 +52,21 @@ FaultName refused(std::wstring problem)
 
 FaultName resolveFaultName(VelmSimCall call, const wchar_t* name)
 {
-    if (unsigned(call) >= VELMSIM_CALL_COUNT)
-        return refused(L"no such call: " + std::to_wstring(unsigned(call)));
-    if (!name)
-        return {true, std::nullopt, {}};
+    if (unsigned(call) >= VELMSIM_CALL_COUNT) return refused(L"no such call: " + std::to_wstring(unsigned(call)));
+    if (!name) return {true, std::nullopt, {}};
     const std::wstring text = name;
     switch (call) {
     case VELMSIM_GET_METHOD:
     case VELMSIM_SPAWN_INSTANCE:
     case VELMSIM_EXEC_METHOD:
-        if (findMethod(text))
-            return {true, text, {}};
-        if (const wchar_t* method = methodOfExport(text))
-            return {true, std::wstring(method), {}};
+        if (findMethod(text)) return {true, text, {}};
+        if (const wchar_t* method = methodOfExport(text)) return {true, std::wstring(method), {}};
         return refused(L"\"" + text +
                        L"\" is neither an export that calls the firmware (read_ec, burst_read_hwm, ...) "
                        L"nor a firmware method: the fault would match nothing");
     case VELMSIM_PUT:
     case VELMSIM_GET:
-        if (isParameterName(text) || sameName(text, L"InstanceName"))
-            return {true, text, {}};
+        if (isParameterName(text) || sameName(text, L"InstanceName")) return {true, text, {}};
         return refused(L"\"" + text +
                        L"\" is neither InstanceName nor a parameter of a firmware method (Data, DataArray, "
                        L"Index, ...): the "

@@ -1,19 +1,19 @@
 #include "control/steering.h"
 
+#include "board/board_file.h"
+#include "board/register_model.h"
+#include "control/fault_names.h"
+#include "wbem/com_object.h"
+#include "wbem/names.h"
+
+#include <wbemcli.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <deque>
 #include <map>
 #include <vector>
-
-#include <wbemcli.h>
-
-#include "wbem/com_object.h"
-#include "board/board_file.h"
-#include "board/register_model.h"
-#include "control/fault_names.h"
-#include "wbem/names.h"
 
 namespace velmsim {
 namespace {
@@ -26,8 +26,8 @@ struct InjectedFault {
     VelmSimCall call;
     std::optional<std::wstring> name;
     Fault fault;
-    unsigned remaining; // 0: for ever
-    unsigned skip;      // matching calls still let through first
+    unsigned remaining;  // 0: for ever
+    unsigned skip;       // matching calls still let through first
 };
 
 struct Control {
@@ -41,7 +41,7 @@ struct Control {
 
 SRWLOCK controlLock = SRWLOCK_INIT;
 // Never destroyed: COM objects that outlive static destruction still report here.
-Control &control = *new Control;
+Control& control = *new Control;
 std::atomic<bool> recordingOn{true};
 std::atomic<unsigned> delayMicroseconds{0};
 
@@ -49,99 +49,101 @@ class Locked {
 public:
     Locked() { AcquireSRWLockExclusive(&controlLock); }
     ~Locked() { ReleaseSRWLockExclusive(&controlLock); }
-    Locked(const Locked &) = delete;
-    Locked &operator=(const Locked &) = delete;
-    Control &operator*() const { return control; }
-    Control *operator->() const { return &control; }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    Control& operator*() const { return control; }
+    Control* operator->() const { return &control; }
 };
 
-std::optional<Fault> takeFault(std::vector<InjectedFault> &faults, VelmSimCall call, std::wstring_view name) {
+std::optional<Fault> takeFault(std::vector<InjectedFault>& faults, VelmSimCall call, std::wstring_view name)
+{
     for (auto f = faults.begin(); f != faults.end(); ++f) {
-        if (f->call != call || (f->name && !sameName(*f->name, name)))
-            continue;
+        if (f->call != call || (f->name && !sameName(*f->name, name))) continue;
         if (f->skip != 0) {
             --f->skip;
             continue;
         }
         Fault fault = f->fault;
-        if (f->remaining != 0 && --f->remaining == 0)
-            faults.erase(f);
+        if (f->remaining != 0 && --f->remaining == 0) faults.erase(f);
         return fault;
     }
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<Fault> received(VelmSimCall call, std::wstring_view name) {
+std::optional<Fault> received(VelmSimCall call, std::wstring_view name)
+{
     Locked c;
-    auto &counts = c->calls[call];
+    auto& counts = c->calls[call];
     auto counted = counts.find(name);
-    if (counted == counts.end())
-        counted = counts.emplace(std::wstring(name), 0).first;
+    if (counted == counts.end()) counted = counts.emplace(std::wstring(name), 0).first;
     ++counted->second;
     return takeFault(c->faults, call, name);
 }
 
-bool recording() {
+bool recording()
+{
     return recordingOn;
 }
 
-void record(ExecRecord record) {
+void record(ExecRecord record)
+{
     Locked c;
-    if (c->records.size() == kMaxRecords)
-        c->records.pop_front();
+    if (c->records.size() == kMaxRecords) c->records.pop_front();
     c->records.push_back(std::move(record));
 }
 
-std::wstring instanceName() {
+std::wstring instanceName()
+{
     return Locked()->instanceName;
 }
 
-unsigned execDelayMicroseconds() {
+unsigned execDelayMicroseconds()
+{
     return delayMicroseconds;
 }
 
-std::optional<std::wstring> dataArrayOverride() {
+std::optional<std::wstring> dataArrayOverride()
+{
     return Locked()->dataArray;
 }
 
-std::wstring instancePathOf(std::wstring_view name) {
+std::wstring instancePathOf(std::wstring_view name)
+{
     std::wstring path = std::wstring(kClassName) + L"." + kKeyName + L"=\"";
     for (wchar_t ch : name) {
-        if (ch == L'\\' || ch == L'"')
-            path += L'\\';
+        if (ch == L'\\' || ch == L'"') path += L'\\';
         path += ch;
     }
     return path + L'"';
 }
 
-std::optional<std::wstring> instanceKeyOf(std::wstring_view path) {
+std::optional<std::wstring> instanceKeyOf(std::wstring_view path)
+{
     const std::wstring prefix = std::wstring(kClassName) + L"." + kKeyName + L"=\"";
-    if (path.size() < prefix.size() + 1 || !sameName(path.substr(0, prefix.size()), prefix) ||
-        path.back() != L'"')
+    if (path.size() < prefix.size() + 1 || !sameName(path.substr(0, prefix.size()), prefix) || path.back() != L'"')
         return std::nullopt;
     std::wstring_view quoted = path.substr(prefix.size(), path.size() - prefix.size() - 1);
     std::wstring key;
     for (size_t i = 0; i < quoted.size(); ++i) {
-        if (quoted[i] == L'"')
-            return std::nullopt;
+        if (quoted[i] == L'"') return std::nullopt;
         if (quoted[i] == L'\\') {
-            if (++i == quoted.size() || (quoted[i] != L'\\' && quoted[i] != L'"'))
-                return std::nullopt;
+            if (++i == quoted.size() || (quoted[i] != L'\\' && quoted[i] != L'"')) return std::nullopt;
         }
         key += quoted[i];
     }
     return key;
 }
 
-} // namespace velmsim
+}  // namespace velmsim
 
 using namespace velmsim;
 
 extern "C" {
 
-void VelmSim_Reset(void) {
+void VelmSim_Reset(void)
+{
     {
         LockedModel m;
         SetCurrentBoardProfile(m.startProfile());
@@ -152,35 +154,38 @@ void VelmSim_Reset(void) {
     delayMicroseconds = 0;
 }
 
-BOOL VelmSim_Inject(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr, unsigned times) {
+BOOL VelmSim_Inject(VelmSimCall call, const wchar_t* name, VelmSimMode mode, HRESULT hr, unsigned times)
+{
     return VelmSim_InjectAfter(call, name, mode, hr, 0, times);
 }
 
-BOOL VelmSim_InjectAfter(VelmSimCall call, const wchar_t *name, VelmSimMode mode, HRESULT hr, unsigned skip,
-                         unsigned times) {
+BOOL VelmSim_InjectAfter(VelmSimCall call, const wchar_t* name, VelmSimMode mode, HRESULT hr, unsigned skip,
+                         unsigned times)
+{
     FaultName resolved = resolveFaultName(call, name);
     Locked c;
     c->injectProblem = resolved.problem;
-    if (!resolved.accepted)
-        return FALSE;
+    if (!resolved.accepted) return FALSE;
     c->faults.push_back({call, std::move(resolved.name), {mode, hr ? hr : HRESULT(WBEM_E_FAILED)}, times, skip});
     return TRUE;
 }
 
-size_t VelmSim_InjectProblem(wchar_t *buffer, size_t capacity) {
+size_t VelmSim_InjectProblem(wchar_t* buffer, size_t capacity)
+{
     Locked c;
     return copyOut(c->injectProblem, buffer, capacity);
 }
 
-void VelmSim_ClearFaults(void) {
+void VelmSim_ClearFaults(void)
+{
     Locked()->faults.clear();
 }
 
-unsigned VelmSim_Calls(VelmSimCall call, const wchar_t *name) {
-    if (unsigned(call) >= VELMSIM_CALL_COUNT)
-        return 0;
+unsigned VelmSim_Calls(VelmSimCall call, const wchar_t* name)
+{
+    if (unsigned(call) >= VELMSIM_CALL_COUNT) return 0;
     Locked c;
-    const auto &counts = c->calls[call];
+    const auto& counts = c->calls[call];
     if (name) {
         // By an export's name too, as faults are injected.
         const FaultName resolved = resolveFaultName(call, name);
@@ -188,28 +193,32 @@ unsigned VelmSim_Calls(VelmSimCall call, const wchar_t *name) {
         return counted == counts.end() ? 0 : counted->second;
     }
     unsigned total = 0;
-    for (const auto &[calledName, count] : counts)
-        total += count;
+    for (const auto& [calledName, count] : counts) total += count;
     return total;
 }
 
-long VelmSim_LiveObjects(void) {
+long VelmSim_LiveObjects(void)
+{
     return liveObjects();
 }
 
-void VelmSim_SetInstanceName(const wchar_t *name) {
+void VelmSim_SetInstanceName(const wchar_t* name)
+{
     Locked()->instanceName = viewOf(name);
 }
 
-size_t VelmSim_InstancePath(wchar_t *buffer, size_t capacity) {
+size_t VelmSim_InstancePath(wchar_t* buffer, size_t capacity)
+{
     return copyOut(instancePathOf(instanceName()), buffer, capacity);
 }
 
-void VelmSim_SetDelay(unsigned microseconds) {
+void VelmSim_SetDelay(unsigned microseconds)
+{
     delayMicroseconds = microseconds;
 }
 
-void VelmSim_SetDataArray(const wchar_t *text) {
+void VelmSim_SetDataArray(const wchar_t* text)
+{
     Locked c;
     if (text)
         c->dataArray = text;
@@ -217,96 +226,108 @@ void VelmSim_SetDataArray(const wchar_t *text) {
         c->dataArray.reset();
 }
 
-void VelmSim_SetRecording(BOOL on) {
+void VelmSim_SetRecording(BOOL on)
+{
     recordingOn = on != FALSE;
 }
 
-unsigned VelmSim_ExecCount(void) {
+unsigned VelmSim_ExecCount(void)
+{
     return unsigned(Locked()->records.size());
 }
 
-size_t VelmSim_ExecText(unsigned i, wchar_t *buffer, size_t capacity) {
+size_t VelmSim_ExecText(unsigned i, wchar_t* buffer, size_t capacity)
+{
     Locked c;
-    return copyOut(i < c->records.size() ? std::wstring_view(c->records[i].text) : std::wstring_view(),
-                   buffer, capacity);
+    return copyOut(i < c->records.size() ? std::wstring_view(c->records[i].text) : std::wstring_view(), buffer,
+                   capacity);
 }
 
-size_t VelmSim_ExecPath(unsigned i, wchar_t *buffer, size_t capacity) {
+size_t VelmSim_ExecPath(unsigned i, wchar_t* buffer, size_t capacity)
+{
     Locked c;
-    return copyOut(i < c->records.size() ? std::wstring_view(c->records[i].path) : std::wstring_view(),
-                   buffer, capacity);
+    return copyOut(i < c->records.size() ? std::wstring_view(c->records[i].path) : std::wstring_view(), buffer,
+                   capacity);
 }
 
-BOOL VelmSim_ExecThread(unsigned i, DWORD *threadId, int *apartmentType) {
+BOOL VelmSim_ExecThread(unsigned i, DWORD* threadId, int* apartmentType)
+{
     Locked c;
-    if (i >= c->records.size())
-        return FALSE;
-    if (threadId)
-        *threadId = c->records[i].threadId;
-    if (apartmentType)
-        *apartmentType = c->records[i].apartmentType;
+    if (i >= c->records.size()) return FALSE;
+    if (threadId) *threadId = c->records[i].threadId;
+    if (apartmentType) *apartmentType = c->records[i].apartmentType;
     return TRUE;
 }
 
-uint64_t VelmSim_Peek(VelmSimSpace space, uint32_t a, uint32_t b) {
+uint64_t VelmSim_Peek(VelmSimSpace space, uint32_t a, uint32_t b)
+{
     return LockedModel()->peek(space, a, b);
 }
 
-void VelmSim_Poke(VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value) {
+void VelmSim_Poke(VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value)
+{
     LockedModel m;
     m->poke(space, a, b, value);
     m.changed();
 }
 
-void VelmSim_SetSeed(uint32_t seed) {
+void VelmSim_SetSeed(uint32_t seed)
+{
     LockedModel m;
     m->reset(seed);
     m.changed();
 }
 
-void VelmSim_FreezeClock(BOOL frozen) {
+void VelmSim_FreezeClock(BOOL frozen)
+{
     LockedModel()->clock().freeze(frozen != FALSE);
 }
 
-void VelmSim_AdvanceClock(uint32_t milliseconds) {
+void VelmSim_AdvanceClock(uint32_t milliseconds)
+{
     LockedModel m;
     m->clock().advance(milliseconds);
     m->advance();
     m.changed();
 }
 
-uint64_t VelmSim_ClockMs(void) {
+uint64_t VelmSim_ClockMs(void)
+{
     return LockedModel()->clock().nowMs();
 }
 
-size_t VelmSim_StateProblem(wchar_t *buffer, size_t capacity) {
+size_t VelmSim_StateProblem(wchar_t* buffer, size_t capacity)
+{
     LockedModel m;
     return copyOut(m.stateProblem(), buffer, capacity);
 }
 
-BOOL VelmSim_LoadBoard(const wchar_t *path) {
+BOOL VelmSim_LoadBoard(const wchar_t* path)
+{
     BoardFileLoad load = LoadBoardFile(std::wstring(viewOf(path)));
     LockedModel m;
     m.boardProblem() = load.problem;
-    if (!load.profile)
-        return FALSE;
+    if (!load.profile) return FALSE;
     SetCurrentBoardProfile(load.profile);
     m->setProfile(load.profile, m->board().state().seed);
     m.changed();
     return TRUE;
 }
 
-size_t VelmSim_BoardProblem(wchar_t *buffer, size_t capacity) {
+size_t VelmSim_BoardProblem(wchar_t* buffer, size_t capacity)
+{
     LockedModel m;
     return copyOut(m.boardProblem(), buffer, capacity);
 }
 
-size_t VelmSim_BoardName(wchar_t *buffer, size_t capacity) {
+size_t VelmSim_BoardName(wchar_t* buffer, size_t capacity)
+{
     LockedModel m;
     return copyOut(WideOf(m->board().profile().name), buffer, capacity);
 }
 
-size_t VelmSim_BoardProfile(char *buffer, size_t capacity) {
+size_t VelmSim_BoardProfile(char* buffer, size_t capacity)
+{
     std::string json;
     {
         LockedModel m;
@@ -320,9 +341,10 @@ size_t VelmSim_BoardProfile(char *buffer, size_t capacity) {
     return json.size();
 }
 
-size_t VelmSim_ReplayProblem(wchar_t *buffer, size_t capacity) {
+size_t VelmSim_ReplayProblem(wchar_t* buffer, size_t capacity)
+{
     LockedModel m;
     return copyOut(m.replayProblem(), buffer, capacity);
 }
 
-} // extern "C"
+}  // extern "C"

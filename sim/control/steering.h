@@ -2,13 +2,13 @@
 // call counts, ExecMethod records and the instance's settings.
 #pragma once
 
+#include "velmsim.h"
+
 #include <windows.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "velmsim.h"
 
 namespace velmsim {
 
@@ -23,12 +23,13 @@ struct Fault {
 // Counts the call and tells the fault injected into it, if any.
 std::optional<Fault> received(VelmSimCall call, std::wstring_view name);
 
-inline bool isMode(const std::optional<Fault> &fault, VelmSimMode mode) {
+inline bool isMode(const std::optional<Fault>& fault, VelmSimMode mode)
+{
     return fault && fault->mode == mode;
 }
 
 struct ExecRecord {
-    std::wstring text; // method and Puts, at most kMaxRecordChars
+    std::wstring text;  // method and Puts, at most kMaxRecordChars
     std::wstring path;
     DWORD threadId;
     int apartmentType;
@@ -45,4 +46,4 @@ std::optional<std::wstring> dataArrayOverride();
 std::wstring instancePathOf(std::wstring_view name);
 std::optional<std::wstring> instanceKeyOf(std::wstring_view path);
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -4,12 +4,9 @@ namespace velmsim {
 
 int HexValue(wchar_t digit)
 {
-    if (digit >= L'0' && digit <= L'9')
-        return digit - L'0';
-    if (digit >= L'a' && digit <= L'f')
-        return digit - L'a' + 10;
-    if (digit >= L'A' && digit <= L'F')
-        return digit - L'A' + 10;
+    if (digit >= L'0' && digit <= L'9') return digit - L'0';
+    if (digit >= L'a' && digit <= L'f') return digit - L'a' + 10;
+    if (digit >= L'A' && digit <= L'F') return digit - L'A' + 10;
     return -1;
 }
 
@@ -27,14 +24,11 @@ void PutHexByte(wchar_t* out, uint8_t value)
 
 bool ValidBurst(std::wstring_view request, size_t elementChars, unsigned firstLimit)
 {
-    if (elementChars < 2 || request.size() % elementChars != 0)
-        return false;
+    if (elementChars < 2 || request.size() % elementChars != 0) return false;
     for (wchar_t c : request)
-        if (HexValue(c) < 0)
-            return false;
+        if (HexValue(c) < 0) return false;
     for (size_t i = 0; i < request.size(); i += elementChars)
-        if (HexByte(&request[i]) >= firstLimit)
-            return false;
+        if (HexByte(&request[i]) >= firstLimit) return false;
     return true;
 }
 

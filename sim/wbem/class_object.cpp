@@ -1,9 +1,9 @@
 #include "wbem/class_object.h"
 
-#include <optional>
-
 #include "control/steering.h"
 #include "wbem/names.h"
+
+#include <optional>
 
 namespace velmsim {
 namespace {
@@ -14,115 +14,121 @@ const IID kIidWbemObject = {0x6c1f3a52, 0x8d4e, 0x4b7a, {0x9e, 0x21, 0x5f, 0x0d,
 const Param kInstanceName[] = {{L"InstanceName", CIM_STRING}};
 
 // Canonical unsigned decimal only, as the numeric CIM types take text.
-std::optional<uint64_t> parseDecimal(std::wstring_view text) {
-    if (text.empty() || text.size() > 10 || (text[0] == L'0' && text.size() > 1))
-        return std::nullopt;
+std::optional<uint64_t> parseDecimal(std::wstring_view text)
+{
+    if (text.empty() || text.size() > 10 || (text[0] == L'0' && text.size() > 1)) return std::nullopt;
     uint64_t value = 0;
     for (wchar_t digit : text) {
-        if (digit < L'0' || digit > L'9')
-            return std::nullopt;
+        if (digit < L'0' || digit > L'9') return std::nullopt;
         value = value * 10 + unsigned(digit - L'0');
     }
     return value;
 }
 
-uint64_t maximumOf(CIMTYPE type) {
+uint64_t maximumOf(CIMTYPE type)
+{
     switch (type) {
-    case CIM_UINT8: return 0xFF;
-    case CIM_UINT16: return 0xFFFF;
-    default: return 0xFFFFFFFF;
+    case CIM_UINT8:
+        return 0xFF;
+    case CIM_UINT16:
+        return 0xFFFF;
+    default:
+        return 0xFFFFFFFF;
     }
 }
 
 // The value a Put of value stores in p, checked as WMI checks it.
-HRESULT store(Property &p, CIMTYPE type, const VARIANT *value) {
-    if (type != 0 && type != p.type)
-        return WBEM_E_TYPE_MISMATCH;
+HRESULT store(Property& p, CIMTYPE type, const VARIANT* value)
+{
+    if (type != 0 && type != p.type) return WBEM_E_TYPE_MISMATCH;
     if (!value || value->vt == VT_NULL || value->vt == VT_EMPTY) {
         p.clear();
         return S_OK;
     }
-    if (value->vt != VT_BSTR)
-        return WBEM_E_TYPE_MISMATCH;
-    if (!value->bstrVal)
-        return WBEM_E_INVALID_PARAMETER;
+    if (value->vt != VT_BSTR) return WBEM_E_TYPE_MISMATCH;
+    if (!value->bstrVal) return WBEM_E_INVALID_PARAMETER;
     std::wstring_view text(value->bstrVal, SysStringLen(value->bstrVal));
     if (p.type == CIM_STRING) {
         p.setText(Bstr(text));
         return S_OK;
     }
     std::optional<uint64_t> number = parseDecimal(text);
-    if (!number)
-        return WBEM_E_TYPE_MISMATCH;
-    if (*number > maximumOf(p.type))
-        return WBEM_E_INVALID_PARAMETER;
+    if (!number) return WBEM_E_TYPE_MISMATCH;
+    if (*number > maximumOf(p.type)) return WBEM_E_INVALID_PARAMETER;
     p.setNumber(uint32_t(*number));
     return S_OK;
 }
 
-void appendCapped(std::wstring &text, std::wstring_view part) {
+void appendCapped(std::wstring& text, std::wstring_view part)
+{
     text.append(part.substr(0, kMaxRecordChars - std::min(text.size(), kMaxRecordChars)));
 }
 
-std::optional<ObjectKind> spawnedKind(ObjectKind kind) {
+std::optional<ObjectKind> spawnedKind(ObjectKind kind)
+{
     switch (kind) {
-    case ObjectKind::ClassDefinition: return ObjectKind::Instance;
-    case ObjectKind::InSignature: return ObjectKind::InParameters;
-    case ObjectKind::OutSignature: return ObjectKind::OutParameters;
-    default: return std::nullopt;
+    case ObjectKind::ClassDefinition:
+        return ObjectKind::Instance;
+    case ObjectKind::InSignature:
+        return ObjectKind::InParameters;
+    case ObjectKind::OutSignature:
+        return ObjectKind::OutParameters;
+    default:
+        return std::nullopt;
     }
 }
 
-} // namespace
+}  // namespace
 
-WbemObject::WbemObject(ObjectKind kind, const FirmwareMethod *method, std::span<const Param> params)
-    : kind_(kind), method_(method), params_(params), properties_(params.begin(), params.end()) {}
+WbemObject::WbemObject(ObjectKind kind, const FirmwareMethod* method, std::span<const Param> params)
+    : kind_(kind), method_(method), params_(params), properties_(params.begin(), params.end())
+{
+}
 
-WbemObject *WbemObject::newClassDefinition() {
+WbemObject* WbemObject::newClassDefinition()
+{
     return new WbemObject(ObjectKind::ClassDefinition, nullptr, kInstanceName);
 }
 
-WbemObject *WbemObject::newInstance(std::wstring_view name) {
-    auto *instance = new WbemObject(ObjectKind::Instance, nullptr, kInstanceName);
+WbemObject* WbemObject::newInstance(std::wstring_view name)
+{
+    auto* instance = new WbemObject(ObjectKind::Instance, nullptr, kInstanceName);
     instance->properties_[0].setText(Bstr(name));
     return instance;
 }
 
-WbemObject *WbemObject::from(IUnknown *object) {
-    void *ours = nullptr;
-    if (!object || FAILED(object->QueryInterface(kIidWbemObject, &ours)))
-        return nullptr;
-    auto *found = static_cast<WbemObject *>(static_cast<IWbemClassObject *>(ours));
-    found->Release(); // the caller's own reference keeps it alive
+WbemObject* WbemObject::from(IUnknown* object)
+{
+    void* ours = nullptr;
+    if (!object || FAILED(object->QueryInterface(kIidWbemObject, &ours))) return nullptr;
+    auto* found = static_cast<WbemObject*>(static_cast<IWbemClassObject*>(ours));
+    found->Release();  // the caller's own reference keeps it alive
     return found;
 }
 
-void *WbemObject::find(REFIID riid) {
+void* WbemObject::find(REFIID riid)
+{
     if (IsEqualIID(riid, IID_IWbemClassObject) || IsEqualIID(riid, kIidWbemObject))
-        return static_cast<IWbemClassObject *>(this);
+        return static_cast<IWbemClassObject*>(this);
     return nullptr;
 }
 
-Property *WbemObject::property(std::wstring_view name) {
-    for (Property &p : properties_)
-        if (sameName(p.name, name))
-            return &p;
+Property* WbemObject::property(std::wstring_view name)
+{
+    for (Property& p : properties_)
+        if (sameName(p.name, name)) return &p;
     return nullptr;
 }
 
-HRESULT WbemObject::Get(LPCWSTR wszName, LONG, VARIANT *pVal, CIMTYPE *pType, LONG *plFlavor) {
+HRESULT WbemObject::Get(LPCWSTR wszName, LONG, VARIANT* pVal, CIMTYPE* pType, LONG* plFlavor)
+{
     std::optional<Fault> fault = received(VELMSIM_GET, viewOf(wszName));
-    if (isMode(fault, VELMSIM_FAIL))
-        return fault->hr;
-    const Property *p = property(viewOf(wszName));
-    if (!p)
-        return WBEM_E_NOT_FOUND;
-    if (pType)
-        *pType = p->type;
-    if (plFlavor)
-        *plFlavor = WBEM_FLAVOR_ORIGIN_LOCAL;
-    if (!pVal)
-        return S_OK;
+    if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+    const Property* p = property(viewOf(wszName));
+    if (!p) return WBEM_E_NOT_FOUND;
+    if (pType) *pType = p->type;
+    if (plFlavor) *plFlavor = WBEM_FLAVOR_ORIGIN_LOCAL;
+    if (!pVal) return S_OK;
     VariantInit(pVal);
     if (isMode(fault, VELMSIM_EMPTY) || !p->isSet()) {
         pVal->vt = VT_NULL;
@@ -133,12 +139,13 @@ HRESULT WbemObject::Get(LPCWSTR wszName, LONG, VARIANT *pVal, CIMTYPE *pType, LO
         pVal->vt = VT_BSTR;
         pVal->bstrVal = Bstr(std::to_wstring(p->number())).release();
     } else {
-        return VariantCopy(pVal, const_cast<VARIANT *>(p->value())); // only read
+        return VariantCopy(pVal, const_cast<VARIANT*>(p->value()));  // only read
     }
     return S_OK;
 }
 
-void WbemObject::logPut(std::wstring_view name, CIMTYPE type, const VARIANT *value) {
+void WbemObject::logPut(std::wstring_view name, CIMTYPE type, const VARIANT* value)
+{
     appendCapped(putLog_, L" ");
     appendCapped(putLog_, name);
     appendCapped(putLog_, L":" + std::to_wstring(type) + L"=");
@@ -146,56 +153,44 @@ void WbemObject::logPut(std::wstring_view name, CIMTYPE type, const VARIANT *val
         appendCapped(putLog_, std::wstring_view(value->bstrVal, SysStringLen(value->bstrVal)));
 }
 
-HRESULT WbemObject::Put(LPCWSTR wszName, LONG, VARIANT *pVal, CIMTYPE Type) {
+HRESULT WbemObject::Put(LPCWSTR wszName, LONG, VARIANT* pVal, CIMTYPE Type)
+{
     std::optional<Fault> fault = received(VELMSIM_PUT, viewOf(wszName));
     logPut(viewOf(wszName), Type, pVal);
-    if (isMode(fault, VELMSIM_FAIL))
-        return fault->hr;
-    if (kind_ != ObjectKind::InParameters)
-        return WBEM_E_NOT_SUPPORTED;
-    Property *p = property(viewOf(wszName));
-    if (!p)
-        return WBEM_E_NOT_FOUND;
-    if (isMode(fault, VELMSIM_EMPTY))
-        return S_OK; // accepted, then lost
+    if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+    if (kind_ != ObjectKind::InParameters) return WBEM_E_NOT_SUPPORTED;
+    Property* p = property(viewOf(wszName));
+    if (!p) return WBEM_E_NOT_FOUND;
+    if (isMode(fault, VELMSIM_EMPTY)) return S_OK;  // accepted, then lost
     return store(*p, Type, pVal);
 }
 
-HRESULT WbemObject::SpawnInstance(LONG, IWbemClassObject **ppNewInstance) {
-    if (ppNewInstance)
-        *ppNewInstance = nullptr;
+HRESULT WbemObject::SpawnInstance(LONG, IWbemClassObject** ppNewInstance)
+{
+    if (ppNewInstance) *ppNewInstance = nullptr;
     std::optional<Fault> fault = received(VELMSIM_SPAWN_INSTANCE, method_ ? method_->name : L"");
-    if (isMode(fault, VELMSIM_FAIL))
-        return fault->hr;
-    if (!ppNewInstance)
-        return WBEM_E_INVALID_PARAMETER;
+    if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+    if (!ppNewInstance) return WBEM_E_INVALID_PARAMETER;
     std::optional<ObjectKind> kind = spawnedKind(kind_);
-    if (!kind)
-        return WBEM_E_INVALID_OPERATION;
-    if (!isMode(fault, VELMSIM_EMPTY))
-        *ppNewInstance = new WbemObject(*kind, method_, params_);
+    if (!kind) return WBEM_E_INVALID_OPERATION;
+    if (!isMode(fault, VELMSIM_EMPTY)) *ppNewInstance = new WbemObject(*kind, method_, params_);
     return S_OK;
 }
 
-HRESULT WbemObject::GetMethod(LPCWSTR wszName, LONG, IWbemClassObject **ppInSignature,
-                              IWbemClassObject **ppOutSignature) {
-    if (ppInSignature)
-        *ppInSignature = nullptr;
-    if (ppOutSignature)
-        *ppOutSignature = nullptr;
+HRESULT WbemObject::GetMethod(LPCWSTR wszName, LONG, IWbemClassObject** ppInSignature,
+                              IWbemClassObject** ppOutSignature)
+{
+    if (ppInSignature) *ppInSignature = nullptr;
+    if (ppOutSignature) *ppOutSignature = nullptr;
     std::optional<Fault> fault = received(VELMSIM_GET_METHOD, viewOf(wszName));
-    if (isMode(fault, VELMSIM_FAIL))
-        return fault->hr;
-    const FirmwareMethod *method = findMethod(viewOf(wszName));
-    if (!method || (kind_ != ObjectKind::ClassDefinition && kind_ != ObjectKind::Instance))
-        return WBEM_E_NOT_FOUND;
-    if (isMode(fault, VELMSIM_EMPTY))
-        return S_OK;
-    if (ppInSignature)
-        *ppInSignature = new WbemObject(ObjectKind::InSignature, method, method->in);
+    if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+    const FirmwareMethod* method = findMethod(viewOf(wszName));
+    if (!method || (kind_ != ObjectKind::ClassDefinition && kind_ != ObjectKind::Instance)) return WBEM_E_NOT_FOUND;
+    if (isMode(fault, VELMSIM_EMPTY)) return S_OK;
+    if (ppInSignature) *ppInSignature = new WbemObject(ObjectKind::InSignature, method, method->in);
     if (ppOutSignature && !method->out.empty())
         *ppOutSignature = new WbemObject(ObjectKind::OutSignature, method, method->out);
     return S_OK;
 }
 
-} // namespace velmsim
+}  // namespace velmsim

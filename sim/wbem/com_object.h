@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <unknwn.h>
 
 #include <atomic>
@@ -20,24 +21,23 @@ template <class Derived, class FirstInterface, class... MoreInterfaces>
 class ComObject : public FirstInterface, public MoreInterfaces... {
 public:
     ComObject() { ++detail::live; }
-    ComObject(const ComObject &) = delete;
-    ComObject &operator=(const ComObject &) = delete;
+    ComObject(const ComObject&) = delete;
+    ComObject& operator=(const ComObject&) = delete;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = IsEqualIID(riid, IID_IUnknown) ? static_cast<FirstInterface *>(this)
-                                              : static_cast<Derived *>(this)->find(riid);
-        if (!*ppv)
-            return E_NOINTERFACE;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
+        *ppv = IsEqualIID(riid, IID_IUnknown) ? static_cast<FirstInterface*>(this)
+                                              : static_cast<Derived*>(this)->find(riid);
+        if (!*ppv) return E_NOINTERFACE;
         AddRef();
         return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
+    ULONG STDMETHODCALLTYPE Release() override
+    {
         ULONG left = --refs_;
-        if (left == 0)
-            delete static_cast<Derived *>(this);
+        if (left == 0) delete static_cast<Derived*>(this);
         return left;
     }
 
@@ -48,4 +48,4 @@ private:
     std::atomic<ULONG> refs_{1};
 };
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -1,9 +1,9 @@
 #include "wbem/firmware_methods.h"
 
-#include <map>
-
 #include "wbem/burst_text.h"
 #include "wbem/names.h"
+
+#include <map>
 
 namespace velmsim {
 namespace {
@@ -36,24 +36,28 @@ const Param ldnIndexArray{L"LdnIndexArray", CIM_STRING};
 const Param ldnIndexDataArray{L"LdnIndexDataArray", CIM_STRING};
 const Param dataArray{L"DataArray", CIM_STRING};
 
-bool validWidth(uint32_t bytes) {
+bool validWidth(uint32_t bytes)
+{
     return bytes == 1 || bytes == 2 || bytes == 4;
 }
 
 // An access of width bytes from start that stays inside a space of size
 // registers: one that would run past the end is refused, not wrapped.
-bool validAccess(uint64_t start, uint32_t width, uint64_t size) {
+bool validAccess(uint64_t start, uint32_t width, uint64_t size)
+{
     return validWidth(width) && start + width <= size;
 }
 
 constexpr uint64_t kIoSpace = 0x10000, kMemSpace = 0x100000000ull;
 
 // Bus, Dev, Func, Reg, Width of read_pci/write_pci, when the firmware takes them.
-bool validPciAccess(const MethodCall &c) {
+bool validPciAccess(const MethodCall& c)
+{
     return c[1] <= 31 && c[2] <= 7 && validWidth(c[4]) && c[3] + c[4] <= kPciConfigSize;
 }
 
-uint32_t pciFunctionOf(const MethodCall &c) {
+uint32_t pciFunctionOf(const MethodCall& c)
+{
     return pciFunction(c[0], c[1], c[2]);
 }
 
@@ -61,25 +65,24 @@ uint32_t pciFunctionOf(const MethodCall &c) {
 // beyond banks are ones the board lacks.
 struct ByteSpace {
     unsigned banks;
-    uint8_t (*read)(Model &, uint8_t bank, uint8_t index);
-    void (*write)(Model &, uint8_t bank, uint8_t index, uint8_t value);
+    uint8_t (*read)(Model&, uint8_t bank, uint8_t index);
+    void (*write)(Model&, uint8_t bank, uint8_t index, uint8_t value);
 };
 
-const ByteSpace kSio{kSioDevices, [](Model &m, uint8_t d, uint8_t i) { return m.sio(d, i); },
-                     [](Model &m, uint8_t d, uint8_t i, uint8_t v) { m.setSio(d, i, v); }};
-const ByteSpace kHwm{kHwmBanks, [](Model &m, uint8_t b, uint8_t i) { return m.hwm(b, i); },
-                     [](Model &m, uint8_t b, uint8_t i, uint8_t v) { m.setHwm(b, i, v); }};
-const ByteSpace kEc{kEcBanks, [](Model &m, uint8_t b, uint8_t i) { return m.ec(b, i); },
-                    [](Model &m, uint8_t b, uint8_t i, uint8_t v) { m.setEc(b, i, v); }};
+const ByteSpace kSio{kSioDevices, [](Model& m, uint8_t d, uint8_t i) { return m.sio(d, i); },
+                     [](Model& m, uint8_t d, uint8_t i, uint8_t v) { m.setSio(d, i, v); }};
+const ByteSpace kHwm{kHwmBanks, [](Model& m, uint8_t b, uint8_t i) { return m.hwm(b, i); },
+                     [](Model& m, uint8_t b, uint8_t i, uint8_t v) { m.setHwm(b, i, v); }};
+const ByteSpace kEc{kEcBanks, [](Model& m, uint8_t b, uint8_t i) { return m.ec(b, i); },
+                    [](Model& m, uint8_t b, uint8_t i, uint8_t v) { m.setEc(b, i, v); }};
 
-bool burstRead(Model &m, MethodCall &c, const ByteSpace &space) {
+bool burstRead(Model& m, MethodCall& c, const ByteSpace& space)
+{
     std::wstring_view request = c.text(0);
-    if (!ValidBurst(request, 4, space.banks))
-        return false;
+    if (!ValidBurst(request, 4, space.banks)) return false;
     Bstr answer = Bstr::withLength(request.size() / 2);
-    if (!answer.get())
-        return false;
-    wchar_t *out = answer.data();
+    if (!answer.get()) return false;
+    wchar_t* out = answer.data();
     for (size_t i = 0; i < request.size(); i += 4, out += 2) {
         PutHexByte(out, space.read(m, HexByte(&request[i]), HexByte(&request[i + 2])));
     }
@@ -87,40 +90,40 @@ bool burstRead(Model &m, MethodCall &c, const ByteSpace &space) {
     return true;
 }
 
-bool burstWrite(Model &m, MethodCall &c, const ByteSpace &space) {
+bool burstWrite(Model& m, MethodCall& c, const ByteSpace& space)
+{
     std::wstring_view request = c.text(0);
-    if (!ValidBurst(request, 6, space.banks))
-        return false;
+    if (!ValidBurst(request, 6, space.banks)) return false;
     for (size_t i = 0; i < request.size(); i += 6)
         space.write(m, HexByte(&request[i]), HexByte(&request[i + 2]), HexByte(&request[i + 4]));
     return true;
 }
 
-bool readBanked(Model &m, MethodCall &c, const ByteSpace &space) {
-    if (c[0] >= space.banks)
-        return false;
+bool readBanked(Model& m, MethodCall& c, const ByteSpace& space)
+{
+    if (c[0] >= space.banks) return false;
     c.answer(0, space.read(m, uint8_t(c[0]), uint8_t(c[1])));
     return true;
 }
 
-bool writeBanked(Model &m, MethodCall &c, const ByteSpace &space) {
-    if (c[0] >= space.banks)
-        return false;
+bool writeBanked(Model& m, MethodCall& c, const ByteSpace& space)
+{
+    if (c[0] >= space.banks) return false;
     space.write(m, uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]));
     return true;
 }
 
 // Word and double-word ports: the last ones of the space are refused.
-bool readIo(Model &m, MethodCall &c, unsigned width) {
-    if (!validAccess(c[0], width, kIoSpace))
-        return false;
+bool readIo(Model& m, MethodCall& c, unsigned width)
+{
+    if (!validAccess(c[0], width, kIoSpace)) return false;
     c.answer(0, m.readIo(c[0], width));
     return true;
 }
 
-bool writeIo(Model &m, MethodCall &c, unsigned width) {
-    if (!validAccess(c[0], width, kIoSpace))
-        return false;
+bool writeIo(Model& m, MethodCall& c, unsigned width)
+{
+    if (!validAccess(c[0], width, kIoSpace)) return false;
     m.writeIo(c[0], width, c[1]);
     return true;
 }
@@ -213,31 +216,31 @@ const std::vector<FirmwareMethod> &kMethods = *new std::vector<FirmwareMethod>{
      [](Model &m, MethodCall &c) { return burstWrite(m, c, kSio); }},
 };
 
-} // namespace
+}  // namespace
 
-const FirmwareMethod *findMethod(std::wstring_view name) {
-    using Index = std::map<std::wstring_view, const FirmwareMethod *, NoCaseLess>;
-    static const Index &byName = *[] {
-        auto *index = new Index;
-        for (const FirmwareMethod &method : kMethods)
-            index->emplace(method.name, &method);
+const FirmwareMethod* findMethod(std::wstring_view name)
+{
+    using Index = std::map<std::wstring_view, const FirmwareMethod*, NoCaseLess>;
+    static const Index& byName = *[] {
+        auto* index = new Index;
+        for (const FirmwareMethod& method : kMethods) index->emplace(method.name, &method);
         return index;
     }();
     auto found = byName.find(name);
     return found == byName.end() ? nullptr : found->second;
 }
 
-} // namespace velmsim
+}  // namespace velmsim
 
 namespace velmsim {
 
-bool isParameterName(std::wstring_view name) {
-    for (const FirmwareMethod &method : kMethods)
-        for (const std::vector<Param> *params : {&method.in, &method.out})
-            for (const Param &param : *params)
-                if (sameName(param.name, name))
-                    return true;
+bool isParameterName(std::wstring_view name)
+{
+    for (const FirmwareMethod& method : kMethods)
+        for (const std::vector<Param>* params : {&method.in, &method.out})
+            for (const Param& param : *params)
+                if (sameName(param.name, name)) return true;
     return false;
 }
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -3,12 +3,12 @@
 // register model.
 #pragma once
 
+#include "board/register_model.h"
+#include "wbem/property.h"
+
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include "board/register_model.h"
-#include "wbem/property.h"
 
 namespace velmsim {
 
@@ -28,19 +28,19 @@ private:
 };
 
 struct FirmwareMethod {
-    const wchar_t *name;
+    const wchar_t* name;
     std::vector<Param> in;
     std::vector<Param> out;
     // Runs under the model's lock; false: the firmware refuses the
     // arguments (ExecMethod fails WBEM_E_INVALID_PARAMETER).
-    bool (*run)(Model &model, MethodCall &call);
+    bool (*run)(Model& model, MethodCall& call);
 
     // The firmware's writes are the methods that answer nothing.
     bool writes() const { return out.empty(); }
 };
 
-const FirmwareMethod *findMethod(std::wstring_view name);
+const FirmwareMethod* findMethod(std::wstring_view name);
 // Whether a method has an in- or out-parameter of that name.
 bool isParameterName(std::wstring_view name);
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -1,19 +1,21 @@
 // The objects of a WMI connection to root\WMI: class factory, locator,
 // services and the enumerator of VELMHW instances; and the DLL's COM entry.
-#include <windows.h>
-#include <objbase.h>
-#include <wbemcli.h>
-
 #include "control/steering.h"
+#include "wbem/class_object.h"
 #include "wbem/com_resources.h"
 #include "wbem/names.h"
-#include "wbem/class_object.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <wbemcli.h>
 
 namespace velmsim {
 
 std::atomic<long> detail::live{0};
 
-long liveObjects() {
+long liveObjects()
+{
     return detail::live;
 }
 
@@ -22,17 +24,17 @@ namespace {
 constexpr wchar_t kNamespace[] = L"root\\WMI";
 constexpr wchar_t kLocalPrefix[] = L"\\\\.\\";
 
-bool isOurNamespace(std::wstring_view name) {
+bool isOurNamespace(std::wstring_view name)
+{
     std::wstring_view local(kLocalPrefix);
-    if (name.size() > local.size() && sameName(name.substr(0, local.size()), local))
-        name.remove_prefix(local.size());
+    if (name.size() > local.size() && sameName(name.substr(0, local.size()), local)) name.remove_prefix(local.size());
     return sameName(name, kNamespace);
 }
 
 // Firmware cost: spins without holding any lock, so concurrent calls overlap.
-void spendFirmwareTime(unsigned microseconds) {
-    if (microseconds == 0)
-        return;
+void spendFirmwareTime(unsigned microseconds)
+{
+    if (microseconds == 0) return;
     LARGE_INTEGER frequency, start, now;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
@@ -43,111 +45,105 @@ void spendFirmwareTime(unsigned microseconds) {
     } while (now.QuadPart - start.QuadPart < ticks);
 }
 
-int callerApartment() {
+int callerApartment()
+{
     APTTYPE type;
     APTTYPEQUALIFIER qualifier;
     return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) ? int(type) : -1;
 }
 
-void recordExec(std::wstring_view method, std::wstring_view path, const WbemObject *in) {
+void recordExec(std::wstring_view method, std::wstring_view path, const WbemObject* in)
+{
     ExecRecord r{std::wstring(method.substr(0, kMaxRecordChars)), std::wstring(path.substr(0, kMaxRecordChars)),
                  GetCurrentThreadId(), callerApartment()};
-    if (in)
-        r.text.append(std::wstring_view(in->putLog()).substr(0, kMaxRecordChars - r.text.size()));
+    if (in) r.text.append(std::wstring_view(in->putLog()).substr(0, kMaxRecordChars - r.text.size()));
     record(std::move(r));
 }
 
 // Object, method and in-parameters of an ExecMethod, checked in the order WMI resolves them.
-HRESULT checkExec(std::wstring_view path, const FirmwareMethod *method, WbemObject *in) {
+HRESULT checkExec(std::wstring_view path, const FirmwareMethod* method, WbemObject* in)
+{
     std::optional<std::wstring> key = instanceKeyOf(path);
-    if (!key)
-        return WBEM_E_INVALID_OBJECT_PATH;
-    if (*key != instanceName())
-        return WBEM_E_NOT_FOUND;
-    if (!method)
-        return WBEM_E_INVALID_METHOD;
+    if (!key) return WBEM_E_INVALID_OBJECT_PATH;
+    if (*key != instanceName()) return WBEM_E_NOT_FOUND;
+    if (!method) return WBEM_E_INVALID_METHOD;
     if (!in || in->kind() != ObjectKind::InParameters || in->method() != method)
         return WBEM_E_INVALID_METHOD_PARAMETERS;
-    for (const Property &p : in->properties())
-        if (!p.isSet())
-            return WBEM_E_INVALID_METHOD_PARAMETERS;
+    for (const Property& p : in->properties())
+        if (!p.isSet()) return WBEM_E_INVALID_METHOD_PARAMETERS;
     return S_OK;
 }
 
 // A write to a board kept in a state file is durable or it fails.
-HRESULT runOnModel(const FirmwareMethod &method, MethodCall &call) {
+HRESULT runOnModel(const FirmwareMethod& method, MethodCall& call)
+{
     LockedModel model;
-    if (!model.usable() || (method.writes() && !model.durable()))
-        return WBEM_E_FAILED;
-    if (!method.run(*model, call))
-        return WBEM_E_INVALID_PARAMETER;
-    if (method.writes() && !model.commit())
-        return WBEM_E_FAILED;
+    if (!model.usable() || (method.writes() && !model.durable())) return WBEM_E_FAILED;
+    if (!method.run(*model, call)) return WBEM_E_INVALID_PARAMETER;
+    if (method.writes() && !model.commit()) return WBEM_E_FAILED;
     return S_OK;
 }
 
-void applyDataArrayOverride(WbemObject &out) {
-    Property *dataArray = out.property(L"DataArray");
-    if (!dataArray)
-        return;
-    if (std::optional<std::wstring> text = dataArrayOverride())
-        dataArray->setText(Bstr(*text));
+void applyDataArrayOverride(WbemObject& out)
+{
+    Property* dataArray = out.property(L"DataArray");
+    if (!dataArray) return;
+    if (std::optional<std::wstring> text = dataArrayOverride()) dataArray->setText(Bstr(*text));
 }
 
 class InstanceEnum final : public ComObject<InstanceEnum, IEnumWbemClassObject> {
 public:
     explicit InstanceEnum(ULONG position = 0) : position_(position) {}
 
-    void *find(REFIID riid) {
-        return IsEqualIID(riid, IID_IEnumWbemClassObject) ? static_cast<IEnumWbemClassObject *>(this) : nullptr;
+    void* find(REFIID riid)
+    {
+        return IsEqualIID(riid, IID_IEnumWbemClassObject) ? static_cast<IEnumWbemClassObject*>(this) : nullptr;
     }
 
-    HRESULT STDMETHODCALLTYPE Reset() override {
+    HRESULT STDMETHODCALLTYPE Reset() override
+    {
         position_ = 0;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Next(LONG, ULONG uCount, IWbemClassObject **apObjects, ULONG *puReturned) override {
-        if (puReturned)
-            *puReturned = 0;
+    HRESULT STDMETHODCALLTYPE Next(LONG, ULONG uCount, IWbemClassObject** apObjects, ULONG* puReturned) override
+    {
+        if (puReturned) *puReturned = 0;
         std::optional<Fault> fault = received(VELMSIM_NEXT, {});
-        if (isMode(fault, VELMSIM_FAIL))
-            return fault->hr;
-        if (!apObjects || !puReturned)
-            return WBEM_E_INVALID_PARAMETER;
-        if (isMode(fault, VELMSIM_EMPTY) || uCount == 0 || position_.exchange(1) != 0)
-            return WBEM_S_FALSE;
+        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+        if (!apObjects || !puReturned) return WBEM_E_INVALID_PARAMETER;
+        if (isMode(fault, VELMSIM_EMPTY) || uCount == 0 || position_.exchange(1) != 0) return WBEM_S_FALSE;
         apObjects[0] = WbemObject::newInstance(instanceName());
         *puReturned = 1;
         return uCount == 1 ? WBEM_S_NO_ERROR : WBEM_S_FALSE;
     }
-    HRESULT STDMETHODCALLTYPE NextAsync(ULONG, IWbemObjectSink *) override { return WBEM_E_NOT_SUPPORTED; }
-    HRESULT STDMETHODCALLTYPE Clone(IEnumWbemClassObject **ppEnum) override {
-        if (!ppEnum)
-            return WBEM_E_INVALID_PARAMETER;
+    HRESULT STDMETHODCALLTYPE NextAsync(ULONG, IWbemObjectSink*) override { return WBEM_E_NOT_SUPPORTED; }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumWbemClassObject** ppEnum) override
+    {
+        if (!ppEnum) return WBEM_E_INVALID_PARAMETER;
         *ppEnum = new InstanceEnum(position_);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Skip(LONG, ULONG nCount) override {
-        if (nCount == 0)
-            return S_OK;
+    HRESULT STDMETHODCALLTYPE Skip(LONG, ULONG nCount) override
+    {
+        if (nCount == 0) return S_OK;
         return position_.exchange(1) == 0 && nCount == 1 ? WBEM_S_NO_ERROR : WBEM_S_FALSE;
     }
 
 private:
-    std::atomic<ULONG> position_; // instances already returned: 0 or 1
+    std::atomic<ULONG> position_;  // instances already returned: 0 or 1
 };
 
 class Services final : public ComObject<Services, IWbemServices, IClientSecurity> {
 public:
-    void *find(REFIID riid) {
-        if (IsEqualIID(riid, IID_IWbemServices))
-            return static_cast<IWbemServices *>(this);
-        if (IsEqualIID(riid, IID_IClientSecurity))
-            return static_cast<IClientSecurity *>(this);
+    void* find(REFIID riid)
+    {
+        if (IsEqualIID(riid, IID_IWbemServices)) return static_cast<IWbemServices*>(this);
+        if (IsEqualIID(riid, IID_IClientSecurity)) return static_cast<IClientSecurity*>(this);
         return nullptr;
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
         if (ppv && IsEqualIID(riid, IID_IClientSecurity)) {
             std::optional<Fault> fault = received(VELMSIM_QUERY_CLIENT_SECURITY, {});
             if (isMode(fault, VELMSIM_FAIL)) {
@@ -159,28 +155,27 @@ public:
     }
 
     // IClientSecurity: an in-process object has no proxy; the blanket is only kept.
-    HRESULT STDMETHODCALLTYPE QueryBlanket(IUnknown *, DWORD *pAuthnSvc, DWORD *pAuthzSvc,
-                                           OLECHAR **pServerPrincName, DWORD *pAuthnLevel, DWORD *pImpLevel,
-                                           void **pAuthInfo, DWORD *pCapabilites) override {
-        auto give = [](auto *out, auto value) {
-            if (out)
-                *out = value;
+    HRESULT STDMETHODCALLTYPE QueryBlanket(IUnknown*, DWORD* pAuthnSvc, DWORD* pAuthzSvc, OLECHAR** pServerPrincName,
+                                           DWORD* pAuthnLevel, DWORD* pImpLevel, void** pAuthInfo,
+                                           DWORD* pCapabilites) override
+    {
+        auto give = [](auto* out, auto value) {
+            if (out) *out = value;
         };
         give(pAuthnSvc, authnService_.load());
         give(pAuthzSvc, authzService_.load());
-        give(pServerPrincName, static_cast<OLECHAR *>(nullptr));
+        give(pServerPrincName, static_cast<OLECHAR*>(nullptr));
         give(pAuthnLevel, authnLevel_.load());
         give(pImpLevel, impLevel_.load());
-        give(pAuthInfo, static_cast<void *>(nullptr));
+        give(pAuthInfo, static_cast<void*>(nullptr));
         give(pCapabilites, capabilities_.load());
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE SetBlanket(IUnknown *, DWORD dwAuthnSvc, DWORD dwAuthzSvc, OLECHAR *,
-                                         DWORD dwAuthnLevel, DWORD dwImpLevel, void *,
-                                         DWORD dwCapabilities) override {
+    HRESULT STDMETHODCALLTYPE SetBlanket(IUnknown*, DWORD dwAuthnSvc, DWORD dwAuthzSvc, OLECHAR*, DWORD dwAuthnLevel,
+                                         DWORD dwImpLevel, void*, DWORD dwCapabilities) override
+    {
         std::optional<Fault> fault = received(VELMSIM_SET_BLANKET, {});
-        if (isMode(fault, VELMSIM_FAIL))
-            return fault->hr;
+        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
         authnService_ = dwAuthnSvc;
         authzService_ = dwAuthzSvc;
         authnLevel_ = dwAuthnLevel;
@@ -188,145 +183,145 @@ public:
         capabilities_ = dwCapabilities;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CopyProxy(IUnknown *pProxy, IUnknown **ppCopy) override {
-        if (!pProxy || !ppCopy)
-            return E_INVALIDARG;
+    HRESULT STDMETHODCALLTYPE CopyProxy(IUnknown* pProxy, IUnknown** ppCopy) override
+    {
+        if (!pProxy || !ppCopy) return E_INVALIDARG;
         pProxy->AddRef();
         *ppCopy = pProxy;
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE CreateInstanceEnum(const BSTR strFilter, LONG, IWbemContext *,
-                                                 IEnumWbemClassObject **ppEnum) override {
-        if (ppEnum)
-            *ppEnum = nullptr;
+    HRESULT STDMETHODCALLTYPE CreateInstanceEnum(const BSTR strFilter, LONG, IWbemContext*,
+                                                 IEnumWbemClassObject** ppEnum) override
+    {
+        if (ppEnum) *ppEnum = nullptr;
         std::optional<Fault> fault = received(VELMSIM_CREATE_INSTANCE_ENUM, viewOf(strFilter));
-        if (isMode(fault, VELMSIM_FAIL))
-            return fault->hr;
-        if (!ppEnum)
-            return WBEM_E_INVALID_PARAMETER;
-        if (!sameName(viewOf(strFilter), kClassName))
-            return WBEM_E_INVALID_CLASS;
-        if (!isMode(fault, VELMSIM_EMPTY))
-            *ppEnum = new InstanceEnum;
+        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+        if (!ppEnum) return WBEM_E_INVALID_PARAMETER;
+        if (!sameName(viewOf(strFilter), kClassName)) return WBEM_E_INVALID_CLASS;
+        if (!isMode(fault, VELMSIM_EMPTY)) *ppEnum = new InstanceEnum;
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE GetObject(const BSTR strObjectPath, LONG, IWbemContext *, IWbemClassObject **ppObject,
-                                        IWbemCallResult **ppCallResult) override {
-        if (ppObject)
-            *ppObject = nullptr;
-        if (ppCallResult)
-            *ppCallResult = nullptr;
+    HRESULT STDMETHODCALLTYPE GetObject(const BSTR strObjectPath, LONG, IWbemContext*, IWbemClassObject** ppObject,
+                                        IWbemCallResult** ppCallResult) override
+    {
+        if (ppObject) *ppObject = nullptr;
+        if (ppCallResult) *ppCallResult = nullptr;
         std::wstring_view path = viewOf(strObjectPath);
         std::optional<Fault> fault = received(VELMSIM_GET_OBJECT, path);
-        if (isMode(fault, VELMSIM_FAIL))
-            return fault->hr;
-        if (!ppObject)
-            return WBEM_E_INVALID_PARAMETER;
+        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+        if (!ppObject) return WBEM_E_INVALID_PARAMETER;
         if (sameName(path, kClassName)) {
-            if (!isMode(fault, VELMSIM_EMPTY))
-                *ppObject = WbemObject::newClassDefinition();
+            if (!isMode(fault, VELMSIM_EMPTY)) *ppObject = WbemObject::newClassDefinition();
             return S_OK;
         }
         std::optional<std::wstring> key = instanceKeyOf(path);
-        if (!key || *key != instanceName())
-            return WBEM_E_NOT_FOUND;
-        if (!isMode(fault, VELMSIM_EMPTY))
-            *ppObject = WbemObject::newInstance(*key);
+        if (!key || *key != instanceName()) return WBEM_E_NOT_FOUND;
+        if (!isMode(fault, VELMSIM_EMPTY)) *ppObject = WbemObject::newInstance(*key);
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE ExecMethod(const BSTR strObjectPath, const BSTR strMethodName, LONG, IWbemContext *,
-                                         IWbemClassObject *pInParams, IWbemClassObject **ppOutParams,
-                                         IWbemCallResult **ppCallResult) override {
-        if (ppOutParams)
-            *ppOutParams = nullptr;
-        if (ppCallResult)
-            *ppCallResult = nullptr;
+    HRESULT STDMETHODCALLTYPE ExecMethod(const BSTR strObjectPath, const BSTR strMethodName, LONG, IWbemContext*,
+                                         IWbemClassObject* pInParams, IWbemClassObject** ppOutParams,
+                                         IWbemCallResult** ppCallResult) override
+    {
+        if (ppOutParams) *ppOutParams = nullptr;
+        if (ppCallResult) *ppCallResult = nullptr;
         std::wstring_view methodName = viewOf(strMethodName);
-        WbemObject *in = WbemObject::from(pInParams);
-        if (recording())
-            recordExec(methodName, viewOf(strObjectPath), in);
+        WbemObject* in = WbemObject::from(pInParams);
+        if (recording()) recordExec(methodName, viewOf(strObjectPath), in);
         std::optional<Fault> fault = received(VELMSIM_EXEC_METHOD, methodName);
-        if (isMode(fault, VELMSIM_FAIL))
-            return fault->hr;
-        const FirmwareMethod *method = findMethod(methodName);
-        if (HRESULT hr = checkExec(viewOf(strObjectPath), method, in); FAILED(hr))
-            return hr;
+        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+        const FirmwareMethod* method = findMethod(methodName);
+        if (HRESULT hr = checkExec(viewOf(strObjectPath), method, in); FAILED(hr)) return hr;
 
         spendFirmwareTime(execDelayMicroseconds());
         ComRef<WbemObject> out(new WbemObject(ObjectKind::OutParameters, method, method->out));
         MethodCall call(in->properties(), out->properties());
-        if (HRESULT hr = runOnModel(*method, call); FAILED(hr))
-            return hr;
+        if (HRESULT hr = runOnModel(*method, call); FAILED(hr)) return hr;
         applyDataArrayOverride(*out.get());
-        if (ppOutParams && !isMode(fault, VELMSIM_EMPTY))
-            *ppOutParams = out.release();
+        if (ppOutParams && !isMode(fault, VELMSIM_EMPTY)) *ppOutParams = out.release();
         return S_OK;
     }
 
     // Not used by the library.
-    HRESULT STDMETHODCALLTYPE OpenNamespace(const BSTR, LONG, IWbemContext *, IWbemServices **,
-                                            IWbemCallResult **) override {
+    HRESULT STDMETHODCALLTYPE OpenNamespace(const BSTR, LONG, IWbemContext*, IWbemServices**,
+                                            IWbemCallResult**) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE CancelAsyncCall(IWbemObjectSink *) override { return WBEM_E_NOT_SUPPORTED; }
-    HRESULT STDMETHODCALLTYPE QueryObjectSink(LONG, IWbemObjectSink **) override { return WBEM_E_NOT_SUPPORTED; }
-    HRESULT STDMETHODCALLTYPE GetObjectAsync(const BSTR, LONG, IWbemContext *, IWbemObjectSink *) override {
+    HRESULT STDMETHODCALLTYPE CancelAsyncCall(IWbemObjectSink*) override { return WBEM_E_NOT_SUPPORTED; }
+    HRESULT STDMETHODCALLTYPE QueryObjectSink(LONG, IWbemObjectSink**) override { return WBEM_E_NOT_SUPPORTED; }
+    HRESULT STDMETHODCALLTYPE GetObjectAsync(const BSTR, LONG, IWbemContext*, IWbemObjectSink*) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE PutClass(IWbemClassObject *, LONG, IWbemContext *, IWbemCallResult **) override {
+    HRESULT STDMETHODCALLTYPE PutClass(IWbemClassObject*, LONG, IWbemContext*, IWbemCallResult**) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE PutClassAsync(IWbemClassObject *, LONG, IWbemContext *, IWbemObjectSink *) override {
+    HRESULT STDMETHODCALLTYPE PutClassAsync(IWbemClassObject*, LONG, IWbemContext*, IWbemObjectSink*) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE DeleteClass(const BSTR, LONG, IWbemContext *, IWbemCallResult **) override {
+    HRESULT STDMETHODCALLTYPE DeleteClass(const BSTR, LONG, IWbemContext*, IWbemCallResult**) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE DeleteClassAsync(const BSTR, LONG, IWbemContext *, IWbemObjectSink *) override {
+    HRESULT STDMETHODCALLTYPE DeleteClassAsync(const BSTR, LONG, IWbemContext*, IWbemObjectSink*) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE CreateClassEnum(const BSTR, LONG, IWbemContext *, IEnumWbemClassObject **) override {
+    HRESULT STDMETHODCALLTYPE CreateClassEnum(const BSTR, LONG, IWbemContext*, IEnumWbemClassObject**) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE CreateClassEnumAsync(const BSTR, LONG, IWbemContext *, IWbemObjectSink *) override {
+    HRESULT STDMETHODCALLTYPE CreateClassEnumAsync(const BSTR, LONG, IWbemContext*, IWbemObjectSink*) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE PutInstance(IWbemClassObject *, LONG, IWbemContext *, IWbemCallResult **) override {
+    HRESULT STDMETHODCALLTYPE PutInstance(IWbemClassObject*, LONG, IWbemContext*, IWbemCallResult**) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE PutInstanceAsync(IWbemClassObject *, LONG, IWbemContext *, IWbemObjectSink *) override {
+    HRESULT STDMETHODCALLTYPE PutInstanceAsync(IWbemClassObject*, LONG, IWbemContext*, IWbemObjectSink*) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE DeleteInstance(const BSTR, LONG, IWbemContext *, IWbemCallResult **) override {
+    HRESULT STDMETHODCALLTYPE DeleteInstance(const BSTR, LONG, IWbemContext*, IWbemCallResult**) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE DeleteInstanceAsync(const BSTR, LONG, IWbemContext *, IWbemObjectSink *) override {
+    HRESULT STDMETHODCALLTYPE DeleteInstanceAsync(const BSTR, LONG, IWbemContext*, IWbemObjectSink*) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE CreateInstanceEnumAsync(const BSTR, LONG, IWbemContext *, IWbemObjectSink *) override {
+    HRESULT STDMETHODCALLTYPE CreateInstanceEnumAsync(const BSTR, LONG, IWbemContext*, IWbemObjectSink*) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE ExecQuery(const BSTR, const BSTR, LONG, IWbemContext *,
-                                        IEnumWbemClassObject **) override {
+    HRESULT STDMETHODCALLTYPE ExecQuery(const BSTR, const BSTR, LONG, IWbemContext*, IEnumWbemClassObject**) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE ExecQueryAsync(const BSTR, const BSTR, LONG, IWbemContext *,
-                                             IWbemObjectSink *) override {
+    HRESULT STDMETHODCALLTYPE ExecQueryAsync(const BSTR, const BSTR, LONG, IWbemContext*, IWbemObjectSink*) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE ExecNotificationQuery(const BSTR, const BSTR, LONG, IWbemContext *,
-                                                    IEnumWbemClassObject **) override {
+    HRESULT STDMETHODCALLTYPE ExecNotificationQuery(const BSTR, const BSTR, LONG, IWbemContext*,
+                                                    IEnumWbemClassObject**) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE ExecNotificationQueryAsync(const BSTR, const BSTR, LONG, IWbemContext *,
-                                                         IWbemObjectSink *) override {
+    HRESULT STDMETHODCALLTYPE ExecNotificationQueryAsync(const BSTR, const BSTR, LONG, IWbemContext*,
+                                                         IWbemObjectSink*) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
-    HRESULT STDMETHODCALLTYPE ExecMethodAsync(const BSTR, const BSTR, LONG, IWbemContext *, IWbemClassObject *,
-                                              IWbemObjectSink *) override {
+    HRESULT STDMETHODCALLTYPE ExecMethodAsync(const BSTR, const BSTR, LONG, IWbemContext*, IWbemClassObject*,
+                                              IWbemObjectSink*) override
+    {
         return WBEM_E_NOT_SUPPORTED;
     }
 
@@ -340,23 +335,17 @@ private:
 
 class Locator final : public ComObject<Locator, IWbemLocator> {
 public:
-    void *find(REFIID riid) {
-        return IsEqualIID(riid, IID_IWbemLocator) ? static_cast<IWbemLocator *>(this) : nullptr;
-    }
+    void* find(REFIID riid) { return IsEqualIID(riid, IID_IWbemLocator) ? static_cast<IWbemLocator*>(this) : nullptr; }
 
     HRESULT STDMETHODCALLTYPE ConnectServer(const BSTR strNetworkResource, const BSTR, const BSTR, const BSTR, LONG,
-                                            const BSTR, IWbemContext *, IWbemServices **ppNamespace) override {
-        if (ppNamespace)
-            *ppNamespace = nullptr;
+                                            const BSTR, IWbemContext*, IWbemServices** ppNamespace) override
+    {
+        if (ppNamespace) *ppNamespace = nullptr;
         std::optional<Fault> fault = received(VELMSIM_CONNECT_SERVER, viewOf(strNetworkResource));
-        if (isMode(fault, VELMSIM_FAIL))
-            return fault->hr;
-        if (!ppNamespace)
-            return WBEM_E_INVALID_PARAMETER;
-        if (!isOurNamespace(viewOf(strNetworkResource)))
-            return WBEM_E_INVALID_NAMESPACE;
-        if (!isMode(fault, VELMSIM_EMPTY))
-            *ppNamespace = new Services;
+        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+        if (!ppNamespace) return WBEM_E_INVALID_PARAMETER;
+        if (!isOurNamespace(viewOf(strNetworkResource))) return WBEM_E_INVALID_NAMESPACE;
+        if (!isMode(fault, VELMSIM_EMPTY)) *ppNamespace = new Services;
         return S_OK;
     }
 };
@@ -364,26 +353,23 @@ public:
 // Static and outside the live count: it lives as long as the DLL.
 class LocatorFactory final : public IClassFactory {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
-        if (!ppv)
-            return E_POINTER;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
         *ppv = IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory) ? this : nullptr;
         return *ppv ? S_OK : E_NOINTERFACE;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *pUnkOuter, REFIID riid, void **ppv) override {
-        if (!ppv)
-            return E_POINTER;
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
         *ppv = nullptr;
         std::optional<Fault> fault = received(VELMSIM_CREATE_LOCATOR, {});
-        if (isMode(fault, VELMSIM_FAIL))
-            return fault->hr;
-        if (isMode(fault, VELMSIM_EMPTY))
-            return S_OK;
-        if (pUnkOuter)
-            return CLASS_E_NOAGGREGATION;
+        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+        if (isMode(fault, VELMSIM_EMPTY)) return S_OK;
+        if (pUnkOuter) return CLASS_E_NOAGGREGATION;
         ComRef<Locator> locator(new Locator);
         return locator->QueryInterface(riid, ppv);
     }
@@ -392,26 +378,27 @@ public:
 
 LocatorFactory locatorFactory;
 
-} // namespace
-} // namespace velmsim
+}  // namespace
+}  // namespace velmsim
 
 extern "C" {
 
-HRESULT WINAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void **ppv) {
-    if (!ppv)
-        return E_POINTER;
+HRESULT WINAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (!IsEqualCLSID(rclsid, CLSID_WbemLocator))
-        return CLASS_E_CLASSNOTAVAILABLE;
+    if (!IsEqualCLSID(rclsid, CLSID_WbemLocator)) return CLASS_E_CLASSNOTAVAILABLE;
     return velmsim::locatorFactory.QueryInterface(riid, ppv);
 }
 
 // The library keeps WMI objects for the life of the process.
-HRESULT WINAPI DllCanUnloadNow(void) {
+HRESULT WINAPI DllCanUnloadNow(void)
+{
     return S_FALSE;
 }
 
-BOOL VelmSim_Activate(void) {
+BOOL VelmSim_Activate(void)
+{
     static HANDLE context = [] {
         HMODULE self = nullptr;
         wchar_t path[MAX_PATH];
@@ -419,8 +406,7 @@ BOOL VelmSim_Activate(void) {
                                 reinterpret_cast<LPCWSTR>(&VelmSim_Activate), &self))
             return INVALID_HANDLE_VALUE;
         DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
-        if (length == 0 || length == MAX_PATH)
-            return INVALID_HANDLE_VALUE;
+        if (length == 0 || length == MAX_PATH) return INVALID_HANDLE_VALUE;
         std::wstring manifest(path, length);
         manifest.replace(manifest.find_last_of(L"\\/") + 1, std::wstring::npos, L"velmsim.manifest");
         ACTCTXW request = {};
@@ -428,9 +414,9 @@ BOOL VelmSim_Activate(void) {
         request.lpSource = manifest.c_str();
         return CreateActCtxW(&request);
     }();
-    velmsim::LockedModel(); // the state file, if any, is read at activation
+    velmsim::LockedModel();  // the state file, if any, is read at activation
     ULONG_PTR cookie;
     return context != INVALID_HANDLE_VALUE && ActivateActCtx(context, &cookie);
 }
 
-} // extern "C"
+}  // extern "C"

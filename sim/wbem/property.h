@@ -2,38 +2,41 @@
 // instances, its value in the VARIANT type WMI uses for that CIM type.
 #pragma once
 
+#include "wbem/com_resources.h"
+
 #include <windows.h>
+
 #include <wbemcli.h>
 
 #include <cstdint>
 #include <string_view>
 
-#include "wbem/com_resources.h"
-
 namespace velmsim {
 
 struct Param {
-    const wchar_t *name;
+    const wchar_t* name;
     CIMTYPE type;
 };
 
 class Property {
 public:
-    explicit Property(const Param &param) : name(param.name), type(param.type) {}
+    explicit Property(const Param& param) : name(param.name), type(param.type) {}
 
-    const wchar_t *name;
+    const wchar_t* name;
     CIMTYPE type;
 
     bool isSet() const { return value_->vt != VT_EMPTY && value_->vt != VT_NULL; }
     uint32_t number() const { return value_->vt == VT_UI1 ? value_->bVal : uint32_t(value_->lVal); }
-    std::wstring_view text() const {
+    std::wstring_view text() const
+    {
         return value_->vt == VT_BSTR ? std::wstring_view(value_->bstrVal, SysStringLen(value_->bstrVal))
                                      : std::wstring_view();
     }
-    const VARIANT *value() const { return value_.get(); }
+    const VARIANT* value() const { return value_.get(); }
 
     // CIM_UINT8 travels as VT_UI1, the wider unsigned types as VT_I4.
-    void setNumber(uint32_t number) {
+    void setNumber(uint32_t number)
+    {
         value_.clear();
         if (type == CIM_UINT8) {
             value_->vt = VT_UI1;
@@ -43,7 +46,8 @@ public:
             value_->lVal = LONG(number);
         }
     }
-    void setText(Bstr text) {
+    void setText(Bstr text)
+    {
         value_.clear();
         value_->vt = VT_BSTR;
         value_->bstrVal = text.release();
@@ -54,4 +58,4 @@ private:
     Variant value_;
 };
 
-} // namespace velmsim
+}  // namespace velmsim

@@ -6,7 +6,6 @@
 #include "velmsim.h"
 
 #include <gtest/gtest.h>
-
 #include <wbemidl.h>
 
 #include <cstdio>
@@ -27,7 +26,7 @@ struct Device {
     BurstRead read;
     BurstWrite write;
     const wchar_t* readMethod;
-    std::string readRequest;   // method and in-parameter, before the text
+    std::string readRequest;  // method and in-parameter, before the text
     std::string writeRequest;
     std::string readSuccess, readFailure, writeSuccess, writeFailure;
     bool logsTexts;     // the hardware-monitor pair adds params and results lines
@@ -100,11 +99,13 @@ TEST_F(Burst, RequestTextsAndLinesOfEachDevice)
         EXPECT_TRUE(device.read(kFirst.data(), kIndexes.data(), 2, data.data())) << trace;
         EXPECT_EQ(data, (Bytes{0x5C, 0x00})) << trace;
 
-        EXPECT_EQ(ExecTexts(), (std::vector<std::string>{device.writeRequest + "0130ff02a500", device.readRequest + "013002a5"})) << trace;
+        EXPECT_EQ(ExecTexts(),
+                  (std::vector<std::string>{device.writeRequest + "0130ff02a500", device.readRequest + "013002a5"}))
+            << trace;
         EXPECT_EQ(ExecPath(1), InstancePath()) << trace;
         const Lines expected = device.logsTexts ? Lines{kWriteParams + "0130ff02a500", device.writeSuccess,
                                                         kParams + "013002a5", device.readSuccess, kResults + "5c00"}
-                                                  : Lines{device.writeSuccess, device.readSuccess};
+                                                : Lines{device.writeSuccess, device.readSuccess};
         EXPECT_EQ(DebugLines::Take(), expected) << trace;
         EXPECT_EQ(VelmSim_LiveObjects(), kConnectionObjects) << trace;
     }
@@ -134,11 +135,10 @@ TEST_F(Burst, DataArrayIsDecodedPieceByPiece)
         Bytes expected;
     };
     const Case cases[] = {
-        {L"0a1b", {0x0A, 0x1B}},
-        {L"0A1B", {0x0A, 0x1B}},          // upper case as lower
-        {L"ffee99887766", {0xFF, 0xEE}},  // surplus ignored
-        {L"zz5z", {0x00, 0x05}},          // no digit gives 0; a digit stops at the first other character
-        {L" 5-1", {0x05, 0xFF}},          // as the standard conversion: blanks skipped, a sign taken
+        {L"0a1b", {0x0A, 0x1B}},         {L"0A1B", {0x0A, 0x1B}},  // upper case as lower
+        {L"ffee99887766", {0xFF, 0xEE}},                           // surplus ignored
+        {L"zz5z", {0x00, 0x05}},  // no digit gives 0; a digit stops at the first other character
+        {L" 5-1", {0x05, 0xFF}},  // as the standard conversion: blanks skipped, a sign taken
         {L"+f0x", {0x0F, 0x00}},
     };
     for (const Device& device : Devices()) {

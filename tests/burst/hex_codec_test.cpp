@@ -39,8 +39,10 @@ TEST(HexCodec, EveryByteIsTwoLowerCaseDigitsAtEveryPositionOfABlock)
             std::wstring expected;
             for (uint32_t i = 0; i < count; ++i) {
                 wchar_t element[7];
-                if (write) swprintf(element, 7, L"%02x%02x%02x", first[i], second[i], third[i]);
-                else swprintf(element, 7, L"%02x%02x", first[i], second[i]);
+                if (write)
+                    swprintf(element, 7, L"%02x%02x%02x", first[i], second[i], third[i]);
+                else
+                    swprintf(element, 7, L"%02x%02x", first[i], second[i]);
                 expected += element;
             }
             BstrHolder text;
@@ -55,8 +57,25 @@ TEST(HexCodec, EveryByteIsTwoLowerCaseDigitsAtEveryPositionOfABlock)
 TEST(HexCodec, EveryPieceDecodesAsTheStandardConversionReadsIt)
 {
     const std::wstring valid = L"00ff7FaBc0De1290";
-    const std::wstring odd[] = {L"zz", L"5z", L" 5", L"-1", L"+f", L"0x", L"\x3000" L"5", L"5\x0100", L"\xFF10" L"1",
-                                L"\x0130" L"0", L"g0", L"G9", L"/0", L":0", L"@0", L"`0"};
+    const std::wstring odd[] = {L"zz",
+                                L"5z",
+                                L" 5",
+                                L"-1",
+                                L"+f",
+                                L"0x",
+                                L"\x3000"
+                                L"5",
+                                L"5\x0100",
+                                L"\xFF10"
+                                L"1",
+                                L"\x0130"
+                                L"0",
+                                L"g0",
+                                L"G9",
+                                L"/0",
+                                L":0",
+                                L"@0",
+                                L"`0"};
     for (const std::wstring& piece : odd) {
         for (size_t at = 0; at < 9; ++at) {
             std::wstring text = valid + valid + L"a5";  // 17 pieces: two blocks and one beyond

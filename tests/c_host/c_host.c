@@ -9,7 +9,7 @@
 
 static int failures;
 
-static void check(bool condition, const char *what)
+static void check(bool condition, const char* what)
 {
     if (!condition) {
         fprintf(stderr, "c_host: %s\n", what);

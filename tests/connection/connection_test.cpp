@@ -5,9 +5,9 @@
 #include "velm_wmi.h"
 #include "velmsim.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
+
+#include <gtest/gtest.h>
 #include <objbase.h>
 
 #include <string>
@@ -99,49 +99,114 @@ TEST(Connection, SmbusEntryPointsAnswerSupportAndTwoOfThemLog)
 }
 
 // One process per failure point, the table rows below.
-const FailurePoint kCreateLocator{VELMSIM_CREATE_LOCATOR, nullptr, VELMSIM_FAIL, 0,
-                                  {"[VELMWMIManager] [ConnectToServer] CoCreateInstance failed3"}};
-const FailurePoint kConnectServer{VELMSIM_CONNECT_SERVER, nullptr, VELMSIM_FAIL, 0,
-                                  {"[VELMWMIManager] [ConnectToServer] ConnectServer failed1"}};
-const FailurePoint kClientSecurity{VELMSIM_QUERY_CLIENT_SECURITY, nullptr, VELMSIM_FAIL, 0,
+const FailurePoint kCreateLocator{
+    VELMSIM_CREATE_LOCATOR, nullptr, VELMSIM_FAIL, 0, {"[VELMWMIManager] [ConnectToServer] CoCreateInstance failed3"}};
+const FailurePoint kConnectServer{
+    VELMSIM_CONNECT_SERVER, nullptr, VELMSIM_FAIL, 0, {"[VELMWMIManager] [ConnectToServer] ConnectServer failed1"}};
+const FailurePoint kClientSecurity{VELMSIM_QUERY_CLIENT_SECURITY,
+                                   nullptr,
+                                   VELMSIM_FAIL,
+                                   0,
                                    {"[VELMWMIManager] [ConnectToServer] QueryInterface failed2"}};
-const FailurePoint kBlanket{VELMSIM_SET_BLANKET, nullptr, VELMSIM_FAIL, 0,
-                            {"[VELMWMIManager] [ConnectToServer] CoSetProxyBlanket failed."}};
-const FailurePoint kEnumeration{VELMSIM_CREATE_INSTANCE_ENUM, nullptr, VELMSIM_FAIL, 0,
+const FailurePoint kBlanket{
+    VELMSIM_SET_BLANKET, nullptr, VELMSIM_FAIL, 0, {"[VELMWMIManager] [ConnectToServer] CoSetProxyBlanket failed."}};
+const FailurePoint kEnumeration{VELMSIM_CREATE_INSTANCE_ENUM,
+                                nullptr,
+                                VELMSIM_FAIL,
+                                0,
                                 {kConnected, "[VELMWMIManager] [CheckACPIInterface] CreateInstanceEnum failed."}};
-const FailurePoint kNext{VELMSIM_NEXT, nullptr, VELMSIM_FAIL, 0,
+const FailurePoint kNext{VELMSIM_NEXT,
+                         nullptr,
+                         VELMSIM_FAIL,
+                         0,
                          {kConnected, "[VELMWMIManager] [CheckACPIInterface] Next enumerator failed."}};
-const FailurePoint kNoInstance{VELMSIM_NEXT, nullptr, VELMSIM_EMPTY, 0,
-                               {kConnected, "[VELMWMIManager] [CheckACPIInterface] no instance found."}};
-const FailurePoint kInstanceName{VELMSIM_GET, L"InstanceName", VELMSIM_FAIL, 0,
+const FailurePoint kNoInstance{
+    VELMSIM_NEXT, nullptr, VELMSIM_EMPTY, 0, {kConnected, "[VELMWMIManager] [CheckACPIInterface] no instance found."}};
+const FailurePoint kInstanceName{VELMSIM_GET,
+                                 L"InstanceName",
+                                 VELMSIM_FAIL,
+                                 0,
                                  {kConnected, "[VELMWMIManager] [CheckACPIInterface] Get instance failed."}};
-const FailurePoint kOpenEnumeration{VELMSIM_CREATE_INSTANCE_ENUM, nullptr, VELMSIM_FAIL, 1,
-                                    {kConnected, kInstanceFound, kSupported}};
+const FailurePoint kOpenEnumeration{
+    VELMSIM_CREATE_INSTANCE_ENUM, nullptr, VELMSIM_FAIL, 1, {kConnected, kInstanceFound, kSupported}};
 const FailurePoint kOpenNoInstance{VELMSIM_NEXT, nullptr, VELMSIM_EMPTY, 1, {kConnected, kInstanceFound, kSupported}};
-const FailurePoint kOpenInstanceName{
-    VELMSIM_GET, L"InstanceName", VELMSIM_FAIL, 1,
-    {kConnected, kInstanceFound, kSupported, "[VELMWMIManager] [OpenWMI] Get instance failed."}};
-const FailurePoint kOpenInstanceNameNotText{
-    VELMSIM_GET, L"InstanceName", VELMSIM_EMPTY, 1,
-    {kConnected, kInstanceFound, kSupported, "[VELMWMIManager] [OpenWMI] Get instance failed."}};
-const FailurePoint kClassDefinition{VELMSIM_GET_OBJECT, nullptr, VELMSIM_FAIL, 0, {kConnected, kInstanceFound, kSupported}};
-const FailurePoint kProbedMethod{VELMSIM_GET_METHOD, L"tova_hw_fun23", VELMSIM_FAIL, 0,
-                                 {kConnected, kInstanceFound, kSupported, "[VELMWMIManager] [OpenWMI] GetMethod failed."}};
+const FailurePoint kOpenInstanceName{VELMSIM_GET,
+                                     L"InstanceName",
+                                     VELMSIM_FAIL,
+                                     1,
+                                     {kConnected, kInstanceFound, kSupported,
+                                      "[VELMWMIManager] [OpenWMI] Get instance failed."}};
+const FailurePoint kOpenInstanceNameNotText{VELMSIM_GET,
+                                            L"InstanceName",
+                                            VELMSIM_EMPTY,
+                                            1,
+                                            {kConnected, kInstanceFound, kSupported,
+                                             "[VELMWMIManager] [OpenWMI] Get instance failed."}};
+const FailurePoint kClassDefinition{
+    VELMSIM_GET_OBJECT, nullptr, VELMSIM_FAIL, 0, {kConnected, kInstanceFound, kSupported}};
+const FailurePoint kProbedMethod{VELMSIM_GET_METHOD,
+                                 L"tova_hw_fun23",
+                                 VELMSIM_FAIL,
+                                 0,
+                                 {kConnected, kInstanceFound, kSupported,
+                                  "[VELMWMIManager] [OpenWMI] GetMethod failed."}};
 
-TEST(ConnectionFailure, CoCreateInstance) { ExpectConnectionFails(kCreateLocator); }
-TEST(ConnectionFailure, ConnectServer) { ExpectConnectionFails(kConnectServer); }
-TEST(ConnectionFailure, ClientSecurityInterface) { ExpectConnectionFails(kClientSecurity); }
-TEST(ConnectionFailure, ProxyBlanket) { ExpectConnectionFails(kBlanket); }
-TEST(ConnectionFailure, InstanceEnumeration) { ExpectConnectionFails(kEnumeration); }
-TEST(ConnectionFailure, EnumeratorNext) { ExpectConnectionFails(kNext); }
-TEST(ConnectionFailure, NoInstance) { ExpectConnectionFails(kNoInstance); }
-TEST(ConnectionFailure, InstanceName) { ExpectConnectionFails(kInstanceName); }
-TEST(ConnectionFailure, OpenStepEnumeration) { ExpectConnectionFails(kOpenEnumeration); }
-TEST(ConnectionFailure, OpenStepNoInstance) { ExpectConnectionFails(kOpenNoInstance); }
-TEST(ConnectionFailure, OpenStepInstanceName) { ExpectConnectionFails(kOpenInstanceName); }
-TEST(ConnectionFailure, OpenStepInstanceNameNotText) { ExpectConnectionFails(kOpenInstanceNameNotText); }
-TEST(ConnectionFailure, ClassDefinition) { ExpectConnectionFails(kClassDefinition); }
-TEST(ConnectionFailure, ClassWithoutProbedMethod) { ExpectConnectionFails(kProbedMethod); }
+TEST(ConnectionFailure, CoCreateInstance)
+{
+    ExpectConnectionFails(kCreateLocator);
+}
+TEST(ConnectionFailure, ConnectServer)
+{
+    ExpectConnectionFails(kConnectServer);
+}
+TEST(ConnectionFailure, ClientSecurityInterface)
+{
+    ExpectConnectionFails(kClientSecurity);
+}
+TEST(ConnectionFailure, ProxyBlanket)
+{
+    ExpectConnectionFails(kBlanket);
+}
+TEST(ConnectionFailure, InstanceEnumeration)
+{
+    ExpectConnectionFails(kEnumeration);
+}
+TEST(ConnectionFailure, EnumeratorNext)
+{
+    ExpectConnectionFails(kNext);
+}
+TEST(ConnectionFailure, NoInstance)
+{
+    ExpectConnectionFails(kNoInstance);
+}
+TEST(ConnectionFailure, InstanceName)
+{
+    ExpectConnectionFails(kInstanceName);
+}
+TEST(ConnectionFailure, OpenStepEnumeration)
+{
+    ExpectConnectionFails(kOpenEnumeration);
+}
+TEST(ConnectionFailure, OpenStepNoInstance)
+{
+    ExpectConnectionFails(kOpenNoInstance);
+}
+TEST(ConnectionFailure, OpenStepInstanceName)
+{
+    ExpectConnectionFails(kOpenInstanceName);
+}
+TEST(ConnectionFailure, OpenStepInstanceNameNotText)
+{
+    ExpectConnectionFails(kOpenInstanceNameNotText);
+}
+TEST(ConnectionFailure, ClassDefinition)
+{
+    ExpectConnectionFails(kClassDefinition);
+}
+TEST(ConnectionFailure, ClassWithoutProbedMethod)
+{
+    ExpectConnectionFails(kProbedMethod);
+}
 
 TEST(Connection, HostThreadInSingleThreadedApartmentFails)
 {
@@ -161,8 +226,8 @@ TEST(Connection, HostThreadAlreadyInTheMultithreadedApartment)
 TEST(Connection, HostThatSetProcessSecurityItself)
 {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    ASSERT_EQ(CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
-                                   RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_NONE, nullptr),
+    ASSERT_EQ(CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IDENTIFY,
+                                   nullptr, EOAC_NONE, nullptr),
               S_OK);
     EXPECT_TRUE(IsSupportVELMWMI());
     EXPECT_EQ(DebugLines::Take(), (Lines{kConnected, kInstanceFound, kSupported, kOpened}));

@@ -1,9 +1,9 @@
-#include <windows.h>
-#include <unknwn.h>
-
 #include "wmi/core.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
+#include <unknwn.h>
 
 #include <stdexcept>
 

@@ -5,9 +5,9 @@
 #include "velm_wmi.h"
 #include "velmsim.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,21 +25,51 @@ struct ExportRow {
 };
 
 const ExportRow kExports[] = {
-    {1, "read_smbus_byte", 4, 0},         {2, "write_smbus_byte", 4, 0},         {3, "read_smbus_word", 4, 0},
-    {4, "write_smbus_word", 4, 0},        {5, "read_smbus_block", 4, 0},         {6, "write_smbus_block", 5, 0},
-    {7, "read_io_byte", 2, 0},            {8, "write_io_byte", 2, 0},            {9, "read_mem", 3, 0},
-    {10, "write_mem", 3, 0},              {11, "read_pci", 6, 0},                {12, "write_pci", 6, 0},
-    {13, "read_index_io", 3, 0},          {14, "write_index_io", 3, 0},          {15, "read_msr", 3, 0},
-    {16, "write_msr", 3, 0},              {17, "read_cpuid", 5, 0},              {19, "read_sio", 3, 0},
-    {20, "write_sio", 3, 0},              {21, "read_hwm", 3, 0},                {22, "write_hwm", 3, 0},
-    {23, "burst_read_hwm", 4, 3},         {24, "burst_write_hwm", 4, 3},         {25, "burst_read_ec", 4, 3},
-    {26, "burst_write_ec", 4, 3},         {27, "IsSupportVELMWMI", 0, 0},        {28, "read_ec", 2, 0},
-    {29, "write_ec", 2, 0},               {30, "read_index_io_thread", 3, 0},    {31, "write_index_io_thread", 3, 0},
-    {32, "read_ec_thread", 2, 0},         {33, "write_ec_thread", 2, 0},         {34, "read_sio_thread", 3, 0},
-    {35, "write_sio_thread", 3, 0},       {36, "read_hwm_thread", 3, 0},         {37, "write_hwm_thread", 3, 0},
-    {38, "burst_read_hwm_thread", 4, 3},  {39, "burst_write_hwm_thread", 4, 3},  {40, "burst_read_ec_thread", 4, 3},
-    {41, "burst_write_ec_thread", 4, 3},  {42, "read_io_word", 2, 0},            {43, "write_io_word", 2, 0},
-    {44, "read_io_dword", 2, 0},          {45, "write_io_dword", 2, 0},          {46, "burst_read_sio", 4, 3},
+    {1, "read_smbus_byte", 4, 0},
+    {2, "write_smbus_byte", 4, 0},
+    {3, "read_smbus_word", 4, 0},
+    {4, "write_smbus_word", 4, 0},
+    {5, "read_smbus_block", 4, 0},
+    {6, "write_smbus_block", 5, 0},
+    {7, "read_io_byte", 2, 0},
+    {8, "write_io_byte", 2, 0},
+    {9, "read_mem", 3, 0},
+    {10, "write_mem", 3, 0},
+    {11, "read_pci", 6, 0},
+    {12, "write_pci", 6, 0},
+    {13, "read_index_io", 3, 0},
+    {14, "write_index_io", 3, 0},
+    {15, "read_msr", 3, 0},
+    {16, "write_msr", 3, 0},
+    {17, "read_cpuid", 5, 0},
+    {19, "read_sio", 3, 0},
+    {20, "write_sio", 3, 0},
+    {21, "read_hwm", 3, 0},
+    {22, "write_hwm", 3, 0},
+    {23, "burst_read_hwm", 4, 3},
+    {24, "burst_write_hwm", 4, 3},
+    {25, "burst_read_ec", 4, 3},
+    {26, "burst_write_ec", 4, 3},
+    {27, "IsSupportVELMWMI", 0, 0},
+    {28, "read_ec", 2, 0},
+    {29, "write_ec", 2, 0},
+    {30, "read_index_io_thread", 3, 0},
+    {31, "write_index_io_thread", 3, 0},
+    {32, "read_ec_thread", 2, 0},
+    {33, "write_ec_thread", 2, 0},
+    {34, "read_sio_thread", 3, 0},
+    {35, "write_sio_thread", 3, 0},
+    {36, "read_hwm_thread", 3, 0},
+    {37, "write_hwm_thread", 3, 0},
+    {38, "burst_read_hwm_thread", 4, 3},
+    {39, "burst_write_hwm_thread", 4, 3},
+    {40, "burst_read_ec_thread", 4, 3},
+    {41, "burst_write_ec_thread", 4, 3},
+    {42, "read_io_word", 2, 0},
+    {43, "write_io_word", 2, 0},
+    {44, "read_io_dword", 2, 0},
+    {45, "write_io_dword", 2, 0},
+    {46, "burst_read_sio", 4, 3},
     {47, "burst_write_sio", 4, 3},
 };
 
@@ -61,7 +91,8 @@ TEST(ExportTable, ExactlyTheNamedExportsAtTheirOrdinals)
 {
     const HMODULE module = Library();
     ASSERT_NE(module, nullptr);
-    const auto* exports = At<const IMAGE_EXPORT_DIRECTORY>(module, Directory(module, IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
+    const auto* exports =
+        At<const IMAGE_EXPORT_DIRECTORY>(module, Directory(module, IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
     const auto* names = At<const DWORD>(module, exports->AddressOfNames);
     const auto* nameOrdinals = At<const WORD>(module, exports->AddressOfNameOrdinals);
 
@@ -114,8 +145,8 @@ TEST(ExportTable, EachExportRemovesItsSlotsFromTheStack)
 
 TEST(ExportTable, ImportsOnlySystemLibraries)
 {
-    const std::set<std::string> system{"kernel32.dll", "user32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll",
-                                       "advapi32.dll"};
+    const std::set<std::string> system{"kernel32.dll", "user32.dll", "ole32.dll",
+                                       "oleaut32.dll", "msvcrt.dll", "advapi32.dll"};
     const HMODULE module = Library();
     const IMAGE_IMPORT_DESCRIPTOR* descriptor = Imports(module);
     std::set<std::string> imported;

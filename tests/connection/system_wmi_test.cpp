@@ -8,8 +8,9 @@
 TEST(SystemWmi, ReportsNotSupportedAndTouchesNothing)
 {
     EXPECT_FALSE(IsSupportVELMWMI());
-    EXPECT_EQ(DebugLines::Take(), (std::vector<std::string>{"[VELMWMIManager] [ConnectToServer] successfully.",
-                                                            "[VELMWMIManager] [CheckACPIInterface] no instance found."}));
+    EXPECT_EQ(DebugLines::Take(),
+              (std::vector<std::string>{"[VELMWMIManager] [ConnectToServer] successfully.",
+                                        "[VELMWMIManager] [CheckACPIInterface] no instance found."}));
     uint8_t data = 0x5A;
     EXPECT_FALSE(read_hwm(0, 0x20, &data));
     EXPECT_FALSE(read_hwm_thread(0, 0x20, &data));

@@ -16,10 +16,10 @@ static unsigned call_count;
 static struct standin_call overflow; /* takes what exceeds the record, which the test then refuses */
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 
-struct standin_call *standin_begin(const char *name)
+struct standin_call* standin_begin(const char* name)
 {
     pthread_mutex_lock(&lock);
-    struct standin_call *call = call_count < MAX_CALLS ? &calls[call_count] : &overflow;
+    struct standin_call* call = call_count < MAX_CALLS ? &calls[call_count] : &overflow;
     ++call_count;
     pthread_mutex_unlock(&lock);
     memset(call, 0, sizeof *call);
@@ -28,18 +28,18 @@ struct standin_call *standin_begin(const char *name)
     return call;
 }
 
-void standin_scalar(struct standin_call *call, uint32_t value)
+void standin_scalar(struct standin_call* call, uint32_t value)
 {
     if (call->scalars < STANDIN_MAX_VALUES) call->scalar[call->scalars++] = value;
 }
 
-void standin_pointee(struct standin_call *call, uint32_t value, bool present)
+void standin_pointee(struct standin_call* call, uint32_t value, bool present)
 {
     if (!present) call->null_pointer = true;
     if (call->pointees < STANDIN_MAX_VALUES) call->pointee[call->pointees++] = value;
 }
 
-void standin_array(struct standin_call *call, const uint8_t *array, uint32_t count)
+void standin_array(struct standin_call* call, const uint8_t* array, uint32_t count)
 {
     if (!array) {
         call->null_pointer = true;
@@ -72,13 +72,13 @@ unsigned standin_calls(void)
     return call_count;
 }
 
-static const struct standin_call *recorded(unsigned call)
+static const struct standin_call* recorded(unsigned call)
 {
     static const struct standin_call none = {.name = ""};
     return call < call_count && call < MAX_CALLS ? &calls[call] : &none;
 }
 
-const char *standin_name(unsigned call)
+const char* standin_name(unsigned call)
 {
     return recorded(call)->name;
 }

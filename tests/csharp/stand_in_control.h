@@ -13,7 +13,7 @@
 #define STANDIN_MAX_ELEMENTS 64
 
 struct standin_call {
-    const char *name;
+    const char* name;
     long thread;
     unsigned scalars, pointees, arrays;
     uint32_t scalar[STANDIN_MAX_VALUES];  /* the by-value arguments but a burst's count */
@@ -27,10 +27,10 @@ struct standin_call {
 extern bool standin_succeeds;
 
 /* Used by the generated exports. */
-struct standin_call *standin_begin(const char *name);
-void standin_scalar(struct standin_call *call, uint32_t value);
-void standin_pointee(struct standin_call *call, uint32_t value, bool present);
-void standin_array(struct standin_call *call, const uint8_t *array, uint32_t count);
+struct standin_call* standin_begin(const char* name);
+void standin_scalar(struct standin_call* call, uint32_t value);
+void standin_pointee(struct standin_call* call, uint32_t value, bool present);
+void standin_array(struct standin_call* call, const uint8_t* array, uint32_t count);
 
 /* The known outputs: output k of a call, and element i of a burst read. */
 STANDIN_EXPORT uint32_t standin_output(unsigned k);
@@ -39,7 +39,7 @@ STANDIN_EXPORT uint8_t standin_burst_output(uint8_t first, uint8_t index);
 /* Read by the test. */
 STANDIN_EXPORT void standin_reset(bool succeed);
 STANDIN_EXPORT unsigned standin_calls(void);
-STANDIN_EXPORT const char *standin_name(unsigned call);
+STANDIN_EXPORT const char* standin_name(unsigned call);
 STANDIN_EXPORT unsigned standin_scalars(unsigned call);
 STANDIN_EXPORT uint32_t standin_scalar_value(unsigned call, unsigned i);
 STANDIN_EXPORT unsigned standin_pointees(unsigned call);

@@ -4,7 +4,7 @@
 #include "velm_wmi.h"
 #include "velmsim.h"
 
-unsigned long __stdcall host_entry(void *peb)
+unsigned long __stdcall host_entry(void* peb)
 {
     (void)peb;
     if (!VelmSim_Activate()) return 2;

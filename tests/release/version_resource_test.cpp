@@ -44,8 +44,7 @@ public:
         const std::wstring key = L"\\StringFileInfo\\040904b0\\" + std::wstring(name);
         void* value = nullptr;
         UINT length = 0;
-        if (!VerQueryValueW(data_.data(), key.c_str(), &value, &length) || !length)
-            return L"";
+        if (!VerQueryValueW(data_.data(), key.c_str(), &value, &length) || !length) return L"";
         return static_cast<const wchar_t*>(value);
     }
 
@@ -53,8 +52,7 @@ public:
     {
         void* value = nullptr;
         UINT length = 0;
-        if (!VerQueryValueW(data_.data(), L"\\", &value, &length))
-            return L"";
+        if (!VerQueryValueW(data_.data(), L"\\", &value, &length)) return L"";
         const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
         return std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
                std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +

@@ -50,8 +50,7 @@ DWORD RunAgain(const wchar_t* phase)
     const BOOL started =
         CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
     SetEnvironmentVariableW(kPhase, nullptr);
-    if (!started)
-        return DWORD(-1);
+    if (!started) return DWORD(-1);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = DWORD(-1);
     GetExitCodeProcess(process.hProcess, &code);
@@ -66,8 +65,7 @@ std::vector<uint64_t> Living()
     std::vector<uint64_t> values;
     for (uint32_t index : {0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x50, 0x51, 0x53})
         values.push_back(VelmSim_Peek(VELMSIM_EC, 0, index));
-    for (uint32_t index : {0x20, 0x21, 0x28, 0x29, 0x40, 0x42})
-        values.push_back(VelmSim_Peek(VELMSIM_HWM, 0, index));
+    for (uint32_t index : {0x20, 0x21, 0x28, 0x29, 0x40, 0x42}) values.push_back(VelmSim_Peek(VELMSIM_HWM, 0, index));
     return values;
 }
 

@@ -2,16 +2,16 @@
 // board clock and the duties, the same on every run, and writes that hold.
 #include "velmsim.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,19 +21,28 @@ constexpr uint32_t kCpuFanCount = 0x28, kCpuTemperature = 0x21, kVcore = 0x40, k
 
 struct Register {
     VelmSimSpace space;
-    uint32_t index; // bank 0
+    uint32_t index;  // bank 0
 };
 
 // The board map's registers, as the README lists them.
 const Register kLiving[] = {
-    {VELMSIM_EC, 0x60},  {VELMSIM_EC, 0x61},  {VELMSIM_EC, 0x62},  {VELMSIM_EC, 0x63},  {VELMSIM_EC, 0x64},
-    {VELMSIM_EC, 0x65},  {VELMSIM_HWM, 0x28}, {VELMSIM_HWM, 0x29}, {VELMSIM_HWM, 0x20}, {VELMSIM_HWM, 0x21},
-    {VELMSIM_EC, 0x50},  {VELMSIM_EC, 0x51},  {VELMSIM_EC, 0x53},  {VELMSIM_HWM, 0x40}, {VELMSIM_HWM, 0x42},
+    {VELMSIM_EC, 0x60}, {VELMSIM_EC, 0x61},  {VELMSIM_EC, 0x62},  {VELMSIM_EC, 0x63},  {VELMSIM_EC, 0x64},
+    {VELMSIM_EC, 0x65}, {VELMSIM_HWM, 0x28}, {VELMSIM_HWM, 0x29}, {VELMSIM_HWM, 0x20}, {VELMSIM_HWM, 0x21},
+    {VELMSIM_EC, 0x50}, {VELMSIM_EC, 0x51},  {VELMSIM_EC, 0x53},  {VELMSIM_HWM, 0x40}, {VELMSIM_HWM, 0x42},
 };
 
-unsigned Ec(uint32_t index) { return unsigned(VelmSim_Peek(VELMSIM_EC, 0, index)); }
-unsigned Hwm(uint32_t index) { return unsigned(VelmSim_Peek(VELMSIM_HWM, 0, index)); }
-unsigned CpuFanRpm() { return Ec(kCpuFanRpm) << 8 | Ec(kCpuFanRpm + 1); }
+unsigned Ec(uint32_t index)
+{
+    return unsigned(VelmSim_Peek(VELMSIM_EC, 0, index));
+}
+unsigned Hwm(uint32_t index)
+{
+    return unsigned(VelmSim_Peek(VELMSIM_HWM, 0, index));
+}
+unsigned CpuFanRpm()
+{
+    return Ec(kCpuFanRpm) << 8 | Ec(kCpuFanRpm + 1);
+}
 
 using Readings = std::vector<unsigned>;
 

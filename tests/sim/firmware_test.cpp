@@ -5,9 +5,9 @@
 #include "velmsim.h"
 #include "wbem/com_resources.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
+
+#include <gtest/gtest.h>
 #include <objbase.h>
 #include <wbemidl.h>
 
@@ -23,7 +23,10 @@ using velmsim::Variant;
 namespace {
 
 // WMI's status codes are an unsigned enum; HRESULTs are signed.
-constexpr HRESULT Wbem(WBEMSTATUS status) { return HRESULT(status); }
+constexpr HRESULT Wbem(WBEMSTATUS status)
+{
+    return HRESULT(status);
+}
 
 std::string HexText(unsigned long long value)
 {
@@ -38,7 +41,10 @@ std::wstring WideHex(unsigned long long value)
     return std::wstring(text.begin(), text.end());
 }
 
-std::wstring Decimal(unsigned long long value) { return std::to_wstring(value); }
+std::wstring Decimal(unsigned long long value)
+{
+    return std::to_wstring(value);
+}
 
 std::wstring WideInstancePath()
 {
@@ -61,12 +67,35 @@ struct Connection {
 
 // Every step of connecting and of one firmware call, in the library's order.
 enum class Step {
-    CreateLocator, ConnectServer, QueryClientSecurity, SetBlanket, CreateInstanceEnum, Next,
-    GetInstanceName, GetObject, GetMethod, SpawnInstance, Put, ExecMethod, GetOut, Done
+    CreateLocator,
+    ConnectServer,
+    QueryClientSecurity,
+    SetBlanket,
+    CreateInstanceEnum,
+    Next,
+    GetInstanceName,
+    GetObject,
+    GetMethod,
+    SpawnInstance,
+    Put,
+    ExecMethod,
+    GetOut,
+    Done
 };
-const char* const kStepNames[] = {
-    "CreateLocator", "ConnectServer", "QueryClientSecurity", "SetBlanket", "CreateInstanceEnum", "Next",
-    "GetInstanceName", "GetObject", "GetMethod", "SpawnInstance", "Put", "ExecMethod", "GetOut", "Done"};
+const char* const kStepNames[] = {"CreateLocator",
+                                  "ConnectServer",
+                                  "QueryClientSecurity",
+                                  "SetBlanket",
+                                  "CreateInstanceEnum",
+                                  "Next",
+                                  "GetInstanceName",
+                                  "GetObject",
+                                  "GetMethod",
+                                  "SpawnInstance",
+                                  "Put",
+                                  "ExecMethod",
+                                  "GetOut",
+                                  "Done"};
 
 struct Outcome {
     Step step = Step::Done;  // the first step that failed or came back empty
@@ -149,10 +178,14 @@ std::wstring OutValue(IWbemClassObject* out, const wchar_t* name)
     Variant value;
     if (FAILED(out->Get(name, 0, &value, nullptr, nullptr))) return L"<missing>";
     switch (value->vt) {
-    case VT_UI1: return WideHex(value->bVal);
-    case VT_I4: return WideHex(ULONG(value->lVal));
-    case VT_BSTR: return std::wstring(value->bstrVal, SysStringLen(value->bstrVal));
-    default: return L"<vt " + Decimal(value->vt) + L">";
+    case VT_UI1:
+        return WideHex(value->bVal);
+    case VT_I4:
+        return WideHex(ULONG(value->lVal));
+    case VT_BSTR:
+        return std::wstring(value->bstrVal, SysStringLen(value->bstrVal));
+    default:
+        return L"<vt " + Decimal(value->vt) + L">";
     }
 }
 
@@ -206,36 +239,57 @@ TEST_F(Firmware, AnswersWithTheInitialBoard)
     const Case cases[] = {
         {"POST code port 0x80", {L"tova_hw_fun07", {{L"wPort", U16, Decimal(0x80)}}}, L"bData", L"0xA0"},
         {"unpopulated port", {L"tova_hw_fun07", {{L"wPort", U16, Decimal(0x1234)}}}, L"bData", L"0xFF"},
-        {"memory pattern", {L"tova_hw_fun09", {{L"dwAddr", U32, Decimal(0x1000)}, {L"Width", U8, L"4"}}}, L"dwData",
+        {"memory pattern",
+         {L"tova_hw_fun09", {{L"dwAddr", U32, Decimal(0x1000)}, {L"Width", U8, L"4"}}},
+         L"dwData",
          L"0x13121110"},
         {"host bridge vendor/device",
-         {L"tova_hw_fun11", {{L"Bus", U8, L"0"}, {L"Dev", U8, L"0"}, {L"Func", U8, L"0"}, {L"Reg", U16, L"0"},
-                             {L"Width", U8, L"4"}}},
-         L"dwData", L"0x1001EAF"},
+         {L"tova_hw_fun11",
+          {{L"Bus", U8, L"0"}, {L"Dev", U8, L"0"}, {L"Func", U8, L"0"}, {L"Reg", U16, L"0"}, {L"Width", U8, L"4"}}},
+         L"dwData",
+         L"0x1001EAF"},
         {"LPC class code",
-         {L"tova_hw_fun11", {{L"Bus", U8, L"0"}, {L"Dev", U8, Decimal(0x1F)}, {L"Func", U8, L"0"},
-                             {L"Reg", U16, Decimal(8)}, {L"Width", U8, L"4"}}},
-         L"dwData", L"0x6010001"},
+         {L"tova_hw_fun11",
+          {{L"Bus", U8, L"0"},
+           {L"Dev", U8, Decimal(0x1F)},
+           {L"Func", U8, L"0"},
+           {L"Reg", U16, Decimal(8)},
+           {L"Width", U8, L"4"}}},
+         L"dwData",
+         L"0x6010001"},
         {"absent PCI function",
-         {L"tova_hw_fun11", {{L"Bus", U8, L"0"}, {L"Dev", U8, L"5"}, {L"Func", U8, L"0"}, {L"Reg", U16, L"0"},
-                             {L"Width", U8, L"4"}}},
-         L"dwData", L"0xFFFFFFFF"},
+         {L"tova_hw_fun11",
+          {{L"Bus", U8, L"0"}, {L"Dev", U8, L"5"}, {L"Func", U8, L"0"}, {L"Reg", U16, L"0"}, {L"Width", U8, L"4"}}},
+         L"dwData",
+         L"0xFFFFFFFF"},
         {"APIC base MSR", {L"tova_hw_fun15", {{L"Index", U32, Decimal(0x1B)}}}, L"DataLo", L"0xFEE00900"},
         {"CPUID vendor EBX", {L"tova_hw_fun17", {{L"Index", U32, L"0"}}}, L"Ebx", L"0x6D6C6556"},
         {"CPUID vendor EDX", {L"tova_hw_fun17", {{L"Index", U32, L"0"}}}, L"Edx", L"0x436D6953"},
         {"CPUID vendor ECX", {L"tova_hw_fun17", {{L"Index", U32, L"0"}}}, L"Ecx", L"0x21215550"},
         {"unknown CPUID leaf", {L"tova_hw_fun17", {{L"Index", U32, Decimal(0x40000000)}}}, L"Eax", L"0x0"},
-        {"Super I/O chip ID high", {L"tova_hw_fun19", {{L"LDN", U8, L"0"}, {L"Index", U8, Decimal(0x20)}}}, L"Data",
+        {"Super I/O chip ID high",
+         {L"tova_hw_fun19", {{L"LDN", U8, L"0"}, {L"Index", U8, Decimal(0x20)}}},
+         L"Data",
          L"0x56"},
         {"chip ID through index port 0x2E",
-         {L"tova_hw_fun13", {{L"wIndexPort", U16, Decimal(0x2E)}, {L"Index", U8, Decimal(0x21)}}}, L"Data", L"0x31"},
-        {"HWM base address", {L"tova_hw_fun19", {{L"LDN", U8, Decimal(0x0B)}, {L"Index", U8, Decimal(0x61)}}},
-         L"Data", L"0x90"},
-        {"CMOS century", {L"tova_hw_fun13", {{L"wIndexPort", U16, Decimal(0x70)}, {L"Index", U8, Decimal(0x32)}}},
-         L"Data", L"0x20"},
-        {"HWM temperature 0x20", {L"tova_hw_fun21", {{L"Bank", U8, L"0"}, {L"Index", U8, Decimal(0x20)}}}, L"Data",
+         {L"tova_hw_fun13", {{L"wIndexPort", U16, Decimal(0x2E)}, {L"Index", U8, Decimal(0x21)}}},
+         L"Data",
+         L"0x31"},
+        {"HWM base address",
+         {L"tova_hw_fun19", {{L"LDN", U8, Decimal(0x0B)}, {L"Index", U8, Decimal(0x61)}}},
+         L"Data",
+         L"0x90"},
+        {"CMOS century",
+         {L"tova_hw_fun13", {{L"wIndexPort", U16, Decimal(0x70)}, {L"Index", U8, Decimal(0x32)}}},
+         L"Data",
+         L"0x20"},
+        {"HWM temperature 0x20",
+         {L"tova_hw_fun21", {{L"Bank", U8, L"0"}, {L"Index", U8, Decimal(0x20)}}},
+         L"Data",
          L"0x26"},
-        {"HWM pattern bank 3", {L"tova_hw_fun21", {{L"Bank", U8, L"3"}, {L"Index", U8, Decimal(0x05)}}}, L"Data",
+        {"HWM pattern bank 3",
+         {L"tova_hw_fun21", {{L"Bank", U8, L"3"}, {L"Index", U8, Decimal(0x05)}}},
+         L"Data",
          L"0x35"},
         {"EC CPU temperature", {L"tova_hw_fun28", {{L"Index", U8, Decimal(0x50)}}}, L"Data", L"0x30"},
         {"EC burst", {L"tova_hw_fun25", {{L"BankIndexArray", S, L"00500060"}}}, L"DataArray", L"3023"},
@@ -253,27 +307,43 @@ TEST_F(Firmware, ReadsBackWhatWasWritten)
         std::wstring expected;
     };
     auto pci = [](const wchar_t* method, unsigned dev, unsigned reg, unsigned width, std::vector<Arg> more = {}) {
-        Call call{method, {{L"Bus", U8, L"0"}, {L"Dev", U8, Decimal(dev)}, {L"Func", U8, L"0"},
-                           {L"Reg", U16, Decimal(reg)}, {L"Width", U8, Decimal(width)}}};
+        Call call{method,
+                  {{L"Bus", U8, L"0"},
+                   {L"Dev", U8, Decimal(dev)},
+                   {L"Func", U8, L"0"},
+                   {L"Reg", U16, Decimal(reg)},
+                   {L"Width", U8, Decimal(width)}}};
         call.args.insert(call.args.end(), more.begin(), more.end());
         return call;
     };
     const Call msrWrite = {L"tova_hw_fun16",
-                           {{L"Index", U32, Decimal(0xC0010000)}, {L"DataHi", U32, Decimal(0x89ABCDEF)},
+                           {{L"Index", U32, Decimal(0xC0010000)},
+                            {L"DataHi", U32, Decimal(0x89ABCDEF)},
                             {L"DataLo", U32, Decimal(0x01234567)}}};
     const Call ioWordWrite = {L"tova_hw_fun43", {{L"wPort", U16, Decimal(0x310)}, {L"wData", U16, Decimal(0xBEEF)}}};
     const Case cases[] = {
-        {"io byte", {L"tova_hw_fun08", {{L"wPort", U16, Decimal(0x300)}, {L"bData", U8, Decimal(0x5A)}}},
-         {L"tova_hw_fun07", {{L"wPort", U16, Decimal(0x300)}}}, L"bData", L"0x5A"},
+        {"io byte",
+         {L"tova_hw_fun08", {{L"wPort", U16, Decimal(0x300)}, {L"bData", U8, Decimal(0x5A)}}},
+         {L"tova_hw_fun07", {{L"wPort", U16, Decimal(0x300)}}},
+         L"bData",
+         L"0x5A"},
         {"io word", ioWordWrite, {L"tova_hw_fun42", {{L"wPort", U16, Decimal(0x310)}}}, L"wData", L"0xBEEF"},
-        {"io word is little-endian", ioWordWrite, {L"tova_hw_fun07", {{L"wPort", U16, Decimal(0x311)}}}, L"bData",
+        {"io word is little-endian",
+         ioWordWrite,
+         {L"tova_hw_fun07", {{L"wPort", U16, Decimal(0x311)}}},
+         L"bData",
          L"0xBE"},
-        {"io dword", {L"tova_hw_fun45", {{L"wPort", U16, Decimal(0x320)}, {L"dwData", U32, Decimal(0xDEADBEEF)}}},
-         {L"tova_hw_fun44", {{L"wPort", U16, Decimal(0x320)}}}, L"dwData", L"0xDEADBEEF"},
+        {"io dword",
+         {L"tova_hw_fun45", {{L"wPort", U16, Decimal(0x320)}, {L"dwData", U32, Decimal(0xDEADBEEF)}}},
+         {L"tova_hw_fun44", {{L"wPort", U16, Decimal(0x320)}}},
+         L"dwData",
+         L"0xDEADBEEF"},
         {"memory",
          {L"tova_hw_fun10",
           {{L"dwAddr", U32, Decimal(0x100000)}, {L"Width", U8, L"4"}, {L"dwData", U32, Decimal(0x12345678)}}},
-         {L"tova_hw_fun09", {{L"dwAddr", U32, Decimal(0x100001)}, {L"Width", U8, L"2"}}}, L"dwData", L"0x3456"},
+         {L"tova_hw_fun09", {{L"dwAddr", U32, Decimal(0x100001)}, {L"Width", U8, L"2"}}},
+         L"dwData",
+         L"0x3456"},
         {"pci", pci(L"tova_hw_fun12", 0x1F, 0x40, 4, {{L"dwData", U32, Decimal(0xCAFEF00D)}}),
          pci(L"tova_hw_fun11", 0x1F, 0x40, 4), L"dwData", L"0xCAFEF00D"},
         {"pci extended space", pci(L"tova_hw_fun12", 0, 0xFFE, 2, {{L"dwData", U32, Decimal(0xA55A)}}),
@@ -281,32 +351,67 @@ TEST_F(Firmware, ReadsBackWhatWasWritten)
         {"index io",
          {L"tova_hw_fun14",
           {{L"wIndexPort", U16, Decimal(0x70)}, {L"Index", U8, Decimal(0x40)}, {L"Data", U8, Decimal(0x77)}}},
-         {L"tova_hw_fun13", {{L"wIndexPort", U16, Decimal(0x70)}, {L"Index", U8, Decimal(0x40)}}}, L"Data", L"0x77"},
+         {L"tova_hw_fun13", {{L"wIndexPort", U16, Decimal(0x70)}, {L"Index", U8, Decimal(0x40)}}},
+         L"Data",
+         L"0x77"},
         {"msr high", msrWrite, {L"tova_hw_fun15", {{L"Index", U32, Decimal(0xC0010000)}}}, L"DataHi", L"0x89ABCDEF"},
         {"msr low", msrWrite, {L"tova_hw_fun15", {{L"Index", U32, Decimal(0xC0010000)}}}, L"DataLo", L"0x1234567"},
         {"sio",
          {L"tova_hw_fun20", {{L"LDN", U8, Decimal(0x0B)}, {L"Index", U8, Decimal(0x60)}, {L"Data", U8, Decimal(0x0A)}}},
-         {L"tova_hw_fun19", {{L"LDN", U8, Decimal(0x0B)}, {L"Index", U8, Decimal(0x60)}}}, L"Data", L"0xA"},
-        {"hwm", {L"tova_hw_fun22", {{L"Bank", U8, L"2"}, {L"Index", U8, Decimal(0x30)}, {L"Data", U8, Decimal(0x99)}}},
-         {L"tova_hw_fun21", {{L"Bank", U8, L"2"}, {L"Index", U8, Decimal(0x30)}}}, L"Data", L"0x99"},
-        {"ec", {L"tova_hw_fun29", {{L"Index", U8, Decimal(0x70)}, {L"Data", U8, Decimal(0x42)}}},
-         {L"tova_hw_fun28", {{L"Index", U8, Decimal(0x70)}}}, L"Data", L"0x42"},
-        {"burst hwm write, single read", {L"tova_hw_fun24", {{L"BankIndexDataArray", S, L"0230a5" L"0F01C3"}}},
-         {L"tova_hw_fun21", {{L"Bank", U8, L"15"}, {L"Index", U8, L"1"}}}, L"Data", L"0xC3"},
+         {L"tova_hw_fun19", {{L"LDN", U8, Decimal(0x0B)}, {L"Index", U8, Decimal(0x60)}}},
+         L"Data",
+         L"0xA"},
+        {"hwm",
+         {L"tova_hw_fun22", {{L"Bank", U8, L"2"}, {L"Index", U8, Decimal(0x30)}, {L"Data", U8, Decimal(0x99)}}},
+         {L"tova_hw_fun21", {{L"Bank", U8, L"2"}, {L"Index", U8, Decimal(0x30)}}},
+         L"Data",
+         L"0x99"},
+        {"ec",
+         {L"tova_hw_fun29", {{L"Index", U8, Decimal(0x70)}, {L"Data", U8, Decimal(0x42)}}},
+         {L"tova_hw_fun28", {{L"Index", U8, Decimal(0x70)}}},
+         L"Data",
+         L"0x42"},
+        {"burst hwm write, single read",
+         {L"tova_hw_fun24",
+          {{L"BankIndexDataArray", S,
+            L"0230a5"
+            L"0F01C3"}}},
+         {L"tova_hw_fun21", {{L"Bank", U8, L"15"}, {L"Index", U8, L"1"}}},
+         L"Data",
+         L"0xC3"},
         {"single hwm write, burst read",
          {L"tova_hw_fun22", {{L"Bank", U8, L"4"}, {L"Index", U8, L"9"}, {L"Data", U8, Decimal(0xE1)}}},
-         {L"tova_hw_fun23", {{L"BankIndexArray", S, L"0409" L"0230"}}}, L"DataArray", L"e1a5"},
-        {"burst ec write, single read", {L"tova_hw_fun26", {{L"BankIndexDataArray", S, L"007155"}}},
-         {L"tova_hw_fun28", {{L"Index", U8, Decimal(0x71)}}}, L"Data", L"0x55"},
-        {"burst ec high bank", {L"tova_hw_fun26", {{L"BankIndexDataArray", S, L"ff10ee"}}},
-         {L"tova_hw_fun25", {{L"BankIndexArray", S, L"FF10"}}}, L"DataArray", L"ee"},
-        {"burst sio write, single read", {L"tova_hw_fun47", {{L"LdnIndexDataArray", S, L"02f05b"}}},
-         {L"tova_hw_fun19", {{L"LDN", U8, L"2"}, {L"Index", U8, Decimal(0xF0)}}}, L"Data", L"0x5B"},
+         {L"tova_hw_fun23",
+          {{L"BankIndexArray", S,
+            L"0409"
+            L"0230"}}},
+         L"DataArray",
+         L"e1a5"},
+        {"burst ec write, single read",
+         {L"tova_hw_fun26", {{L"BankIndexDataArray", S, L"007155"}}},
+         {L"tova_hw_fun28", {{L"Index", U8, Decimal(0x71)}}},
+         L"Data",
+         L"0x55"},
+        {"burst ec high bank",
+         {L"tova_hw_fun26", {{L"BankIndexDataArray", S, L"ff10ee"}}},
+         {L"tova_hw_fun25", {{L"BankIndexArray", S, L"FF10"}}},
+         L"DataArray",
+         L"ee"},
+        {"burst sio write, single read",
+         {L"tova_hw_fun47", {{L"LdnIndexDataArray", S, L"02f05b"}}},
+         {L"tova_hw_fun19", {{L"LDN", U8, L"2"}, {L"Index", U8, Decimal(0xF0)}}},
+         L"Data",
+         L"0x5B"},
         {"single sio write, burst read",
          {L"tova_hw_fun20", {{L"LDN", U8, L"3"}, {L"Index", U8, Decimal(0xF1)}, {L"Data", U8, Decimal(0x6C)}}},
-         {L"tova_hw_fun46", {{L"LdnIndexArray", S, L"03f1"}}}, L"DataArray", L"6c"},
-        {"empty burst", {L"tova_hw_fun24", {{L"BankIndexDataArray", S, L""}}},
-         {L"tova_hw_fun23", {{L"BankIndexArray", S, L""}}}, L"DataArray", L""},
+         {L"tova_hw_fun46", {{L"LdnIndexArray", S, L"03f1"}}},
+         L"DataArray",
+         L"6c"},
+        {"empty burst",
+         {L"tova_hw_fun24", {{L"BankIndexDataArray", S, L""}}},
+         {L"tova_hw_fun23", {{L"BankIndexArray", S, L""}}},
+         L"DataArray",
+         L""},
     };
     for (const Case& k : cases) {
         const Outcome w = Exec(c, k.write);
@@ -409,16 +514,24 @@ TEST_F(Firmware, ExecRefusesWhatWmiRefuses)
         return Call{L"tova_hw_fun09", {{L"dwAddr", U32, L"0"}, {L"Width", U8, Decimal(width)}}};
     };
     auto pciDev = [](unsigned dev, unsigned func, unsigned reg) {
-        return Call{L"tova_hw_fun11", {{L"Bus", U8, L"0"}, {L"Dev", U8, Decimal(dev)}, {L"Func", U8, Decimal(func)},
-                                       {L"Reg", U16, Decimal(reg)}, {L"Width", U8, L"4"}}};
+        return Call{L"tova_hw_fun11",
+                    {{L"Bus", U8, L"0"},
+                     {L"Dev", U8, Decimal(dev)},
+                     {L"Func", U8, Decimal(func)},
+                     {L"Reg", U16, Decimal(reg)},
+                     {L"Width", U8, L"4"}}};
     };
     const HRESULT invalid = Wbem(WBEM_E_INVALID_PARAMETER);
     const Case cases[] = {
         {"missing Put", {L"tova_hw_fun21", {{L"Bank", U8, L"0"}}}, goodPath, Wbem(WBEM_E_INVALID_METHOD_PARAMETERS)},
-        {"backslashes not doubled", {L"tova_hw_fun21", hwmArgs}, L"VELMHW.InstanceName=\"ACPI\\PNP0C14\\VELM_0\"",
+        {"backslashes not doubled",
+         {L"tova_hw_fun21", hwmArgs},
+         L"VELMHW.InstanceName=\"ACPI\\PNP0C14\\VELM_0\"",
          Wbem(WBEM_E_INVALID_OBJECT_PATH)},
         {"unquoted key", {L"tova_hw_fun21", hwmArgs}, L"VELMHW.InstanceName=ACPI", Wbem(WBEM_E_INVALID_OBJECT_PATH)},
-        {"other instance", {L"tova_hw_fun21", hwmArgs}, L"VELMHW.InstanceName=\"ACPI\\\\PNP0C14\\\\VELM_1\"",
+        {"other instance",
+         {L"tova_hw_fun21", hwmArgs},
+         L"VELMHW.InstanceName=\"ACPI\\\\PNP0C14\\\\VELM_1\"",
          Wbem(WBEM_E_NOT_FOUND)},
         {"memory width 3", mem(3), goodPath, invalid},
         {"memory width 8", mem(8), goodPath, invalid},
@@ -426,8 +539,7 @@ TEST_F(Firmware, ExecRefusesWhatWmiRefuses)
         {"pci function 8", pciDev(0, 8, 0), goodPath, invalid},
         {"pci register past 4 KiB", pciDev(0, 0, 0xFFE), goodPath, invalid},
         {"hwm bank 16", {L"tova_hw_fun21", {{L"Bank", U8, L"16"}, {L"Index", U8, L"0"}}}, goodPath, invalid},
-        {"sio device 0x20", {L"tova_hw_fun19", {{L"LDN", U8, Decimal(0x20)}, {L"Index", U8, L"0"}}}, goodPath,
-         invalid},
+        {"sio device 0x20", {L"tova_hw_fun19", {{L"LDN", U8, Decimal(0x20)}, {L"Index", U8, L"0"}}}, goodPath, invalid},
         {"burst read length", {L"tova_hw_fun23", {{L"BankIndexArray", S, L"020"}}}, goodPath, invalid},
         {"burst write length", {L"tova_hw_fun24", {{L"BankIndexDataArray", S, L"0230"}}}, goodPath, invalid},
         {"burst not hex", {L"tova_hw_fun25", {{L"BankIndexArray", S, L"00zz"}}}, goodPath, invalid},
@@ -498,38 +610,103 @@ TEST_F(Firmware, AnInjectedFaultFailsItsStepOnce)
     const Case cases[] = {
         {VELMSIM_CREATE_LOCATOR, nullptr, VELMSIM_FAIL, denied, &kHwmRead, L"Data", {Step::CreateLocator, denied}},
         {VELMSIM_CREATE_LOCATOR, nullptr, VELMSIM_EMPTY, 0, &kHwmRead, L"Data", {Step::CreateLocator, S_OK}},
-        {VELMSIM_CONNECT_SERVER, nullptr, VELMSIM_FAIL, 0, &kHwmRead, L"Data",
+        {VELMSIM_CONNECT_SERVER,
+         nullptr,
+         VELMSIM_FAIL,
+         0,
+         &kHwmRead,
+         L"Data",
          {Step::ConnectServer, Wbem(WBEM_E_FAILED)}},
-        {VELMSIM_QUERY_CLIENT_SECURITY, nullptr, VELMSIM_FAIL, E_NOINTERFACE, &kHwmRead, L"Data",
+        {VELMSIM_QUERY_CLIENT_SECURITY,
+         nullptr,
+         VELMSIM_FAIL,
+         E_NOINTERFACE,
+         &kHwmRead,
+         L"Data",
          {Step::QueryClientSecurity, E_NOINTERFACE}},
         {VELMSIM_SET_BLANKET, nullptr, VELMSIM_FAIL, denied, &kHwmRead, L"Data", {Step::SetBlanket, denied}},
-        {VELMSIM_CREATE_INSTANCE_ENUM, nullptr, VELMSIM_FAIL, Wbem(WBEM_E_ACCESS_DENIED), &kHwmRead, L"Data",
+        {VELMSIM_CREATE_INSTANCE_ENUM,
+         nullptr,
+         VELMSIM_FAIL,
+         Wbem(WBEM_E_ACCESS_DENIED),
+         &kHwmRead,
+         L"Data",
          {Step::CreateInstanceEnum, Wbem(WBEM_E_ACCESS_DENIED)}},
-        {VELMSIM_NEXT, nullptr, VELMSIM_FAIL, Wbem(WBEM_E_TIMED_OUT), &kHwmRead, L"Data",
+        {VELMSIM_NEXT,
+         nullptr,
+         VELMSIM_FAIL,
+         Wbem(WBEM_E_TIMED_OUT),
+         &kHwmRead,
+         L"Data",
          {Step::Next, Wbem(WBEM_E_TIMED_OUT)}},
         {VELMSIM_NEXT, nullptr, VELMSIM_EMPTY, 0, &kHwmRead, L"Data", {Step::Next, S_FALSE}},
-        {VELMSIM_GET_OBJECT, nullptr, VELMSIM_FAIL, Wbem(WBEM_E_NOT_FOUND), &kHwmRead, L"Data",
+        {VELMSIM_GET_OBJECT,
+         nullptr,
+         VELMSIM_FAIL,
+         Wbem(WBEM_E_NOT_FOUND),
+         &kHwmRead,
+         L"Data",
          {Step::GetObject, Wbem(WBEM_E_NOT_FOUND)}},
-        {VELMSIM_GET_METHOD, L"TOVA_HW_FUN21", VELMSIM_FAIL, Wbem(WBEM_E_NOT_FOUND), &kHwmRead, L"Data",
+        {VELMSIM_GET_METHOD,
+         L"TOVA_HW_FUN21",
+         VELMSIM_FAIL,
+         Wbem(WBEM_E_NOT_FOUND),
+         &kHwmRead,
+         L"Data",
          {Step::GetMethod, Wbem(WBEM_E_NOT_FOUND)}},
         {VELMSIM_GET_METHOD, L"tova_hw_fun07", VELMSIM_FAIL, 0, &kHwmRead, L"Data", {Step::Done, S_OK, VT_UI1}},
-        {VELMSIM_SPAWN_INSTANCE, L"tova_hw_fun21", VELMSIM_FAIL, 0, &kHwmRead, L"Data",
+        {VELMSIM_SPAWN_INSTANCE,
+         L"tova_hw_fun21",
+         VELMSIM_FAIL,
+         0,
+         &kHwmRead,
+         L"Data",
          {Step::SpawnInstance, Wbem(WBEM_E_FAILED)}},
-        {VELMSIM_PUT, L"Index", VELMSIM_FAIL, Wbem(WBEM_E_TYPE_MISMATCH), &kHwmRead, L"Data",
+        {VELMSIM_PUT,
+         L"Index",
+         VELMSIM_FAIL,
+         Wbem(WBEM_E_TYPE_MISMATCH),
+         &kHwmRead,
+         L"Data",
          {Step::Put, Wbem(WBEM_E_TYPE_MISMATCH)}},
-        {VELMSIM_PUT, L"Index", VELMSIM_EMPTY, 0, &kHwmRead, L"Data",
+        {VELMSIM_PUT,
+         L"Index",
+         VELMSIM_EMPTY,
+         0,
+         &kHwmRead,
+         L"Data",
          {Step::ExecMethod, Wbem(WBEM_E_INVALID_METHOD_PARAMETERS)}},
-        {VELMSIM_EXEC_METHOD, nullptr, VELMSIM_FAIL, Wbem(WBEM_E_PROVIDER_FAILURE), &kHwmRead, L"Data",
+        {VELMSIM_EXEC_METHOD,
+         nullptr,
+         VELMSIM_FAIL,
+         Wbem(WBEM_E_PROVIDER_FAILURE),
+         &kHwmRead,
+         L"Data",
          {Step::ExecMethod, Wbem(WBEM_E_PROVIDER_FAILURE)}},
         {VELMSIM_EXEC_METHOD, L"tova_hw_fun21", VELMSIM_EMPTY, 0, &kHwmRead, L"Data", {Step::ExecMethod, S_OK}},
-        {VELMSIM_GET, L"InstanceName", VELMSIM_FAIL, 0, &kHwmRead, L"Data",
+        {VELMSIM_GET,
+         L"InstanceName",
+         VELMSIM_FAIL,
+         0,
+         &kHwmRead,
+         L"Data",
          {Step::GetInstanceName, Wbem(WBEM_E_FAILED)}},
-        {VELMSIM_GET, L"Data", VELMSIM_FAIL, Wbem(WBEM_E_NOT_FOUND), &kHwmRead, L"Data",
+        {VELMSIM_GET,
+         L"Data",
+         VELMSIM_FAIL,
+         Wbem(WBEM_E_NOT_FOUND),
+         &kHwmRead,
+         L"Data",
          {Step::GetOut, Wbem(WBEM_E_NOT_FOUND)}},
         {VELMSIM_GET, L"Data", VELMSIM_EMPTY, 0, &kHwmRead, L"Data", {Step::Done, S_OK, VT_NULL}},
         {VELMSIM_GET, L"Data", VELMSIM_WRONG_TYPE, 0, &kHwmRead, L"Data", {Step::Done, S_OK, VT_BSTR}},
         {VELMSIM_GET, L"DataArray", VELMSIM_WRONG_TYPE, 0, &burst, L"DataArray", {Step::Done, S_OK, VT_I4}},
-        {VELMSIM_GET, L"DataArray", VELMSIM_FAIL, Wbem(WBEM_E_NOT_FOUND), &burst, L"DataArray",
+        {VELMSIM_GET,
+         L"DataArray",
+         VELMSIM_FAIL,
+         Wbem(WBEM_E_NOT_FOUND),
+         &burst,
+         L"DataArray",
          {Step::GetOut, Wbem(WBEM_E_NOT_FOUND)}},
     };
     const char* const modes[] = {"FAIL", "EMPTY", "WRONG_TYPE"};
@@ -538,8 +715,8 @@ TEST_F(Firmware, AnInjectedFaultFailsItsStepOnce)
         VelmSim_Inject(k.call, k.name, k.mode, k.injected, 1);
         const Outcome got = ConnectAndCall(*k.probe, k.outName);
         const Outcome again = ConnectAndCall(*k.probe, k.outName);
-        const std::string what = "call " + std::to_string(k.call) + " " + (k.name ? Narrow(k.name) : "*") + " " +
-                                 modes[k.mode];
+        const std::string what =
+            "call " + std::to_string(k.call) + " " + (k.name ? Narrow(k.name) : "*") + " " + modes[k.mode];
         EXPECT_EQ(got.Describe(), k.expected.Describe()) << what;
         EXPECT_EQ(again.step, Step::Done) << what << ", then " << again.Describe();
     }

@@ -65,11 +65,9 @@ std::vector<unsigned> TwoMinutes()
     VelmSim_FreezeClock(TRUE);
     std::vector<unsigned> readings;
     for (uint32_t ms = 0; ms <= 120000; ms += 100) {
-        if (ms == 30000)
-            VelmSim_Poke(VELMSIM_EC, 0, 0x60, 80);
+        if (ms == 30000) VelmSim_Poke(VELMSIM_EC, 0, 0x60, 80);
         for (VelmSimSpace space : {VELMSIM_HWM, VELMSIM_EC})
-            for (uint32_t index = 0; index < 256; ++index)
-                readings.push_back(unsigned(VelmSim_Peek(space, 0, index)));
+            for (uint32_t index = 0; index < 256; ++index) readings.push_back(unsigned(VelmSim_Peek(space, 0, index)));
         VelmSim_AdvanceClock(100);
     }
     return readings;
@@ -131,8 +129,7 @@ TEST(BoardProfile, AnotherBoardDrivesTheSampleHostsFanLoop)
         uint8_t bytes[2];
         ASSERT_TRUE(burst_read_ec(banks, indexes, 2, bytes));
         rpm = unsigned(bytes[1]) << 8 | bytes[0];
-        if (second == 0)
-            startRpm = rpm;
+        if (second == 0) startRpm = rpm;
         VelmSim_AdvanceClock(1000);
     }
     EXPECT_EQ(startRpm, 800u + unsigned(3000 * (1 - 160 / 255.0) + 0.5)) << "the inverted initial duty";
@@ -147,8 +144,7 @@ TEST(BoardProfile, WithoutLoadAndNoiseABoardHoldsStill)
     auto banks = [] {
         std::vector<unsigned> readings;
         for (VelmSimSpace space : {VELMSIM_HWM, VELMSIM_EC})
-            for (uint32_t index = 0; index < 256; ++index)
-                readings.push_back(unsigned(VelmSim_Peek(space, 0, index)));
+            for (uint32_t index = 0; index < 256; ++index) readings.push_back(unsigned(VelmSim_Peek(space, 0, index)));
         return readings;
     };
     const std::vector<unsigned> start = banks();

@@ -22,8 +22,7 @@ struct Edge {
 std::vector<uint64_t> Peek(const Edge& edge)
 {
     std::vector<uint64_t> values;
-    for (uint32_t a : edge.watched)
-        values.push_back(VelmSim_Peek(edge.space, a, 0));
+    for (uint32_t a : edge.watched) values.push_back(VelmSim_Peek(edge.space, a, 0));
     return values;
 }
 

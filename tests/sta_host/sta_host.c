@@ -13,7 +13,7 @@
 
 static int failures;
 
-static void check(bool condition, const char *what)
+static void check(bool condition, const char* what)
 {
     if (!condition) {
         fprintf(stderr, "sta_host: %s\n", what);
@@ -29,7 +29,7 @@ static int apartment(void)
     return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) ? (int)type : -1;
 }
 
-static bool enter(const char *how)
+static bool enter(const char* how)
 {
     if (strcmp(how, "coinitialize") == 0) return CoInitialize(NULL) == S_OK;
     if (strcmp(how, "coinitializeex-sta") == 0) return CoInitializeEx(NULL, COINIT_APARTMENTTHREADED) == S_OK;
@@ -38,7 +38,7 @@ static bool enter(const char *how)
     return strcmp(how, "none") == 0;
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 2 || !enter(argv[1])) {
         fprintf(stderr, "usage: sta_host coinitialize|coinitializeex-sta|oleinitialize|none|mta\n");

@@ -31,7 +31,10 @@ void Append(const std::wstring& line)
 
 namespace DebugLines {
 
-void Install() { new DebugOutputCapture(Append); }
+void Install()
+{
+    new DebugOutputCapture(Append);
+}
 
 std::vector<std::string> Take()
 {
@@ -39,6 +42,9 @@ std::vector<std::string> Take()
     return std::exchange(lines, {});
 }
 
-void Clear() { Take(); }
+void Clear()
+{
+    Take();
+}
 
 }  // namespace DebugLines

@@ -3,9 +3,9 @@
 #include "support/debug_lines.h"
 #include "velmsim.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 

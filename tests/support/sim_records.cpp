@@ -27,7 +27,8 @@ std::vector<std::string> ExecTexts()
 {
     std::vector<std::string> texts;
     for (unsigned i = 0, count = VelmSim_ExecCount(); i < count; ++i)
-        texts.push_back(ReadText([i](wchar_t* buffer, size_t capacity) { return VelmSim_ExecText(i, buffer, capacity); }));
+        texts.push_back(
+            ReadText([i](wchar_t* buffer, size_t capacity) { return VelmSim_ExecText(i, buffer, capacity); }));
     return texts;
 }
 

@@ -13,4 +13,3 @@ std::vector<std::string> ExecTexts();
 std::string ExecPath(unsigned index);
 std::string InstancePath();
 std::string Narrow(const std::wstring& text);
-

@@ -6,9 +6,9 @@
 #include "velm_wmi.h"
 #include "velmsim.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
+
+#include <gtest/gtest.h>
 #include <objbase.h>
 
 #include <functional>
@@ -54,7 +54,8 @@ std::vector<Twins> AllTwins()
     return {
         {"read_hwm", single([](uint8_t* d) { return read_hwm_thread(1, 0x20, d); }),
          single([](uint8_t* d) { return read_hwm(1, 0x20, d); })},
-        {"write_hwm", [](Bytes&) { return write_hwm_thread(1, 0x21, 0x5A); }, [](Bytes&) { return write_hwm(1, 0x21, 0x5A); }},
+        {"write_hwm", [](Bytes&) { return write_hwm_thread(1, 0x21, 0x5A); },
+         [](Bytes&) { return write_hwm(1, 0x21, 0x5A); }},
         {"burst_read_hwm", burstRead(burst_read_hwm_thread), burstRead(burst_read_hwm)},
         {"burst_write_hwm", burstWrite(burst_write_hwm_thread), burstWrite(burst_write_hwm)},
         {"read_ec", single([](uint8_t* d) { return read_ec_thread(0x50, d); }),
@@ -174,8 +175,8 @@ public:
     {
         SYSTEM_INFO system;
         GetSystemInfo(&system);
-        pages_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * system.dwPageSize, MEM_COMMIT | MEM_RESERVE,
-                                                    PAGE_READWRITE));
+        pages_ = static_cast<uint8_t*>(
+            VirtualAlloc(nullptr, 2 * system.dwPageSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
         DWORD previous = 0;
         VirtualProtect(pages_ + system.dwPageSize, system.dwPageSize, PAGE_NOACCESS, &previous);
         bytes_ = pages_ + system.dwPageSize - 2;
@@ -237,7 +238,8 @@ TEST_F(Threaded, BurstOfCountZeroCallsTheFirmwareAndCopiesNothing)
     EXPECT_TRUE(burst_read_hwm_thread(&untouched, &untouched, 0, &untouched));
     EXPECT_TRUE(burst_write_ec_thread(&untouched, &untouched, 0, &untouched));
     EXPECT_EQ(untouched, 0x77);
-    EXPECT_EQ(ExecTexts(), (std::vector<std::string>{"tova_hw_fun23 BankIndexArray:8=", "tova_hw_fun26 BankIndexDataArray:8="}));
+    EXPECT_EQ(ExecTexts(),
+              (std::vector<std::string>{"tova_hw_fun23 BankIndexArray:8=", "tova_hw_fun26 BankIndexDataArray:8="}));
 }
 
 TEST_F(Threaded, ConcurrentHostThreadsEachGetExactlyTheirOwnValues)
@@ -303,11 +305,11 @@ TEST(ThreadedFirstCall, ConnectsOnTheCallingThreadBeforeAnyWorker)
 {
     uint8_t data = 0;
     EXPECT_TRUE(read_hwm_thread(0, 0x20, &data));
-    EXPECT_EQ(DebugLines::Take(), (Lines{"[VELMWMIManager] [ConnectToServer] successfully.",
-                                         "[VELMWMIManager] [CheckACPIInterface] successfully.",
-                                         "[VELMWMIManager] [CheckSupport] successfully.",
-                                         "[VELMWMIManager] [OpenWMI] successfully.",
-                                         "[VELMWMIManager] [read_hwm] ExecMethod successfully."}));
+    EXPECT_EQ(DebugLines::Take(),
+              (Lines{"[VELMWMIManager] [ConnectToServer] successfully.",
+                     "[VELMWMIManager] [CheckACPIInterface] successfully.",
+                     "[VELMWMIManager] [CheckSupport] successfully.", "[VELMWMIManager] [OpenWMI] successfully.",
+                     "[VELMWMIManager] [read_hwm] ExecMethod successfully."}));
 }
 
 TEST(ThreadedFirstCall, FromASingleThreadedApartmentTheConnectionFailsForGood)

@@ -36,10 +36,8 @@ TestSurroundings::TestSurroundings()
         return now;
     };
     surroundings_.clock.wait = [this](uint32_t ms) {
-        if (++waits_ == interruptAtWait_)
-            return false;
-        if (atEachWait_)
-            atEachWait_(waits_);
+        if (++waits_ == interruptAtWait_) return false;
+        if (atEachWait_) atEachWait_(waits_);
         nowMs_ += ms;
         VelmSim_AdvanceClock(ms);
         return true;
@@ -89,7 +87,10 @@ VelmctlRun Velmctl(std::vector<std::wstring> args, const TestSurroundings& surro
     return {status, Narrow(out.str()), Narrow(err.str())};
 }
 
-VelmctlRun Velmctl(std::vector<std::wstring> args) { return Velmctl(std::move(args), TestSurroundings()); }
+VelmctlRun Velmctl(std::vector<std::wstring> args)
+{
+    return Velmctl(std::move(args), TestSurroundings());
+}
 
 std::vector<std::wstring> Prefixed(std::vector<std::wstring> prefix, const std::vector<std::wstring>& args)
 {
@@ -97,7 +98,10 @@ std::vector<std::wstring> Prefixed(std::vector<std::wstring> prefix, const std::
     return prefix;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 void ExpectOutputParts(std::span<const OutputParts> cases)
 {

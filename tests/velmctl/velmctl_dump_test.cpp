@@ -1,16 +1,14 @@
 // velmctl dump: every space in i2cdump's layout, ranges, unreadable
 // registers, and its JSON and CSV.
+#include "support/sim_records.h"
 #include "velmctl/run_velmctl.h"
 #include "velmctl/tables.h"
-
-#include "support/sim_records.h"
-
 #include "velmsim.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace {
@@ -70,7 +68,12 @@ TEST(VelmctlDump, EverySpaceInItsLayoutAndRange)
         {{L"pci", L"0", L"0x1f", L"4"}, 0, 0xFF, 2, Peek(VELMSIM_PCI, smbus), 64},
         {{L"pci", L"0", L"0x1f", L"4", L"--range", L"0x21-0x22"}, 0x21, 0x22, 2, Peek(VELMSIM_PCI, smbus), 1},
         {{L"pci", L"0", L"0", L"0", L"--extended"}, 0, 0xFFF, 3, Peek(VELMSIM_PCI, 0), 1024},
-        {{L"pci", L"0", L"0", L"0", L"--extended", L"--range", L"0xffc-0xfff"}, 0xFFC, 0xFFF, 3, Peek(VELMSIM_PCI, 0), 1},
+        {{L"pci", L"0", L"0", L"0", L"--extended", L"--range", L"0xffc-0xfff"},
+         0xFFC,
+         0xFFF,
+         3,
+         Peek(VELMSIM_PCI, 0),
+         1},
         {{L"io", L"0x60-0x6f"}, 0x60, 0x6F, 4, PeekFlat(VELMSIM_IO), 16},
         {{L"io", L"--range", L"0x61-0x63"}, 0x61, 0x63, 4, PeekFlat(VELMSIM_IO), 3},
         {{L"mem", L"0xffff0-0xfffff"}, 0xFFFF0, 0xFFFFF, 8, PeekFlat(VELMSIM_MEM), 4},
@@ -99,18 +102,41 @@ TEST(VelmctlDump, AnUnreadableRegisterShowsAsXXAndTheDumpGoesOn)
         Value value;
         const char* err;
     } cases[] = {
-        {{L"io", L"0x80-0x8f"}, 3, 1, 0x80, 0x8F, 4, [&](uint32_t a) { return a == 0x83 ? -1 : io(a); },
+        {{L"io", L"0x80-0x8f"},
+         3,
+         1,
+         0x80,
+         0x8F,
+         4,
+         [&](uint32_t a) { return a == 0x83 ? -1 : io(a); },
          "velmctl: 1 of 16 registers of io could not be read (XX)\n"},
         // A failed burst, then the first register on its own.
-        {{L"hwm", L"1"}, 0, 2, 0, 0xFF, 2, [&](uint32_t a) { return a == 0 ? -1 : hwm(a); },
+        {{L"hwm", L"1"},
+         0,
+         2,
+         0,
+         0xFF,
+         2,
+         [&](uint32_t a) { return a == 0 ? -1 : hwm(a); },
          "velmctl: burst_read_hwm failed; reading the registers one at a time\n"
          "velmctl: 1 of 256 registers of hwm BANK=0x01 could not be read (XX)\n"},
         // Single requests reach embedded-controller bank 0 only.
-        {{L"ec", L"5", L"--range", L"0-0xf"}, 0, 1, 0, 0xF, 2, [](uint32_t) { return -1; },
+        {{L"ec", L"5", L"--range", L"0-0xf"},
+         0,
+         1,
+         0,
+         0xF,
+         2,
+         [](uint32_t) { return -1; },
          "velmctl: burst_read_ec failed; reading the registers one at a time\n"
          "velmctl: 16 of 16 registers of ec BANK=0x05 could not be read (XX)\n"},
         // A dword read covers four registers.
-        {{L"mem", L"0xffff0-0xfffff"}, 1, 1, 0xFFFF0, 0xFFFFF, 8,
+        {{L"mem", L"0xffff0-0xfffff"},
+         1,
+         1,
+         0xFFFF0,
+         0xFFFFF,
+         8,
          [](uint32_t a) { return a >= 0xFFFF4 && a < 0xFFFF8 ? -1 : int(VelmSim_Peek(VELMSIM_MEM, a, 0)); },
          "velmctl: 4 of 16 registers of mem could not be read (XX)\n"},
     };

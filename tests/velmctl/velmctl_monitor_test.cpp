@@ -1,22 +1,21 @@
 // velmctl monitor against the living simulated board, its clock stepped by
 // the monitor's waits: what moved, the summary, the marks, JSON lines, CSV,
 // recordings and their replay in another process.
+#include "support/sim_records.h"
 #include "velmctl/json_lines.h"
 #include "velmctl/run_velmctl.h"
 #include "velmctl/tables.h"
-
-#include "support/sim_records.h"
 #include "velmsim.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace {
@@ -29,7 +28,10 @@ constexpr uint32_t kCpuFanDuty = 0x60;
 
 // The CPU fan at full duty: its speed, the temperatures it cools and their
 // neighbours move; the rest of the range stands still.
-void SpeedUpTheCpuFan() { VelmSim_Poke(VELMSIM_EC, 0, kCpuFanDuty, 100); }
+void SpeedUpTheCpuFan()
+{
+    VelmSim_Poke(VELMSIM_EC, 0, kCpuFanDuty, 100);
+}
 
 struct Sampling {
     VelmSimSpace space;
@@ -50,7 +52,8 @@ Samples BoardSamples(const Sampling& run)
     for (unsigned n = 0; n < run.count; ++n) {
         if (n) VelmSim_AdvanceClock(run.intervalMs);
         std::vector<int> sample;
-        for (uint32_t r = run.first; r <= run.last; ++r) sample.push_back(int(VelmSim_Peek(run.space, run.selector, r)));
+        for (uint32_t r = run.first; r <= run.last; ++r)
+            sample.push_back(int(VelmSim_Peek(run.space, run.selector, r)));
         samples.push_back(sample);
     }
     VelmSim_Reset();
@@ -121,7 +124,11 @@ TEST(VelmctlMonitor, SummaryListsExactlyTheRegistersThatMoved)
     for (size_t i = 0; i < moved.size(); ++i) {
         const json& r = summary["changed"][i];
         const Moved& m = moved[i];
-        EXPECT_EQ(r, json({{"register", m.reg}, {"first", m.first}, {"min", m.min}, {"max", m.max}, {"last", m.last},
+        EXPECT_EQ(r, json({{"register", m.reg},
+                           {"first", m.first},
+                           {"min", m.min},
+                           {"max", m.max},
+                           {"last", m.last},
                            {"changes", m.changes}}))
             << i;
     }
@@ -135,10 +142,8 @@ void ChangePortsAt(unsigned wait)
                                                                       {2, {0x303, 0x301, 0x300}},
                                                                       {3, {0x302, 0x303}}};
     const auto ports = kChangedAt.find(wait);
-    if (ports == kChangedAt.end())
-        return;
-    for (uint32_t port : ports->second)
-        VelmSim_Poke(VELMSIM_IO, port, 0, VelmSim_Peek(VELMSIM_IO, port, 0) + 1);
+    if (ports == kChangedAt.end()) return;
+    for (uint32_t port : ports->second) VelmSim_Poke(VELMSIM_IO, port, 0, VelmSim_Peek(VELMSIM_IO, port, 0) + 1);
 }
 
 const Args kChangingPortsArgs{L"monitor", L"io", L"0x300-0x303", L"--count", L"4", L"--interval", L"10"};
@@ -150,16 +155,14 @@ TEST(VelmctlMonitor, SummaryPutsEqualCountsInAddressOrderWithTheDocumentedFields
     ASSERT_EQ(run.status, 0) << run.err;
     const json summary = JsonLines(run.out).back()["summary"];
     std::vector<std::string> fields;
-    for (const auto& [field, value] : summary.items())
-        fields.push_back(field);
+    for (const auto& [field, value] : summary.items()) fields.push_back(field);
     EXPECT_EQ(fields, (std::vector<std::string>{"changed", "device", "samples", "selectors", "time"})) << summary;
     EXPECT_EQ(summary["device"], "io");
     EXPECT_EQ(summary["selectors"], json::object());
     EXPECT_EQ(summary["samples"], 4);
     EXPECT_EQ(summary["time"], 30);
     std::vector<std::pair<int, int>> order;  // register, changes
-    for (const json& changed : summary["changed"])
-        order.emplace_back(changed["register"], changed["changes"]);
+    for (const json& changed : summary["changed"]) order.emplace_back(changed["register"], changed["changes"]);
     const std::vector<std::pair<int, int>> expected{{0x303, 3}, {0x300, 2}, {0x301, 2}, {0x302, 1}};
     EXPECT_EQ(order, expected);
 
@@ -170,8 +173,7 @@ TEST(VelmctlMonitor, SummaryPutsEqualCountsInAddressOrderWithTheDocumentedFields
     std::vector<std::string> addresses;
     std::istringstream lines(text.out.substr(rows));
     for (std::string line; std::getline(lines, line);)
-        if (line.starts_with("0x"))
-            addresses.push_back(line.substr(0, line.find(' ')));
+        if (line.starts_with("0x")) addresses.push_back(line.substr(0, line.find(' ')));
     EXPECT_EQ(addresses, (std::vector<std::string>{"0x0303", "0x0300", "0x0301", "0x0302"})) << text.out;
 }
 
@@ -188,11 +190,14 @@ TEST(VelmctlMonitor, TextShowsATablePerSampleWithMarksAndTheSummary)
         std::snprintf(heading, sizeof heading,
                       "%sec BANK=0x00, sample %u at %u ms (*: changed since the previous sample, +: since the first)\n",
                       n ? "\n" : "", n + 1, n * run.intervalMs);
-        std::string table = I2cdumpTable(run.first, run.last, 2, [&](uint32_t r) { return expected[n][r - run.first]; });
+        std::string table =
+            I2cdumpTable(run.first, run.last, 2, [&](uint32_t r) { return expected[n][r - run.first]; });
         // A mark stands in place of the blank before a value.
         for (uint32_t r = run.first; r <= run.last; ++r) {
             const size_t i = r - run.first;
-            const char mark = n && expected[n][i] != expected[n - 1][i] ? '*' : expected[n][i] != expected[0][i] ? '+' : ' ';
+            const char mark = n && expected[n][i] != expected[n - 1][i] ? '*'
+                              : expected[n][i] != expected[0][i]        ? '+'
+                                                                        : ' ';
             table[table.find('\n') + 1 + 3 + 3 * (r % 16)] = mark;
         }
         tables += heading + table;
@@ -201,7 +206,7 @@ TEST(VelmctlMonitor, TextShowsATablePerSampleWithMarksAndTheSummary)
     std::string summary = "\n";
     const std::vector<Moved> moved = MovedRegisters(expected, run.first);
     summary += std::to_string(moved.size()) + " of 4 registers of ec BANK=0x00 changed in 4 samples over 6000 ms:\n"
-               "register  first min   max   last  changes\n";
+                                              "register  first min   max   last  changes\n";
     for (const Moved& m : moved) {
         char row[96];
         std::snprintf(row, sizeof row, "0x%02x      0x%02x  0x%02x  0x%02x  0x%02x  %u\n", m.reg, m.first, m.min, m.max,
@@ -282,7 +287,8 @@ TEST(VelmctlMonitor, SamplesFallDueAtWholeIntervalsHoweverLongTheyTake)
     ASSERT_EQ(run.status, kExitOk) << run.err;
     const std::vector<json> lines = JsonLines(run.out);
     ASSERT_EQ(lines.size(), 5u);
-    for (unsigned n = 1; n < 4; ++n) EXPECT_EQ(lines[n]["time"].get<int>() - lines[n - 1]["time"].get<int>(), 1000) << n;
+    for (unsigned n = 1; n < 4; ++n)
+        EXPECT_EQ(lines[n]["time"].get<int>() - lines[n - 1]["time"].get<int>(), 1000) << n;
 }
 
 TEST(VelmctlMonitor, SingleReadsForTheOtherSpacesAndXXWhereTheyFail)
@@ -291,7 +297,8 @@ TEST(VelmctlMonitor, SingleReadsForTheOtherSpacesAndXXWhereTheyFail)
     const unsigned before = VelmSim_ExecCount();
     // The third sample's read of port 0x61 fails.
     VelmSim_InjectAfter(VELMSIM_EXEC_METHOD, nullptr, VELMSIM_FAIL, 0, 5, 1);
-    const VelmctlRun run = Velmctl({L"--json", L"monitor", L"io", L"0x60-0x61", L"--count", L"3", L"--interval", L"10"});
+    const VelmctlRun run =
+        Velmctl({L"--json", L"monitor", L"io", L"0x60-0x61", L"--count", L"3", L"--interval", L"10"});
     EXPECT_EQ(run.status, kExitCallFailed);
     EXPECT_EQ(VelmSim_ExecCount() - before, 6u);
     const std::vector<json> lines = JsonLines(run.out);
@@ -379,8 +386,7 @@ TEST(VelmctlRecording, ReplayedInAnotherProcessGivesTheRecordedValuesAtTheRecord
 {
     const std::filesystem::path recording = TestFolder() / L"velmctl_recording_test.jsonl";
     SpeedUpTheCpuFan();
-    const VelmctlRun recorded =
-        Velmctl(Prefixed({L"--json", L"--record", recording.wstring()}, kEcFansArgs));
+    const VelmctlRun recorded = Velmctl(Prefixed({L"--json", L"--record", recording.wstring()}, kEcFansArgs));
     ASSERT_EQ(recorded.status, kExitOk) << recorded.err;
     const std::vector<json> printed = JsonLines(recorded.out);
     const std::vector<json> written = JsonLines(FileText(recording));
@@ -390,8 +396,9 @@ TEST(VelmctlRecording, ReplayedInAnotherProcessGivesTheRecordedValuesAtTheRecord
 
     // Another process, on a board of its own with its CPU fan left alone,
     // whose recorded registers follow the recording.
-    const VelmctlRun replayed = SteppedVelmctl(
-        recording.wstring(), L"--simulate --json monitor ec --range 0x50-0x65 --count 12 --interval 1000");
+    const VelmctlRun replayed =
+        SteppedVelmctl(recording.wstring(),
+                       L"--simulate --json monitor ec --range 0x50-0x65 --count 12 --interval 1000");
     ASSERT_EQ(replayed.status, kExitOk) << replayed.err;
     EXPECT_EQ(replayed.err, "");
     EXPECT_EQ(SamplesOf(JsonLines(replayed.out)), SamplesOf(written));
@@ -400,13 +407,15 @@ TEST(VelmctlRecording, ReplayedInAnotherProcessGivesTheRecordedValuesAtTheRecord
     EXPECT_NE(SamplesOf(JsonLines(unreplayed.out)), SamplesOf(written)) << "a board of its own moves otherwise";
 
     // Between the samples and after the last, the latest sample holds.
-    const VelmctlRun between = SteppedVelmctl(
-        recording.wstring(), L"--simulate --json monitor ec --range 0x50-0x65 --count 9 --interval 1500");
+    const VelmctlRun between =
+        SteppedVelmctl(recording.wstring(),
+                       L"--simulate --json monitor ec --range 0x50-0x65 --count 9 --interval 1500");
     const Samples recordedSamples = SamplesOf(written);
     const Samples betweenSamples = SamplesOf(JsonLines(between.out));
     ASSERT_EQ(betweenSamples.size(), 9u) << between.err;
     for (unsigned n = 0; n < betweenSamples.size(); ++n)
-        EXPECT_EQ(betweenSamples[n], recordedSamples[std::min<size_t>(n * 1500 / 1000, recordedSamples.size() - 1)]) << n;
+        EXPECT_EQ(betweenSamples[n], recordedSamples[std::min<size_t>(n * 1500 / 1000, recordedSamples.size() - 1)])
+            << n;
     std::filesystem::remove(recording);
 }
 
@@ -420,7 +429,8 @@ TEST(VelmctlRecording, OnlyTheRecordedRegistersFollowTheRecording)
                                 "{\"recording\":1,\"time\":3000,\"device\":\"ec\",\"selectors\":{\"BANK\":0},"
                                 "\"first\":81,\"values\":[9]}\n";
     const VelmctlRun replayed =
-        SteppedVelmctl(recording.wstring(), L"--simulate --json monitor ec --range 0x50-0x52 --count 5 --interval 1000");
+        SteppedVelmctl(recording.wstring(),
+                       L"--simulate --json monitor ec --range 0x50-0x52 --count 5 --interval 1000");
     ASSERT_EQ(replayed.status, kExitOk) << replayed.err;
     const Samples samples = SamplesOf(JsonLines(replayed.out));
     ASSERT_EQ(samples.size(), 5u);

@@ -1,16 +1,15 @@
 // velmctl's output for scripts and people: JSON of every command, read's
 // number formats, the confirmation and mask of write, versions, help, and
 // the report's heading and progress.
-#include "velmctl/json_lines.h"
-#include "velmctl/run_velmctl.h"
-
 #include "support/sim_records.h"
 #include "velm_wmi.h"
+#include "velmctl/json_lines.h"
+#include "velmctl/run_velmctl.h"
 #include "velmsim.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <regex>
 
 namespace {
@@ -51,8 +50,7 @@ TEST(VelmctlJson, EveryCommandPrintsWhatAJsonParserReads)
 TEST(VelmctlJson, AReportCarriesTheDateTheVersionsAndTheBoard)
 {
     const json report = json::parse(Velmctl({L"--json", L"report"}).out);
-    EXPECT_TRUE(std::regex_match(report["date"].get<std::string>(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+    EXPECT_TRUE(std::regex_match(report["date"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
     EXPECT_EQ(report["velmctl"], "1.0.0");
     EXPECT_TRUE(report["library"].get<std::string>().ends_with("VELM_WMI.dll"));
     // No version resource: null.
@@ -136,7 +134,8 @@ TEST(VelmctlWriteMask, AMaskChangesOnlyTheMaskedBits)
     VelmSim_Poke(VELMSIM_PCI, 0, 0x44, 0x11);
     VelmSim_Poke(VELMSIM_PCI, 0, 0x45, 0x22);
     const json masked = json::parse(
-        Velmctl({L"write", L"--json", L"-y", L"--mask=0xff00", L"pci", L"0", L"0", L"0", L"0x44", L"2", L"0x9977"}).out);
+        Velmctl({L"write", L"--json", L"-y", L"--mask=0xff00", L"pci", L"0", L"0", L"0", L"0x44", L"2", L"0x9977"})
+            .out);
     EXPECT_EQ(masked["before"]["VALUE"], 0x2211);
     EXPECT_EQ(masked["values"]["VALUE"], 0x9911);
     EXPECT_EQ(masked["read_back"]["VALUE"], 0x9911);
@@ -199,16 +198,25 @@ TEST(VelmctlVersion, NamesTheToolAndTheLibrary)
 TEST(VelmctlHelpText, ListsEveryCommandAndOption)
 {
     const std::string overall = Velmctl({L"help"}).out;
-    for (const char* part : {"  probe ", "  read DEVICE", "  write DEVICE", "  dump SPACE", "  monitor SPACE", "  report ",
-                             "  help [COMMAND]", "--simulate", "--trace", "--threaded", "--json", "--csv", "--decimal",
-                             "--bits HIGH:LOW", "-y, --yes", "--mask M", "--read-back", "--range FIRST-LAST",
-                             "--extended", "--interval MS", "--count N", "--record FILE", "--version", "-h, --help",
+    for (const char* part : {"  probe ",         "  read DEVICE",
+                             "  write DEVICE",   "  dump SPACE",
+                             "  monitor SPACE",  "  report ",
+                             "  help [COMMAND]", "--simulate",
+                             "--trace",          "--threaded",
+                             "--json",           "--csv",
+                             "--decimal",        "--bits HIGH:LOW",
+                             "-y, --yes",        "--mask M",
+                             "--read-back",      "--range FIRST-LAST",
+                             "--extended",       "--interval MS",
+                             "--count N",        "--record FILE",
+                             "--version",        "-h, --help",
                              "4 a set-up error", "5 a write not confirmed"})
         EXPECT_TRUE(Contains(overall, part)) << part;
     const OutputParts cases[] = {
         {{L"help", L"help"}, {"usage: velmctl [OPTIONS] help [COMMAND]\nthis help, or a command's.\n"}},
-        {{L"help", L"dump"}, {"  hwm BANK ", "  ec [BANK] ", "  pci BUS DEV FUNC ", "  index-io PORT ", "  io FIRST-LAST ",
-                              "  mem FIRST-LAST ", "XX", "--range FIRST-LAST", "--extended", "--csv"}},
+        {{L"help", L"dump"},
+         {"  hwm BANK ", "  ec [BANK] ", "  pci BUS DEV FUNC ", "  index-io PORT ", "  io FIRST-LAST ",
+          "  mem FIRST-LAST ", "XX", "--range FIRST-LAST", "--extended", "--csv"}},
         {{L"help", L"monitor"}, {"--interval MS", "--count N", "--record FILE", "VELMSIM_REPLAY", "Ctrl-C"}},
         {{L"help", L"write"}, {"--yes", "--mask M", "exit status 5", "needs --yes (-y)"}},
         {{L"help", L"read"}, {"--decimal", "--bits HIGH:LOW"}},

@@ -3,7 +3,6 @@
 // of their own where the board must start afresh, as with VELMSIM_REPLAY.
 //   velmctl_stepped.exe ARGS...   (the arguments of velmctl)
 #include "velmctl/run_velmctl.h"
-
 #include "velmsim.h"
 
 #include <iostream>

@@ -45,23 +45,32 @@ TEST(VelmctlRead, PrintsEveryDeviceAtItsWidth)
         {{L"io", L"byte", L"0x80"}, {{VELMSIM_IO, 0x80, 0, 0x5A}}, "0x5a\n"},
         {{L"io", L"word", L"0x80"}, {{VELMSIM_IO, 0x80, 0, 0x34}, {VELMSIM_IO, 0x81, 0, 0x12}}, "0x1234\n"},
         {{L"io", L"dword", L"128"},
-         {{VELMSIM_IO, 0x80, 0, 0x78}, {VELMSIM_IO, 0x81, 0, 0x56}, {VELMSIM_IO, 0x82, 0, 0x34}, {VELMSIM_IO, 0x83, 0, 0x02}},
+         {{VELMSIM_IO, 0x80, 0, 0x78},
+          {VELMSIM_IO, 0x81, 0, 0x56},
+          {VELMSIM_IO, 0x82, 0, 0x34},
+          {VELMSIM_IO, 0x83, 0, 0x02}},
          "0x02345678\n"},
         {{L"index-io", L"0x70", L"0x09"}, {{VELMSIM_INDEX_IO, 0x70, 0x09, 0x24}}, "0x24\n"},
         {{L"mem", L"0x1000", L"1"}, {{VELMSIM_MEM, 0x1000, 0, 0x0D}}, "0x0d\n"},
         {{L"mem", L"0x1000", L"2"}, {{VELMSIM_MEM, 0x1000, 0, 0xCD}, {VELMSIM_MEM, 0x1001, 0, 0x0B}}, "0x0bcd\n"},
         {{L"pci", L"0", L"0", L"0", L"0x40", L"4"},
-         {{VELMSIM_PCI, host, 0x40, 0x44}, {VELMSIM_PCI, host, 0x41, 0x33}, {VELMSIM_PCI, host, 0x42, 0x22},
+         {{VELMSIM_PCI, host, 0x40, 0x44},
+          {VELMSIM_PCI, host, 0x41, 0x33},
+          {VELMSIM_PCI, host, 0x42, 0x22},
           {VELMSIM_PCI, host, 0x43, 0x11}},
          "0x11223344\n"},
         {{L"msr", L"0x1A2"}, {{VELMSIM_MSR, 0x1A2, 0, 0x0000000100640000ull}}, "HI=0x00000001 LO=0x00640000\n"},
         {{L"cpuid", L"0x80000008"},
-         {{VELMSIM_CPUID, 0x80000008, 0, 0x3027}, {VELMSIM_CPUID, 0x80000008, 1, 1},
-          {VELMSIM_CPUID, 0x80000008, 2, 2}, {VELMSIM_CPUID, 0x80000008, 3, 0xFFFFFFFF}},
+         {{VELMSIM_CPUID, 0x80000008, 0, 0x3027},
+          {VELMSIM_CPUID, 0x80000008, 1, 1},
+          {VELMSIM_CPUID, 0x80000008, 2, 2},
+          {VELMSIM_CPUID, 0x80000008, 3, 0xFFFFFFFF}},
          "EAX=0x00003027 EBX=0x00000001 ECX=0x00000002 EDX=0xffffffff\n"},
         // The vendor reads EBX, EDX, ECX; unprintable bytes become dots.
         {{L"cpuid", L"0"},
-         {{VELMSIM_CPUID, 0, 0, 7}, {VELMSIM_CPUID, 0, 1, 0x64636261}, {VELMSIM_CPUID, 0, 2, 0x6C6B6A69},
+         {{VELMSIM_CPUID, 0, 0, 7},
+          {VELMSIM_CPUID, 0, 1, 0x64636261},
+          {VELMSIM_CPUID, 0, 2, 0x6C6B6A69},
           {VELMSIM_CPUID, 0, 3, 0x68006665}},
          "EAX=0x00000007 EBX=0x64636261 ECX=0x6c6b6a69 EDX=0x68006665\nvendor: abcdef.hijkl\n"},
         {{L"sio", L"0x0B", L"0x60"}, {{VELMSIM_SIO, 0x0B, 0x60, 0x02}}, "0x02\n"},
@@ -95,7 +104,10 @@ TEST(VelmctlWrite, ReachesEveryWritableDevice)
         {{L"io", L"byte", L"0x80", L"0xA5"}, {{VELMSIM_IO, 0x80, 0, 0xA5}}},
         {{L"io", L"word", L"0x80", L"0x1234"}, {{VELMSIM_IO, 0x80, 0, 0x34}, {VELMSIM_IO, 0x81, 0, 0x12}}},
         {{L"io", L"dword", L"0x84", L"0x89abcdef"},
-         {{VELMSIM_IO, 0x84, 0, 0xEF}, {VELMSIM_IO, 0x85, 0, 0xCD}, {VELMSIM_IO, 0x86, 0, 0xAB}, {VELMSIM_IO, 0x87, 0, 0x89}}},
+         {{VELMSIM_IO, 0x84, 0, 0xEF},
+          {VELMSIM_IO, 0x85, 0, 0xCD},
+          {VELMSIM_IO, 0x86, 0, 0xAB},
+          {VELMSIM_IO, 0x87, 0, 0x89}}},
         {{L"index-io", L"0x70", L"0x40", L"0x77"}, {{VELMSIM_INDEX_IO, 0x70, 0x40, 0x77}}},
         {{L"mem", L"0x2000", L"2", L"0xBEEF"}, {{VELMSIM_MEM, 0x2000, 0, 0xEF}, {VELMSIM_MEM, 0x2001, 0, 0xBE}}},
         {{L"pci", L"0", L"0", L"0", L"0x44", L"1", L"0x5C"}, {{VELMSIM_PCI, host, 0x44, 0x5C}}},
@@ -108,8 +120,7 @@ TEST(VelmctlWrite, ReachesEveryWritableDevice)
         const VelmctlRun run = Velmctl(Prefixed({L"write", L"--yes"}, c.args));
         EXPECT_EQ(run.status, kExitOk) << run.err;
         EXPECT_EQ(run.out, "");
-        for (const Register& r : c.expected)
-            EXPECT_EQ(VelmSim_Peek(r.space, r.a, r.b), r.value) << run.err;
+        for (const Register& r : c.expected) EXPECT_EQ(VelmSim_Peek(r.space, r.a, r.b), r.value) << run.err;
     }
 }
 
@@ -127,12 +138,18 @@ TEST(VelmctlThreaded, GoesThroughAWorkerWhereAThreadedExportExists)
         Args args;
         bool hasThreadedExport;
     } cases[] = {
-        {{L"read", L"index-io", L"0x70", L"0"}, true},  {{L"write", L"-y", L"index-io", L"0x70", L"0x40", L"1"}, true},
-        {{L"read", L"sio", L"0", L"0x20"}, true},       {{L"write", L"-y", L"sio", L"0x0B", L"0x60", L"2"}, true},
-        {{L"read", L"hwm", L"0", L"0x20"}, true},       {{L"write", L"-y", L"hwm", L"0", L"0x10", L"1"}, true},
-        {{L"read", L"ec", L"0x50"}, true},              {{L"write", L"-y", L"ec", L"0x60", L"0x30"}, true},
-        {{L"dump", L"hwm", L"0"}, true},                {{L"dump", L"ec"}, true},
-        {{L"dump", L"sio", L"0x0B"}, false},            {{L"read", L"io", L"byte", L"0x80"}, false},
+        {{L"read", L"index-io", L"0x70", L"0"}, true},
+        {{L"write", L"-y", L"index-io", L"0x70", L"0x40", L"1"}, true},
+        {{L"read", L"sio", L"0", L"0x20"}, true},
+        {{L"write", L"-y", L"sio", L"0x0B", L"0x60", L"2"}, true},
+        {{L"read", L"hwm", L"0", L"0x20"}, true},
+        {{L"write", L"-y", L"hwm", L"0", L"0x10", L"1"}, true},
+        {{L"read", L"ec", L"0x50"}, true},
+        {{L"write", L"-y", L"ec", L"0x60", L"0x30"}, true},
+        {{L"dump", L"hwm", L"0"}, true},
+        {{L"dump", L"ec"}, true},
+        {{L"dump", L"sio", L"0x0B"}, false},
+        {{L"read", L"io", L"byte", L"0x80"}, false},
     };
     for (const auto& c : cases) {
         const VelmctlRun plain = Velmctl(c.args);
@@ -191,7 +208,9 @@ TEST(VelmctlTrace, PrintsTheDiagnosticLinesAsTheyHappen)
 
 TEST(VelmctlFailure, AFailedCallPrintsNoValue)
 {
-    const std::function<void()> failExecMethod = [] { VelmSim_Inject(VELMSIM_EXEC_METHOD, nullptr, VELMSIM_FAIL, 0, 0); };
+    const std::function<void()> failExecMethod = [] {
+        VelmSim_Inject(VELMSIM_EXEC_METHOD, nullptr, VELMSIM_FAIL, 0, 0);
+    };
     const struct {
         const std::function<void()>& fault;
         Args args;
@@ -203,7 +222,8 @@ TEST(VelmctlFailure, AFailedCallPrintsNoValue)
         {failExecMethod, {L"write", L"-y", L"sio", L"0x0B", L"0x60", L"1"}, "", "write_sio failed"},
         {failExecMethod, {L"--threaded", L"-y", L"write", L"hwm", L"0", L"0x60", L"1"}, "", "write_hwm_thread failed"},
         {failExecMethod, {L"read", L"cpuid", L"0"}, "", "read_cpuid failed"},
-        {failExecMethod, {L"--json", L"read", L"ec", L"1"},
+        {failExecMethod,
+         {L"--json", L"read", L"ec", L"1"},
          "{\"device\":\"ec\",\"export\":\"read_ec\",\"at\":{\"INDEX\":1},\"supported\":true,\"ok\":false}\n",
          "read_ec failed"},
     };
@@ -342,8 +362,8 @@ TEST(VelmctlHelp, AnswersOverallAndPerCommand)
         {{L"--help"}, {"usage: velmctl [OPTIONS] COMMAND [ARGS...]", "  dump ", "--threaded", "Exit status: 0 done"}},
         {{L"-h"}, {"usage: velmctl [OPTIONS] COMMAND"}},
         {{L"help"}, {"usage: velmctl [OPTIONS] COMMAND", "  report "}},
-        {{L"help", L"read"}, {"usage: velmctl [OPTIONS] read DEVICE", "  io byte PORT ", "  pci BUS DEV FUNC REG WIDTH ",
-                              "  cpuid LEAF "}},
+        {{L"help", L"read"},
+         {"usage: velmctl [OPTIONS] read DEVICE", "  io byte PORT ", "  pci BUS DEV FUNC REG WIDTH ", "  cpuid LEAF "}},
         {{L"read", L"--help"}, {"usage: velmctl [OPTIONS] read DEVICE"}},
         {{L"help", L"write"}, {"  msr INDEX HI LO ", "  ec INDEX VALUE "}},
         {{L"help", L"dump"}, {"  ec [BANK]", "  sio LDN"}},

@@ -15,8 +15,7 @@ using velmsim::LivingSpace;
 
 std::wstring WideOf(std::string_view utf8)
 {
-    if (utf8.empty())
-        return {};
+    if (utf8.empty()) return {};
     std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), int(wide.size()));
     return wide;
@@ -24,8 +23,7 @@ std::wstring WideOf(std::string_view utf8)
 
 std::string Utf8Of(std::wstring_view wide)
 {
-    if (wide.empty())
-        return {};
+    if (wide.empty()) return {};
     std::string utf8(WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr),
                      '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), int(utf8.size()), nullptr, nullptr);
@@ -36,10 +34,8 @@ velmsim::ProfileLoad LoadProfileFile(const std::wstring& path)
 {
     std::ifstream file(std::filesystem::path(path), std::ios::binary);
     std::ostringstream text;
-    if (file)
-        text << file.rdbuf();
-    if (!file)
-        return {std::nullopt, Utf8Of(path) + ": cannot be read"};
+    if (file) text << file.rdbuf();
+    if (!file) return {std::nullopt, Utf8Of(path) + ": cannot be read"};
     return velmsim::ParseBoardProfile(text.str(), Utf8Of(path));
 }
 
@@ -82,8 +78,7 @@ std::optional<unsigned> Word(const LivingRegister& at, bool bigEndian, const Sam
 {
     const auto first = Byte(at, hwm, ec);
     const auto second = Byte({at.space, uint8_t(at.index + 1)}, hwm, ec);
-    if (!first || !second)
-        return std::nullopt;
+    if (!first || !second) return std::nullopt;
     return bigEndian ? unsigned(*first) << 8 | *second : unsigned(*second) << 8 | *first;
 }
 
@@ -106,8 +101,7 @@ std::optional<double> Rpm(const velmsim::SpeedRegister& s, const Sample& hwm, co
         return raw ? std::optional<double>(*raw) : std::nullopt;
     }
     const auto count = Byte(s.at, hwm, ec);
-    if (!count)
-        return std::nullopt;
+    if (!count) return std::nullopt;
     return *count == 0 || *count == 0xFF ? 0 : s.constant / *count;
 }
 
@@ -119,8 +113,7 @@ std::vector<SensorReading> ReadSensors(const BoardProfile& profile, const Sample
     for (const velmsim::TemperatureSensor& t : profile.temperatures)
         readings.push_back({WideOf(t.label), SensorKind::kTemperature, t.at, Celsius(t, hwm, ec)});
     for (const velmsim::Fan& fan : profile.fans) {
-        if (fan.speeds.empty())
-            continue;
+        if (fan.speeds.empty()) continue;
         readings.push_back({WideOf(fan.label), SensorKind::kFan, fan.speeds[0].at, Rpm(fan.speeds[0], hwm, ec)});
     }
     for (const velmsim::Voltage& v : profile.voltages) {
@@ -140,8 +133,7 @@ std::map<uint32_t, std::wstring> RegisterLabels(const BoardProfile& profile, Liv
                 labels[registers[i].index] =
                     what + (registers.size() > 1 ? (i == 0 ? L" (1st byte)" : L" (2nd byte)") : L"");
     };
-    for (const velmsim::TemperatureSensor& t : profile.temperatures)
-        name(RegistersOf(t), WideOf(t.label));
+    for (const velmsim::TemperatureSensor& t : profile.temperatures) name(RegistersOf(t), WideOf(t.label));
     for (const velmsim::Fan& fan : profile.fans) {
         name({fan.duty}, WideOf(fan.label) + L" duty");
         for (const velmsim::SpeedRegister& s : fan.speeds)
@@ -149,7 +141,6 @@ std::map<uint32_t, std::wstring> RegisterLabels(const BoardProfile& profile, Liv
                  WideOf(fan.label) +
                      (s.encoding == velmsim::SpeedEncoding::Tachometer ? L" tachometer count" : L" speed"));
     }
-    for (const velmsim::Voltage& v : profile.voltages)
-        name({v.at}, WideOf(v.label));
+    for (const velmsim::Voltage& v : profile.voltages) name({v.at}, WideOf(v.label));
     return labels;
 }

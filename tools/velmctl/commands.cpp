@@ -188,8 +188,8 @@ void PrintOverallHelp(std::wostream& out)
 
 void PrintCommandHelp(std::wostream& out, const Command& command)
 {
-    out << L"usage: velmctl [OPTIONS] " << command.name << (*command.synopsis ? L" " : L"") << command.synopsis
-        << L'\n' << command.summary << L".\n";
+    out << L"usage: velmctl [OPTIONS] " << command.name << (*command.synopsis ? L" " : L"") << command.synopsis << L'\n'
+        << command.summary << L".\n";
     if (command.details) out << command.details();
     out << OptionsHelpFor(command.name);
 }

@@ -87,18 +87,15 @@ public:
     void Finish()
     {
         Drain();
-        if (pptr() != pbase())
-            Write(pbase(), pptr() - pbase());
+        if (pptr() != pbase()) Write(pbase(), pptr() - pbase());
         setp(units_, units_ + kBufferUnits);
     }
 
 protected:
     int_type overflow(int_type c) override
     {
-        if (!Drain())
-            return traits_type::eof();
-        if (traits_type::eq_int_type(c, traits_type::eof()))
-            return traits_type::not_eof(c);
+        if (!Drain()) return traits_type::eof();
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
         *pptr() = traits_type::to_char_type(c);
         pbump(1);
         return c;
@@ -125,10 +122,8 @@ private:
 
     bool Write(const wchar_t* text, ptrdiff_t count)
     {
-        if (error_)
-            return false;
-        if (count == 0)
-            return true;
+        if (error_) return false;
+        if (count == 0) return true;
         return console_ ? WriteToConsole(text, static_cast<DWORD>(count)) : WriteUtf8(text, count);
     }
 
@@ -136,8 +131,7 @@ private:
     {
         while (count) {
             DWORD written = 0;
-            if (!WriteConsoleW(handle_, text, count, &written, nullptr) || written == 0)
-                return Failed();
+            if (!WriteConsoleW(handle_, text, count, &written, nullptr) || written == 0) return Failed();
             text += written;
             count -= written;
         }
@@ -149,8 +143,7 @@ private:
     {
         std::wstring lines;
         for (const wchar_t* end = text + count; text != end; ++text) {
-            if (*text == L'\n')
-                lines += L'\r';
+            if (*text == L'\n') lines += L'\r';
             lines += *text;
         }
         const int units = static_cast<int>(lines.size());
@@ -159,8 +152,7 @@ private:
         WideCharToMultiByte(CP_UTF8, 0, lines.data(), units, bytes.data(), size, nullptr, nullptr);
         for (const char* next = bytes.data(); size > 0;) {
             DWORD written = 0;
-            if (!WriteFile(handle_, next, static_cast<DWORD>(size), &written, nullptr) || written == 0)
-                return Failed();
+            if (!WriteFile(handle_, next, static_cast<DWORD>(size), &written, nullptr) || written == 0) return Failed();
             next += written;
             size -= static_cast<int>(written);
         }
@@ -170,8 +162,7 @@ private:
     bool Failed()
     {
         error_ = GetLastError();
-        if (!error_)
-            error_ = ERROR_WRITE_FAULT;
+        if (!error_) error_ = ERROR_WRITE_FAULT;
         return false;
     }
 

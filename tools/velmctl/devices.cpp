@@ -68,8 +68,14 @@ bool WritePci(At at, In values)
                      static_cast<uint16_t>(at[3]), static_cast<uint8_t>(at[4]), values[0]);
 }
 
-bool ReadMsr(At at, Out values) { return read_msr(at[0], &values[0], &values[1]); }
-bool WriteMsr(At at, In values) { return write_msr(at[0], values[0], values[1]); }
+bool ReadMsr(At at, Out values)
+{
+    return read_msr(at[0], &values[0], &values[1]);
+}
+bool WriteMsr(At at, In values)
+{
+    return write_msr(at[0], values[0], values[1]);
+}
 
 bool ReadCpuid(At at, Out values)
 {
@@ -187,7 +193,10 @@ const Device kDevices[] = {
 
 }  // namespace
 
-std::span<const Device> Devices() { return kDevices; }
+std::span<const Device> Devices()
+{
+    return kDevices;
+}
 
 const Device* FindDevice(std::wstring_view name, std::wstring_view variant)
 {
@@ -198,11 +207,9 @@ const Device* FindDevice(std::wstring_view name, std::wstring_view variant)
 
 const Device& DeviceNamed(std::wstring_view name, std::wstring_view variant)
 {
-    if (const Device* device = FindDevice(name, variant))
-        return *device;
+    if (const Device* device = FindDevice(name, variant)) return *device;
     std::string missing(name.begin(), name.end());
-    if (!variant.empty())
-        missing += " " + std::string(variant.begin(), variant.end());
+    if (!variant.empty()) missing += " " + std::string(variant.begin(), variant.end());
     throw std::logic_error("no device \"" + missing + "\" in velmctl's table");
 }
 
@@ -232,10 +239,8 @@ uint64_t AccessLast(const Device& device, const Numbers& at)
     uint64_t first = 0;
     uint64_t bytes = device.accessBytes;
     for (size_t i = 0; i < device.at.size(); ++i) {
-        if (device.at[i].isAddress)
-            first = at[i];
-        if (device.at[i].isByteWidth)
-            bytes = at[i];
+        if (device.at[i].isAddress) first = at[i];
+        if (device.at[i].isByteWidth) bytes = at[i];
     }
     return first + bytes - 1;
 }

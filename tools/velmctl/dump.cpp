@@ -1,6 +1,5 @@
 // dump: a register space or a range of it, as a table, JSON or CSV.
 #include "commands.h"
-
 #include "numbers.h"
 #include "output.h"
 #include "spaces.h"
@@ -21,8 +20,8 @@ std::wstring CsvDump(const SpaceRequest& request, const Sample& sample)
 {
     std::wstring csv = L"address,value\n";
     for (size_t i = 0; i < sample.size(); ++i)
-        csv += Hex(request.first + i, AddressDigits(request)) + L"," +
-               (sample[i] ? std::to_wstring(*sample[i]) : L"") + L"\n";
+        csv += Hex(request.first + i, AddressDigits(request)) + L"," + (sample[i] ? std::to_wstring(*sample[i]) : L"") +
+               L"\n";
     return csv;
 }
 
@@ -42,7 +41,7 @@ int RunDump(Session& session, Args args)
     else
         session.out << RegisterTable(request.first, sample, {AddressDigits(request)});
     if (!unreadable) return kExitOk;
-    session.err << L"velmctl: " << unreadable << L" of " << sample.size() << L" registers of "
-                << SpaceWords(request) << L" could not be read (XX)\n";
+    session.err << L"velmctl: " << unreadable << L" of " << sample.size() << L" registers of " << SpaceWords(request)
+                << L" could not be read (XX)\n";
     return kExitCallFailed;
 }

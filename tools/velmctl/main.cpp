@@ -11,8 +11,7 @@ int wmain(int argc, wchar_t** argv)
     if (const uint32_t error = streams.Finish()) {
         streams.Err() << L"velmctl: the output could not be written (error " << std::to_wstring(error) << L")\n";
         streams.Finish();
-        if (status == kExitOk)
-            status = kExitSetup;
+        if (status == kExitOk) status = kExitSetup;
     }
     return status;
 }

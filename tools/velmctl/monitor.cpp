@@ -1,8 +1,7 @@
 // monitor: samples a register space at an interval, marks what changed and
 // sums up every register that moved.
-#include "commands.h"
-
 #include "board_map.h"
+#include "commands.h"
 #include "numbers.h"
 #include "output.h"
 #include "recording.h"
@@ -130,7 +129,7 @@ private:
         return SpaceWords(request_) + L", sample " + std::to_wstring(samples_ + 1) + L" at " + std::to_wstring(timeMs) +
                L" ms" +
                (Colours() ? L" (red: changed since the previous sample, yellow: since the first)"
-                       : L" (*: changed since the previous sample, +: since the first)") +
+                          : L" (*: changed since the previous sample, +: since the first)") +
                L"\n";
     }
 
@@ -215,9 +214,9 @@ private:
         for (size_t n = 0; n < changed.size(); ++n) {
             const History& h = history_[changed[n]];
             json += (n ? L"," : L"") + std::wstring(L"{\"register\":") + std::to_wstring(request_.first + changed[n]) +
-                    L",\"first\":" + std::to_wstring(*h.first) + L",\"min\":" + std::to_wstring(h.min) +
-                    L",\"max\":" + std::to_wstring(h.max) + L",\"last\":" + std::to_wstring(*h.last) +
-                    L",\"changes\":" + std::to_wstring(h.changes) + L"}";
+                    L",\"first\":" + std::to_wstring(*h.first) + L",\"min\":" + std::to_wstring(h.min) + L",\"max\":" +
+                    std::to_wstring(h.max) + L",\"last\":" + std::to_wstring(*h.last) + L",\"changes\":" +
+                    std::to_wstring(h.changes) + L"}";
         }
         return json + L"]}}\n";
     }
@@ -270,8 +269,7 @@ int RunMonitor(Session& session, Args args)
     for (uint64_t taken = 0;;) {
         monitor.Take(session.clock.nowMs() - start);
         ++taken;
-        if (!session.out)
-            break;  // no one sees the samples: velmctl.exe says the output failed
+        if (!session.out) break;  // no one sees the samples: velmctl.exe says the output failed
         if (schedule.count && taken == *schedule.count) break;
         const uint64_t due = start + taken * schedule.intervalMs;
         const uint64_t now = session.clock.nowMs();

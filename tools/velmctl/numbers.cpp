@@ -49,10 +49,8 @@ NumberPair ParseRange(std::wstring_view text, std::wstring_view what, uint32_t h
     if (!range)
         throw UsageError{std::wstring(what) + L" must be FIRST-LAST (decimal or 0x-hex), not \"" + std::wstring(text) +
                          L"\""};
-    if (range->left > range->right)
-        throw UsageError{named + L" is reversed: FIRST must not be above LAST"};
-    if (range->right > highest)
-        throw UsageError{named + L" goes past the last register, " + Hex(highest, 2)};
+    if (range->left > range->right) throw UsageError{named + L" is reversed: FIRST must not be above LAST"};
+    if (range->right > highest) throw UsageError{named + L" goes past the last register, " + Hex(highest, 2)};
     if (maxCount && range->right - range->left >= maxCount)
         throw UsageError{named + L" is too long: at most " + Hex(maxCount, 1) + L" registers at a time"};
     return *range;

@@ -172,10 +172,8 @@ std::vector<std::wstring> OptionWords(const Options& options)
 {
     std::vector<std::wstring> words;
     for (const OptionRow& row : kOptions) {
-        if (row.flag && options.*(row.flag))
-            words.emplace_back(row.name);
-        if (row.value && options.*(row.value))
-            words.push_back(std::wstring(row.name) + L"=" + *(options.*(row.value)));
+        if (row.flag && options.*(row.flag)) words.emplace_back(row.name);
+        if (row.value && options.*(row.value)) words.push_back(std::wstring(row.name) + L"=" + *(options.*(row.value)));
     }
     words.insert(words.end(), options.words.begin(), options.words.end());
     return words;

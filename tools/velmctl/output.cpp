@@ -14,7 +14,10 @@ constexpr wchar_t kColourSincePrevious[] = L"\x1b[1;31m";
 constexpr wchar_t kColourSinceFirst[] = L"\x1b[33m";
 constexpr wchar_t kColourOff[] = L"\x1b[0m";
 
-std::wstring TwoHexDigits(unsigned value) { return Hex(value, 2).substr(2); }
+std::wstring TwoHexDigits(unsigned value)
+{
+    return Hex(value, 2).substr(2);
+}
 
 // i2cdump's ASCII: dots for 0x00 and 0xff, ? for other unprintable bytes.
 wchar_t AsciiOf(const std::optional<uint8_t>& value)
@@ -78,7 +81,10 @@ std::wstring JsonString(std::wstring_view text)
     return json + L"\"";
 }
 
-std::wstring JsonBool(bool value) { return value ? L"true" : L"false"; }
+std::wstring JsonBool(bool value)
+{
+    return value ? L"true" : L"false";
+}
 
 std::wstring JsonSample(const Sample& sample)
 {
@@ -93,8 +99,8 @@ std::wstring UtcTimestamp()
     SYSTEMTIME now;
     GetSystemTime(&now);
     wchar_t text[32];
-    std::swprintf(text, 32, L"%04u-%02u-%02uT%02u:%02u:%02uZ", now.wYear, now.wMonth, now.wDay, now.wHour,
-                  now.wMinute, now.wSecond);
+    std::swprintf(text, 32, L"%04u-%02u-%02uT%02u:%02u:%02uZ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                  now.wSecond);
     return text;
 }
 

@@ -14,7 +14,7 @@ enum class Mark { kNone, kSinceFirst, kSincePrevious };
 struct TableStyle {
     unsigned addressDigits = 2;
     const std::vector<Mark>* marks = nullptr;  // one per register of the sample, or none
-    bool colour = false;                        // marks as colours instead of characters
+    bool colour = false;                       // marks as colours instead of characters
 };
 
 // i2cdump's layout: a heading of column digits, then "00: xx xx ..." rows

@@ -20,22 +20,19 @@ velmsim::FixedBlock BlockOf(const SpaceRequest& request, const Sample& sample)
     block.space = Utf8Of(request.space->name);
     block.selectors = request.selectors;
     block.first = request.first;
-    for (const std::optional<uint8_t>& value : sample)
-        block.values.push_back(value);
+    for (const std::optional<uint8_t>& value : sample) block.values.push_back(value);
     return block;
 }
 
 int RunDraft(Session& session)
 {
-    if (const int status = session.Connect(false); status != kExitOk)
-        return status;
+    if (const int status = session.Connect(false); status != kExitOk) return status;
     velmsim::BoardProfile draft;
     draft.name = "draft";
     if (session.options.simulate) {
         int status = kExitOk;
         const std::optional<BoardMap> map = LoadBoardMap(session, status);
-        if (!map)
-            return status;
+        if (!map) return status;
         draft.maker = map->profile.maker;
         draft.product = map->profile.product;
         draft.bios = map->profile.bios;
@@ -73,9 +70,7 @@ int RunCheck(Session& session, const std::wstring& path)
 
 int RunProfile(Session& session, Args args)
 {
-    if (args.size() == 1 && args[0] == L"draft")
-        return RunDraft(session);
-    if (args.size() == 2 && args[0] == L"check")
-        return RunCheck(session, args[1]);
+    if (args.size() == 1 && args[0] == L"draft") return RunDraft(session);
+    if (args.size() == 2 && args[0] == L"check") return RunCheck(session, args[1]);
     throw UsageError{L"usage: velmctl profile draft | velmctl profile check FILE"};
 }

@@ -1,10 +1,8 @@
 // probe, read and write: one register at a time.
 #include "commands.h"
-
 #include "numbers.h"
 #include "output.h"
 #include "requests.h"
-
 #include "velm_wmi.h"
 
 #include <cwctype>
@@ -47,7 +45,10 @@ uint64_t BitField(uint64_t value, const NumberPair& bits)
     return (value >> bits.right) & mask;
 }
 
-unsigned BitFieldDigits(const NumberPair& bits) { return (bits.left - bits.right) / 4 + 1; }
+unsigned BitFieldDigits(const NumberPair& bits)
+{
+    return (bits.left - bits.right) / 4 + 1;
+}
 
 // The values to print: with --bits a field of each, or of the one 64-bit
 // value that joined halves make.
@@ -104,9 +105,9 @@ void PrintRead(Session& session, const Request& request, const Numbers& values, 
 // ---- write: confirmation and mask -----------------------------------------
 
 struct WritePlan {
-    Request request;              // the values to write, merged with the mask
+    Request request;  // the values to write, merged with the mask
     std::optional<uint32_t> mask;
-    Numbers before{};             // the register's value before a masked write
+    Numbers before{};  // the register's value before a masked write
 };
 
 std::optional<uint32_t> ParseMask(const Options& options, const Request& request)
@@ -118,7 +119,10 @@ std::optional<uint32_t> ParseMask(const Options& options, const Request& request
     return ParseField({.name = L"--mask"}, *options.mask, ValueMax(device, device.values[0], request.at));
 }
 
-bool CanConfirm(const Console& console) { return console.inputIsConsole && console.outputIsConsole; }
+bool CanConfirm(const Console& console)
+{
+    return console.inputIsConsole && console.outputIsConsole;
+}
 
 std::wstring Lowered(std::wstring text)
 {

@@ -2,7 +2,6 @@
 // the versions and the board's identification.
 #include "board_map.h"
 #include "commands.h"
-
 #include "numbers.h"
 #include "output.h"
 #include "requests.h"
@@ -123,13 +122,14 @@ Identification Identify(Session& session)
         int status = kExitOk;
         if (const std::optional<BoardMap> map = LoadBoardMap(session, status)) {
             board.profile = WideOf(map->profile.name);
-            board.board = BoardIdentity{WideOf(map->profile.maker), WideOf(map->profile.product),
-                                        WideOf(map->profile.bios)};
+            board.board =
+                BoardIdentity{WideOf(map->profile.maker), WideOf(map->profile.product), WideOf(map->profile.bios)};
         }
     } else {
         board.board = SystemBoardIdentity();
     }
-    if (const auto leaf0 = ReadCpuid(session, 0)) board.cpuVendor = CpuidText({(*leaf0)[1], (*leaf0)[3], (*leaf0)[2]}, true);
+    if (const auto leaf0 = ReadCpuid(session, 0))
+        board.cpuVendor = CpuidText({(*leaf0)[1], (*leaf0)[3], (*leaf0)[2]}, true);
     board.cpuBrand = CpuBrand(session);
     board.sioChipId = SioChipId(session);
     return board;
@@ -199,8 +199,8 @@ void PrintTextHeader(Session& session, const ReportData& report)
         return;
     out << L"board: " << (board.profile ? L"simulated (velmsim.dll), profile " + *board.profile : L"real") << L'\n';
     if (board.board)
-        out << L"board maker: " << board.board->maker << L"\nboard product: " << board.board->product
-            << L"\nbios: " << board.board->bios << L'\n';
+        out << L"board maker: " << board.board->maker << L"\nboard product: " << board.board->product << L"\nbios: "
+            << board.board->bios << L'\n';
     else
         out << L"board maker: " << unreadable << L" (WMI's root\\cimv2 did not answer)\n";
 }
@@ -239,11 +239,10 @@ std::wstring JsonBoard(const Identification& board)
         return board.board ? JsonString(*board.board.*field) : std::wstring(L"null");
     };
     return L"{\"simulated\":" + JsonBool(board.profile.has_value()) + L",\"profile\":" +
-           JsonOrNull(board.profile, JsonString) + L",\"maker\":" + identity(&BoardIdentity::maker) +
-           L",\"product\":" + identity(&BoardIdentity::product) + L",\"bios\":" + identity(&BoardIdentity::bios) +
-           L",\"cpu_vendor\":" + JsonOrNull(board.cpuVendor, JsonString) + L",\"cpu_brand\":" +
-           JsonOrNull(board.cpuBrand, JsonString) + L",\"sio_chip_id\":" +
-           JsonOrNull(board.sioChipId, [](uint32_t id) { return std::to_wstring(id); }) + L"}";
+           JsonOrNull(board.profile, JsonString) + L",\"maker\":" + identity(&BoardIdentity::maker) + L",\"product\":" +
+           identity(&BoardIdentity::product) + L",\"bios\":" + identity(&BoardIdentity::bios) + L",\"cpu_vendor\":" +
+           JsonOrNull(board.cpuVendor, JsonString) + L",\"cpu_brand\":" + JsonOrNull(board.cpuBrand, JsonString) +
+           L",\"sio_chip_id\":" + JsonOrNull(board.sioChipId, [](uint32_t id) { return std::to_wstring(id); }) + L"}";
 }
 
 void PrintJsonReport(Session& session, const ReportData& report)
@@ -273,7 +272,8 @@ void PrintJsonReport(Session& session, const ReportData& report)
         out << L"}";
     }
     out << L"],\"diagnostics\":[";
-    for (size_t i = 0; i < session.diagnostics.size(); ++i) out << (i ? L"," : L"") << JsonString(session.diagnostics[i]);
+    for (size_t i = 0; i < session.diagnostics.size(); ++i)
+        out << (i ? L"," : L"") << JsonString(session.diagnostics[i]);
     out << L"]}\n";
 }
 

@@ -7,7 +7,8 @@ namespace {
 
 const Device& FindRequestDevice(Args args, bool write)
 {
-    if (args.empty()) throw UsageError{L"which device? (velmctl help " + std::wstring(write ? L"write" : L"read") + L")"};
+    if (args.empty())
+        throw UsageError{L"which device? (velmctl help " + std::wstring(write ? L"write" : L"read") + L")"};
     bool named = false;
     for (const Device& device : Devices()) {
         if (args[0] != device.name) continue;
@@ -68,9 +69,9 @@ Request ParseRequest(Args args, bool write)
     args = args.subspan(device.variant ? 2 : 1);
     const size_t valueCount = write ? device.values.size() : 0;
     if (args.size() != device.at.size() + valueCount)
-        throw UsageError{L"usage: velmctl " + std::wstring(write ? L"write " : L"read ") + DeviceSynopsis(device, write)};
-    for (size_t i = 0; i < device.at.size(); ++i)
-        request.at[i] = ParseField(device.at[i], args[i], device.at[i].max);
+        throw UsageError{L"usage: velmctl " + std::wstring(write ? L"write " : L"read ") +
+                         DeviceSynopsis(device, write)};
+    for (size_t i = 0; i < device.at.size(); ++i) request.at[i] = ParseField(device.at[i], args[i], device.at[i].max);
     // Refused here, before any call: an access past the end would wrap to
     // address 0 or reach a register the caller never named.
     if (device.spaceSize && AccessLast(device, request.at) >= device.spaceSize)

@@ -33,8 +33,7 @@ Unit UnitOf(SensorKind kind)
 // +48.0 °C, 2000 RPM, +1.200 V; N/A when unreadable.
 std::wstring ValueText(const SensorReading& reading)
 {
-    if (!reading.value)
-        return L"N/A";
+    if (!reading.value) return L"N/A";
     wchar_t text[48];
     switch (reading.kind) {
     case SensorKind::kTemperature:
@@ -63,10 +62,8 @@ void PrintText(Session& session, const BoardMap& map, const std::vector<SensorRe
     out << WideOf(map.profile.name) << L'\n' << L"Adapter: " << (map.simulated ? L"simulated board" : L"VELMHW (WMI)")
         << L", " << WideOf(map.profile.maker) << L" " << WideOf(map.profile.product) << L"\n";
     size_t width = 0;
-    for (const SensorReading& r : readings)
-        width = std::max(width, r.label.size());
-    for (const SensorReading& r : readings)
-        out << Padded(r.label, width + 2) << ValueText(r) << L'\n';
+    for (const SensorReading& r : readings) width = std::max(width, r.label.size());
+    for (const SensorReading& r : readings) out << Padded(r.label, width + 2) << ValueText(r) << L'\n';
 }
 
 void PrintJson(Session& session, const BoardMap& map, const std::vector<SensorReading>& readings)
@@ -93,16 +90,13 @@ void PrintJson(Session& session, const BoardMap& map, const std::vector<SensorRe
 
 int RunSensors(Session& session, Args args)
 {
-    if (!args.empty())
-        throw UsageError{L"sensors takes no arguments"};
+    if (!args.empty()) throw UsageError{L"sensors takes no arguments"};
     if (!session.options.simulate && !session.options.profile)
         throw UsageError{L"sensors on a real board needs --profile FILE, a map of its registers"};
-    if (const int status = session.Connect(false); status != kExitOk)
-        return status;
+    if (const int status = session.Connect(false); status != kExitOk) return status;
     int status = kExitOk;
     const std::optional<BoardMap> map = LoadBoardMap(session, status);
-    if (!map)
-        return status;
+    if (!map) return status;
     bool burstFailureSaid = false;
     const Sample hwm = ReadSpace(session, {FindSpace(L"hwm"), {0}, 0, 0xFF}, burstFailureSaid);
     const Sample ec = ReadSpace(session, {FindSpace(L"ec"), {0}, 0, 0xFF}, burstFailureSaid);

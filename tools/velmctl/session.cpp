@@ -1,7 +1,6 @@
 #include "session.h"
 
 #include "simulation.h"
-
 #include "velm_wmi.h"
 
 #include <ostream>

@@ -26,9 +26,9 @@ std::wstring ExecutableFolder()
 std::wstring ErrorText(DWORD error)
 {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message = length ? std::wstring(text, length) : L"unknown error";
     LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
@@ -72,7 +72,9 @@ std::wstring SimulatorPath()
     const std::wstring folder = ExecutableFolder();
     const std::wstring beside = folder + L"velmsim.dll";
     const std::wstring inKit = folder + L"..\\sim\\velmsim.dll";
-    const auto exists = [](const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    const auto exists = [](const std::wstring& path) {
+        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
     return !exists(beside) && exists(inKit) ? inKit : beside;
 }
 
@@ -90,8 +92,8 @@ bool ActivateSimulatedFirmware(std::wostream& err)
         return false;
     }
     using Activate = BOOL (*)();
-    const auto activate = reinterpret_cast<Activate>(
-        reinterpret_cast<void (*)()>(GetProcAddress(simulator, "VelmSim_Activate")));
+    const auto activate =
+        reinterpret_cast<Activate>(reinterpret_cast<void (*)()>(GetProcAddress(simulator, "VelmSim_Activate")));
     if (!activate) {
         err << L"velmctl: --simulate: " << path << L" has no VelmSim_Activate: not the simulated firmware?\n";
         return false;

@@ -85,7 +85,10 @@ const Device& SingleDevice(const Space& space)
 }
 
 // Single requests read the dword around an address where the device takes a width.
-unsigned SingleWidth(const Device& device) { return device.at.back().isByteWidth ? 4 : 1; }
+unsigned SingleWidth(const Device& device)
+{
+    return device.at.back().isByteWidth ? 4 : 1;
+}
 
 void ReadOneByOne(const Session& session, const SpaceRequest& request, Sample& sample)
 {
@@ -104,14 +107,18 @@ void ReadOneByOne(const Session& session, const SpaceRequest& request, Sample& s
         if (!Read(session, single, values)) continue;
         for (unsigned byte = 0; byte < width; ++byte) {
             const uint64_t at = address + byte;
-            if (at >= request.first && at <= request.last) sample[at - request.first] = uint8_t(values[0] >> (8 * byte));
+            if (at >= request.first && at <= request.last)
+                sample[at - request.first] = uint8_t(values[0] >> (8 * byte));
         }
     }
 }
 
 }  // namespace
 
-std::span<const Space> Spaces() { return kSpaces; }
+std::span<const Space> Spaces()
+{
+    return kSpaces;
+}
 
 const Space* FindSpace(std::wstring_view name)
 {
@@ -122,8 +129,7 @@ const Space* FindSpace(std::wstring_view name)
 
 const Space& SpaceNamed(std::wstring_view name)
 {
-    if (const Space* space = FindSpace(name))
-        return *space;
+    if (const Space* space = FindSpace(name)) return *space;
     throw std::logic_error("no space \"" + std::string(name.begin(), name.end()) + "\" in velmctl's table");
 }
 
@@ -150,8 +156,8 @@ SpaceRequest ParseSpaceRequest(Args args, const Options& options, const wchar_t*
         const bool complete = args.size() == space.selectors.size() || (space.selectorOptional && args.empty());
         if (!complete) throw UsageError{usage};
         for (size_t i = 0; i < space.selectors.size(); ++i)
-            request.selectors.push_back(i < args.size() ? ParseField(space.selectors[i], args[i], space.selectors[i].max)
-                                                        : 0);
+            request.selectors.push_back(
+                i < args.size() ? ParseField(space.selectors[i], args[i], space.selectors[i].max) : 0);
         if (!options.range) return request;
     }
     const auto range = options.range ? ParseSpaceRange(*options.range, L"--range", size, space.rangeIsArgument)

@@ -17,8 +17,7 @@ public:
     ComPtr& operator=(const ComPtr&) = delete;
     ~ComPtr()
     {
-        if (p_)
-            p_->Release();
+        if (p_) p_->Release();
     }
     T** Out() { return &p_; }
     T* operator->() const { return p_; }
@@ -62,13 +61,11 @@ std::wstring FirstInstance(IWbemServices* services, const wchar_t* query, std::i
         return {};
     ComPtr<IWbemClassObject> instance;
     ULONG returned = 0;
-    if (instances->Next(WBEM_INFINITE, 1, instance.Out(), &returned) != WBEM_S_NO_ERROR || returned != 1)
-        return {};
+    if (instances->Next(WBEM_INFINITE, 1, instance.Out(), &returned) != WBEM_S_NO_ERROR || returned != 1) return {};
     std::wstring joined;
     for (const wchar_t* name : names) {
         const std::wstring value = Property(instance.Get(), name);
-        if (value.empty())
-            continue;
+        if (value.empty()) continue;
         joined += (joined.empty() ? L"" : L" ") + value;
     }
     return joined;
@@ -100,7 +97,6 @@ std::optional<BoardIdentity> SystemBoardIdentity()
             };
         }
     }
-    if (SUCCEEDED(initialised))
-        CoUninitialize();
+    if (SUCCEEDED(initialised)) CoUninitialize();
     return identity;
 }

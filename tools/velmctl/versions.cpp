@@ -8,7 +8,10 @@
 #define VELMCTL_WIDEN2(text) L##text
 #define VELMCTL_WIDEN(text) VELMCTL_WIDEN2(text)
 
-std::wstring ToolVersion() { return VELMCTL_WIDEN(VELMCTL_VERSION); }
+std::wstring ToolVersion()
+{
+    return VELMCTL_WIDEN(VELMCTL_VERSION);
+}
 
 std::wstring LibraryPath()
 {

@@ -2,12 +2,11 @@
  *   velm_package_host [--simulate]
  * --simulate: activates velmsim.dll from the host's folder first, looked up
  * at run time as a host that also runs on a real board would. */
-#include <velm_wmi.h>
-
 #include <windows.h>
 
 #include <stdio.h>
 #include <string.h>
+#include <velm_wmi.h>
 
 typedef BOOL (*ActivateFunction)(void);
 
@@ -19,7 +18,7 @@ static BOOL activate_simulated_firmware(void)
     return activate && activate();
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc > 1 && strcmp(argv[1], "--simulate") == 0 && !activate_simulated_firmware()) {
         puts("the simulated firmware could not be activated");
