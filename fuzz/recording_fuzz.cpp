@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     Replay replay;
     try {
-        replay = Replay::parse(std::string_view(reinterpret_cast<const char*>(bytes), size));
+        replay = Replay::Parse(std::string_view(reinterpret_cast<const char*>(bytes), size));
     } catch (const ReplayError& error) {
         Require(!error.message.empty());
         return 0;
@@ -37,16 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     bool first = true;
     for (uint64_t ms : steps) {
         const bool forward = !first && ms >= previous;
-        replay.apply(ms, [&](const RegisterKey& key, uint8_t value) {
+        replay.Apply(ms, [&](const RegisterKey& key, uint8_t value) {
             auto at = stepped.find(key);
             Require(!forward || (at != stepped.end() && at->second != value));
             stepped[key] = value;
         });
         Replay straight = unapplied;
         Registers direct;
-        straight.apply(ms, [&](const RegisterKey& key, uint8_t value) { direct[key] = value; });
-        Require(direct.size() == replay.registers() && direct == stepped);
-        for (const auto& [key, value] : direct) Require(replay.holds(key) && replay.current(key) == value);
+        straight.Apply(ms, [&](const RegisterKey& key, uint8_t value) { direct[key] = value; });
+        Require(direct.size() == replay.Registers() && direct == stepped);
+        for (const auto& [key, value] : direct) Require(replay.Holds(key) && replay.Current(key) == value);
         previous = ms;
         first = false;
     }

@@ -60,7 +60,7 @@ BoardFile MadeUp(FuzzedDataProvider& data)
     while (data.remaining_bytes() > 0 && data.ConsumeBool()) {
         if (data.ConsumeBool())
             file.board.held.insert(
-                heldKey(Bank0(data.ConsumeIntegralInRange<int>(0, 1)), data.ConsumeIntegral<uint8_t>()));
+                HeldKey(Bank0(data.ConsumeIntegralInRange<int>(0, 1)), data.ConsumeIntegral<uint8_t>()));
         else
             file.registers.push_back({SpaceId(data.ConsumeIntegralInRange<int>(0, int(SpaceId::Ec))),
                                       data.ConsumeIntegral<uint32_t>() >> data.ConsumeIntegralInRange<int>(0, 31),

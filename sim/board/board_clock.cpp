@@ -5,14 +5,14 @@
 namespace velmsim {
 namespace {
 
-int64_t counterNow()
+int64_t CounterNow()
 {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return now.QuadPart;
 }
 
-uint64_t countsToMs(int64_t counts)
+uint64_t CountsToMs(int64_t counts)
 {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
@@ -21,22 +21,22 @@ uint64_t countsToMs(int64_t counts)
 
 }  // namespace
 
-uint64_t BoardClock::nowMs() const
+uint64_t BoardClock::NowMs() const
 {
-    return frozen_ ? baseMs_ : baseMs_ + countsToMs(counterNow() - baseCounter_);
+    return frozen_ ? baseMs_ : baseMs_ + CountsToMs(CounterNow() - baseCounter_);
 }
 
-void BoardClock::freeze(bool frozen)
+void BoardClock::Freeze(bool frozen)
 {
-    baseMs_ = nowMs();
-    baseCounter_ = counterNow();
+    baseMs_ = NowMs();
+    baseCounter_ = CounterNow();
     frozen_ = frozen;
 }
 
-void BoardClock::setTo(uint64_t milliseconds)
+void BoardClock::SetTo(uint64_t milliseconds)
 {
     baseMs_ = milliseconds;
-    baseCounter_ = counterNow();
+    baseCounter_ = CounterNow();
 }
 
 }  // namespace velmsim

@@ -10,14 +10,14 @@ namespace velmsim {
 
 class BoardClock {
 public:
-    BoardClock() { setTo(0); }
-    uint64_t nowMs() const;
-    bool frozen() const { return frozen_; }
+    BoardClock() { SetTo(0); }
+    uint64_t NowMs() const;
+    bool Frozen() const { return frozen_; }
     // Stops the clock where it stands, or lets it run on from there.
-    void freeze(bool frozen);
-    void advance(uint64_t milliseconds) { setTo(nowMs() + milliseconds); }
+    void Freeze(bool frozen);
+    void Advance(uint64_t milliseconds) { SetTo(NowMs() + milliseconds); }
     // Board time from now on counts from milliseconds; the mode stays.
-    void setTo(uint64_t milliseconds);
+    void SetTo(uint64_t milliseconds);
 
 private:
     bool frozen_ = false;

@@ -29,7 +29,7 @@ struct BoardState {
     std::set<uint16_t> held;      // heldKey of the registers a host wrote
 };
 
-constexpr uint16_t heldKey(Bank0 bank, uint8_t index)
+constexpr uint16_t HeldKey(Bank0 bank, uint8_t index)
 {
     return uint16_t(unsigned(bank) << 8 | index);
 }
@@ -40,34 +40,34 @@ public:
         : profile_(std::move(profile)), profileHash_(BoardProfileHash(*profile_))
     {
     }
-    void reset(uint32_t seed);
-    const BoardProfile& profile() const { return *profile_; }
+    void Reset(uint32_t seed);
+    const BoardProfile& Profile() const { return *profile_; }
     // Tells the board's profile from others in a state file.
-    uint64_t profileHash() const { return profileHash_; }
-    const BoardState& state() const { return state_; }
+    uint64_t ProfileHash() const { return profileHash_; }
+    const BoardState& State() const { return state_; }
     // From a state file, with a value for every row.
-    void restore(BoardState state);
+    void Restore(BoardState state);
 
     // Steps tick by tick up to board time ms; the fans read their duties
     // from the banks at every tick.
-    void advanceTo(uint64_t ms, const uint8_t* hwmBank0, const uint8_t* ecBank0);
+    void AdvanceTo(uint64_t ms, const uint8_t* hwmBank0, const uint8_t* ecBank0);
     // The one place that gives the modelled registers their values, at the
     // current tick: every one except those a host wrote.
-    void publish(uint8_t* hwmBank0, uint8_t* ecBank0) const;
+    void Publish(uint8_t* hwmBank0, uint8_t* ecBank0) const;
     // A host wrote the register: when modelled, it keeps the written value.
-    void hold(Bank0 bank, uint8_t index);
+    void Hold(Bank0 bank, uint8_t index);
 
 private:
-    double seconds() const { return double(state_.ticks) * kBoardTickMs / 1000; }
-    double load(double seconds) const;
-    double memorySeconds() const;
-    void step(const uint8_t* hwmBank0, const uint8_t* ecBank0);
+    double Seconds() const { return double(state_.ticks) * kBoardTickMs / 1000; }
+    double Load(double seconds) const;
+    double MemorySeconds() const;
+    void Step(const uint8_t* hwmBank0, const uint8_t* ecBank0);
     // An integer offset in -width..width for stretch n of a noise stream,
     // never the one of stretch n - 1: the reading moves at every stretch.
-    int flicker(uint64_t stream, uint64_t n, int width) const;
+    int Flicker(uint64_t stream, uint64_t n, int width) const;
     // Calls put(bank, index, value) for every modelled register.
     template <class Put>
-    void readings(Put put) const;
+    void Readings(Put put) const;
 
     std::shared_ptr<const BoardProfile> profile_;
     uint64_t profileHash_;

@@ -97,16 +97,16 @@ constexpr MsrValue kMsrs[] = {
 constexpr char kCpuVendor[] = "VelmSimCPU!!";
 constexpr char kCpuBrand[] = "VELM Simulated Processor @ 3.20GHz";
 
-uint32_t fourChars(const char* text)
+uint32_t FourChars(const char* text)
 {
     uint32_t value;
     std::memcpy(&value, text, 4);
     return value;
 }
 
-void fillCpuid(std::map<uint32_t, std::array<uint32_t, 4>>& cpuid)
+void FillCpuid(std::map<uint32_t, std::array<uint32_t, 4>>& cpuid)
 {
-    cpuid[0] = {0x7, fourChars(kCpuVendor), fourChars(kCpuVendor + 8), fourChars(kCpuVendor + 4)};
+    cpuid[0] = {0x7, FourChars(kCpuVendor), FourChars(kCpuVendor + 8), FourChars(kCpuVendor + 4)};
     cpuid[1] = {0x000A0671, 0x00080800, 0x7FFAFBFF, 0xBFEBFBFF};
     cpuid[7] = {0, 0x029C67AF, 0, 0};
     cpuid[0x80000000] = {0x80000008, 0, 0, 0};
@@ -114,11 +114,11 @@ void fillCpuid(std::map<uint32_t, std::array<uint32_t, 4>>& cpuid)
     char brand[48] = {};
     std::memcpy(brand, kCpuBrand, sizeof kCpuBrand);
     for (uint32_t leaf = 0; leaf < 3; ++leaf)
-        for (unsigned reg = 0; reg < 4; ++reg) cpuid[0x80000002 + leaf][reg] = fourChars(brand + leaf * 16 + reg * 4);
+        for (unsigned reg = 0; reg < 4; ++reg) cpuid[0x80000002 + leaf][reg] = FourChars(brand + leaf * 16 + reg * 4);
     cpuid[0x80000008] = {0x00003027, 0, 0, 0};
 }
 
-std::vector<uint8_t> pciConfig(const PciDevice& d)
+std::vector<uint8_t> PciConfig(const PciDevice& d)
 {
     std::vector<uint8_t> config(kPciConfigSize, 0);
     auto put16 = [&](unsigned reg, uint16_t v) {
@@ -146,14 +146,14 @@ std::vector<uint8_t> pciConfig(const PciDevice& d)
 
 // Little-endian access of width bytes through a byte accessor.
 template <class ByteAt>
-uint32_t gatherLe(unsigned width, ByteAt byteAt)
+uint32_t GatherLe(unsigned width, ByteAt byteAt)
 {
     uint32_t value = 0;
     for (unsigned i = width; i-- > 0;) value = value << 8 | byteAt(i);
     return value;
 }
 
-bool isSioPort(uint16_t port)
+bool IsSioPort(uint16_t port)
 {
     return port == kSioPorts[0] || port == kSioPorts[1];
 }
@@ -163,15 +163,15 @@ SRWLOCK modelLock = SRWLOCK_INIT;
 std::shared_ptr<const BoardProfile> currentProfile;
 
 // Where a fixed block's register i stands, as poke takes it.
-uint32_t fixedA(const FixedBlock& block, size_t i)
+uint32_t FixedA(const FixedBlock& block, size_t i)
 {
     const uint64_t at = block.first + i;
     const std::vector<uint32_t>& s = block.selectors;
-    if (block.space == "pci") return pciFunction(s[0], s[1], s[2]);
+    if (block.space == "pci") return PciFunction(s[0], s[1], s[2]);
     return s.empty() ? uint32_t(at) : s[0];
 }
 
-uint32_t fixedB(const FixedBlock& block, size_t i)
+uint32_t FixedB(const FixedBlock& block, size_t i)
 {
     return block.selectors.empty() ? 0 : uint32_t(block.first + i);
 }
@@ -189,7 +189,7 @@ void SetCurrentBoardProfile(std::shared_ptr<const BoardProfile> profile)
     currentProfile = std::move(profile);
 }
 
-void Model::reset(uint32_t seed)
+void Model::Reset(uint32_t seed)
 {
     io_.assign(0x10000, 0xFF);
     for (auto [port, value] : kIoPorts) io_[port] = value;
@@ -203,14 +203,14 @@ void Model::reset(uint32_t seed)
     for (size_t i = 0; i < kBiosTop.size(); ++i) mem_[kBiosTopAddress + i] = uint8_t(kBiosTop[i]);
 
     pci_.clear();
-    for (const PciDevice& d : kPciDevices) pci_[pciFunction(d.bus, d.dev, d.func)] = pciConfig(d);
-    writePci(pciFunction(0, 0x1F, 4), 0x20, 4, kSmbusIoBar);
+    for (const PciDevice& d : kPciDevices) pci_[PciFunction(d.bus, d.dev, d.func)] = PciConfig(d);
+    WritePci(PciFunction(0, 0x1F, 4), 0x20, 4, kSmbusIoBar);
 
     msr_.clear();
     for (auto [index, value] : kMsrs) msr_[index] = value;
 
     cpuid_.clear();
-    fillCpuid(cpuid_);
+    FillCpuid(cpuid_);
 
     sioGlobal_.fill(0);
     for (auto [index, value] : kSioGlobals) sioGlobal_[index] = value;
@@ -224,61 +224,61 @@ void Model::reset(uint32_t seed)
     ec_.resize(kEcBanks * 256);
     for (unsigned bank = 0; bank < kEcBanks; ++bank)
         for (unsigned index = 0; index < 256; ++index) ec_[bank * 256 + index] = uint8_t(index * 7 + bank * 13);
-    applyProfile();
+    ApplyProfile();
 
-    clock_.setTo(0);
-    board_.reset(seed);
-    board_.publish(&hwm_[0], &ec_[0]);
-    replay_.restart();
+    clock_.SetTo(0);
+    board_.Reset(seed);
+    board_.Publish(&hwm_[0], &ec_[0]);
+    replay_.Restart();
 }
 
 // The profile's fixed contents over the base ones, and the fans' initial duties.
-void Model::applyProfile()
+void Model::ApplyProfile()
 {
-    const BoardProfile& profile = board_.profile();
+    const BoardProfile& profile = board_.Profile();
     for (const FixedBlock& block : profile.registers) {
         const SpaceRow* row = FindSpace(block.space);
         for (size_t i = 0; i < block.values.size(); ++i) {
             if (!block.values[i]) continue;
             // Contents, not a host's write: nothing is held.
-            store({row->space, fixedA(block, i), fixedB(block, i)}, *block.values[i]);
+            Store({row->space, FixedA(block, i), FixedB(block, i)}, *block.values[i]);
         }
     }
     for (const Fan& fan : profile.fans)
         (fan.duty.space == LivingSpace::Hwm ? hwm_ : ec_)[fan.duty.index] = uint8_t(fan.initialDuty);
 }
 
-void Model::setProfile(std::shared_ptr<const BoardProfile> profile, uint32_t seed)
+void Model::SetProfile(std::shared_ptr<const BoardProfile> profile, uint32_t seed)
 {
     board_ = Board(std::move(profile));
-    reset(seed);
+    Reset(seed);
 }
 
-void Model::advance()
+void Model::Advance()
 {
-    const uint64_t ticks = board_.state().ticks;
-    const uint64_t nowMs = clock_.nowMs();
-    board_.advanceTo(nowMs, &hwm_[0], &ec_[0]);
-    if (board_.state().ticks != ticks) board_.publish(&hwm_[0], &ec_[0]);
+    const uint64_t ticks = board_.State().ticks;
+    const uint64_t nowMs = clock_.NowMs();
+    board_.AdvanceTo(nowMs, &hwm_[0], &ec_[0]);
+    if (board_.State().ticks != ticks) board_.Publish(&hwm_[0], &ec_[0]);
     // Applied over the board's own values, a replayed value needs no hold;
     // unlike a host's write it leaves nothing frozen behind, in this process
     // or in a state file.
-    auto set = [this](const RegisterKey& r, uint8_t value) { store(r, value); };
-    if (board_.state().ticks != ticks) {
-        replay_.reapply(SpaceId::Hwm, 0, set);
-        replay_.reapply(SpaceId::Ec, 0, set);
+    auto set = [this](const RegisterKey& r, uint8_t value) { Store(r, value); };
+    if (board_.State().ticks != ticks) {
+        replay_.Reapply(SpaceId::Hwm, 0, set);
+        replay_.Reapply(SpaceId::Ec, 0, set);
     }
-    replay_.apply(nowMs, set);
+    replay_.Apply(nowMs, set);
 }
 
-void Model::store(const RegisterKey& r, uint64_t value)
+void Model::Store(const RegisterKey& r, uint64_t value)
 {
     switch (r.space) {
     case SpaceId::Io:
         io_[uint16_t(r.a)] = uint8_t(value);
         break;
     case SpaceId::IndexIo:
-        indexed(uint16_t(r.a), uint8_t(r.b)) = uint8_t(value);
+        Indexed(uint16_t(r.a), uint8_t(r.b)) = uint8_t(value);
         break;
     case SpaceId::Mem:
         mem_[r.a] = uint8_t(value);
@@ -295,187 +295,187 @@ void Model::store(const RegisterKey& r, uint64_t value)
         cpuid_[r.a][r.b & 3] = uint32_t(value);
         break;
     case SpaceId::Sio:
-        sio(uint8_t(r.a), uint8_t(r.b)) = uint8_t(value);
+        Sio(uint8_t(r.a), uint8_t(r.b)) = uint8_t(value);
         break;
     case SpaceId::Hwm:
-        hwm_[hwmSlot(r.a, uint8_t(r.b))] = uint8_t(value);
+        hwm_[HwmSlot(r.a, uint8_t(r.b))] = uint8_t(value);
         break;
     case SpaceId::Ec:
-        ec_[ecSlot(uint8_t(r.a), uint8_t(r.b))] = uint8_t(value);
+        ec_[EcSlot(uint8_t(r.a), uint8_t(r.b))] = uint8_t(value);
         break;
     }
 }
 
-void Model::keepReplayed(const RegisterKey& r)
+void Model::KeepReplayed(const RegisterKey& r)
 {
     if (replay_.empty()) return;
-    if (std::optional<uint8_t> value = replay_.current(r)) store(r, *value);
+    if (std::optional<uint8_t> value = replay_.Current(r)) Store(r, *value);
 }
 
-void Model::setHwm(unsigned bank, uint8_t index, uint8_t value)
+void Model::SetHwm(unsigned bank, uint8_t index, uint8_t value)
 {
-    hwm_[hwmSlot(bank, index)] = value;
-    if (bank % kHwmBanks == 0) board_.hold(Bank0::Hwm, index);
-    keepReplayed({SpaceId::Hwm, bank, index});
+    hwm_[HwmSlot(bank, index)] = value;
+    if (bank % kHwmBanks == 0) board_.Hold(Bank0::Hwm, index);
+    KeepReplayed({SpaceId::Hwm, bank, index});
 }
 
-void Model::setEc(uint8_t bank, uint8_t index, uint8_t value)
+void Model::SetEc(uint8_t bank, uint8_t index, uint8_t value)
 {
-    ec_[ecSlot(bank, index)] = value;
-    if (bank == 0) board_.hold(Bank0::Ec, index);
-    keepReplayed({SpaceId::Ec, bank, index});
+    ec_[EcSlot(bank, index)] = value;
+    if (bank == 0) board_.Hold(Bank0::Ec, index);
+    KeepReplayed({SpaceId::Ec, bank, index});
 }
 
-void Model::setIndexed(uint16_t port, uint8_t index, uint8_t value)
+void Model::SetIndexed(uint16_t port, uint8_t index, uint8_t value)
 {
-    if (isSioPort(port)) return setSio(sioGlobal_[kSioDeviceSelect], index, value);
-    indexed(port, index) = value;
-    keepReplayed({SpaceId::IndexIo, port, index});
+    if (IsSioPort(port)) return SetSio(sioGlobal_[kSioDeviceSelect], index, value);
+    Indexed(port, index) = value;
+    KeepReplayed({SpaceId::IndexIo, port, index});
 }
 
-void Model::setSio(uint8_t device, uint8_t index, uint8_t value)
+void Model::SetSio(uint8_t device, uint8_t index, uint8_t value)
 {
-    sio(device, index) = value;
-    keepReplayed({SpaceId::Sio, device, index});
+    Sio(device, index) = value;
+    KeepReplayed({SpaceId::Sio, device, index});
 }
 
-void Model::setMem(uint32_t address, uint8_t value)
+void Model::SetMem(uint32_t address, uint8_t value)
 {
     mem_[address] = value;
-    keepReplayed({SpaceId::Mem, address, 0});
+    KeepReplayed({SpaceId::Mem, address, 0});
 }
 
-uint64_t Model::peek(VelmSimSpace space, uint32_t a, uint32_t b)
+uint64_t Model::Peek(VelmSimSpace space, uint32_t a, uint32_t b)
 {
     switch (space) {
     case VELMSIM_IO:
-        return io(uint16_t(a));
+        return Io(uint16_t(a));
     case VELMSIM_INDEX_IO:
-        return indexed(uint16_t(a), uint8_t(b));
+        return Indexed(uint16_t(a), uint8_t(b));
     case VELMSIM_MEM:
-        return mem(a);
+        return Mem(a);
     case VELMSIM_PCI:
-        return pci(a, b);
+        return Pci(a, b);
     case VELMSIM_MSR:
-        return msr(a);
+        return Msr(a);
     case VELMSIM_CPUID:
-        return cpuid(a, b);
+        return Cpuid(a, b);
     case VELMSIM_SIO:
-        return sio(uint8_t(a), uint8_t(b));
+        return Sio(uint8_t(a), uint8_t(b));
     case VELMSIM_HWM:
-        return hwm(a, uint8_t(b));
+        return Hwm(a, uint8_t(b));
     case VELMSIM_EC:
-        return ec(uint8_t(a), uint8_t(b));
+        return Ec(uint8_t(a), uint8_t(b));
     }
     return 0;
 }
 
-void Model::poke(VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value)
+void Model::Poke(VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value)
 {
     switch (space) {
     case VELMSIM_IO:
-        writeIo(uint16_t(a), 1, uint8_t(value));
+        WriteIo(uint16_t(a), 1, uint8_t(value));
         break;
     case VELMSIM_INDEX_IO:
-        setIndexed(uint16_t(a), uint8_t(b), uint8_t(value));
+        SetIndexed(uint16_t(a), uint8_t(b), uint8_t(value));
         break;
     case VELMSIM_MEM:
-        setMem(a, uint8_t(value));
+        SetMem(a, uint8_t(value));
         break;
     case VELMSIM_PCI:
-        setPci(a, b, uint8_t(value));
+        SetPci(a, b, uint8_t(value));
         break;
     case VELMSIM_MSR:
-        setMsr(a, value);
+        SetMsr(a, value);
         break;
     case VELMSIM_CPUID:
-        setCpuid(a, b, uint32_t(value));
+        SetCpuid(a, b, uint32_t(value));
         break;
     case VELMSIM_SIO:
-        setSio(uint8_t(a), uint8_t(b), uint8_t(value));
+        SetSio(uint8_t(a), uint8_t(b), uint8_t(value));
         break;
     case VELMSIM_HWM:
-        setHwm(a, uint8_t(b), uint8_t(value));
+        SetHwm(a, uint8_t(b), uint8_t(value));
         break;
     case VELMSIM_EC:
-        setEc(uint8_t(a), uint8_t(b), uint8_t(value));
+        SetEc(uint8_t(a), uint8_t(b), uint8_t(value));
         break;
     }
 }
 
-uint32_t Model::readIo(uint16_t port, unsigned width)
+uint32_t Model::ReadIo(uint16_t port, unsigned width)
 {
-    return gatherLe(width, [&](unsigned i) { return io_[uint16_t(port + i)]; });
+    return GatherLe(width, [&](unsigned i) { return io_[uint16_t(port + i)]; });
 }
 
-void Model::writeIo(uint16_t port, unsigned width, uint32_t value)
+void Model::WriteIo(uint16_t port, unsigned width, uint32_t value)
 {
     for (unsigned i = 0; i < width; ++i) {
         io_[uint16_t(port + i)] = uint8_t(value >> 8 * i);
-        keepReplayed({SpaceId::Io, uint16_t(port + i), 0});
+        KeepReplayed({SpaceId::Io, uint16_t(port + i), 0});
     }
 }
 
-uint8_t& Model::sio(uint8_t device, uint8_t index)
+uint8_t& Model::Sio(uint8_t device, uint8_t index)
 {
     return index < kSioFirstDeviceRegister ? sioGlobal_[index] : sioDevice_[device][index];
 }
 
-uint8_t& Model::indexed(uint16_t port, uint8_t index)
+uint8_t& Model::Indexed(uint16_t port, uint8_t index)
 {
-    if (isSioPort(port)) return sio(sioGlobal_[kSioDeviceSelect], index);
+    if (IsSioPort(port)) return Sio(sioGlobal_[kSioDeviceSelect], index);
     auto [file, added] = indexed_.try_emplace(port);
     if (added) file->second.fill(0xFF);
     return file->second[index];
 }
 
-uint8_t Model::mem(uint32_t address) const
+uint8_t Model::Mem(uint32_t address) const
 {
     auto written = mem_.find(address);
     if (written != mem_.end()) return written->second;
     return uint8_t(address ^ address >> 8 ^ address >> 16 ^ address >> 24);
 }
 
-uint32_t Model::readMem(uint32_t address, unsigned width) const
+uint32_t Model::ReadMem(uint32_t address, unsigned width) const
 {
-    return gatherLe(width, [&](unsigned i) { return mem(address + i); });
+    return GatherLe(width, [&](unsigned i) { return Mem(address + i); });
 }
 
-void Model::writeMem(uint32_t address, unsigned width, uint32_t value)
+void Model::WriteMem(uint32_t address, unsigned width, uint32_t value)
 {
-    for (unsigned i = 0; i < width; ++i) setMem(address + i, uint8_t(value >> 8 * i));
+    for (unsigned i = 0; i < width; ++i) SetMem(address + i, uint8_t(value >> 8 * i));
 }
 
-uint8_t Model::pci(uint32_t function, unsigned reg) const
+uint8_t Model::Pci(uint32_t function, unsigned reg) const
 {
     auto device = pci_.find(function);
     return device == pci_.end() || reg >= kPciConfigSize ? 0xFF : device->second[reg];
 }
 
-void Model::setPci(uint32_t function, unsigned reg, uint8_t value)
+void Model::SetPci(uint32_t function, unsigned reg, uint8_t value)
 {
     auto device = pci_.find(function);
     if (device != pci_.end() && reg < kPciConfigSize) device->second[reg] = value;
-    keepReplayed({SpaceId::Pci, function, reg});
+    KeepReplayed({SpaceId::Pci, function, reg});
 }
 
-uint32_t Model::readPci(uint32_t function, unsigned reg, unsigned width) const
+uint32_t Model::ReadPci(uint32_t function, unsigned reg, unsigned width) const
 {
-    return gatherLe(width, [&](unsigned i) { return pci(function, reg + i); });
+    return GatherLe(width, [&](unsigned i) { return Pci(function, reg + i); });
 }
 
-void Model::writePci(uint32_t function, unsigned reg, unsigned width, uint32_t value)
+void Model::WritePci(uint32_t function, unsigned reg, unsigned width, uint32_t value)
 {
-    for (unsigned i = 0; i < width; ++i) setPci(function, reg + i, uint8_t(value >> 8 * i));
+    for (unsigned i = 0; i < width; ++i) SetPci(function, reg + i, uint8_t(value >> 8 * i));
 }
 
-uint64_t Model::msr(uint32_t index) const
+uint64_t Model::Msr(uint32_t index) const
 {
     auto found = msr_.find(index);
     return found == msr_.end() ? 0 : found->second;
 }
 
-uint32_t Model::cpuid(uint32_t leaf, unsigned reg) const
+uint32_t Model::Cpuid(uint32_t leaf, unsigned reg) const
 {
     auto found = cpuid_.find(leaf);
     return found == cpuid_.end() ? 0 : found->second[reg & 3];
@@ -484,15 +484,15 @@ uint32_t Model::cpuid(uint32_t leaf, unsigned reg) const
 namespace {
 
 // VELMSIM_REPLAY: what went wrong with the recording, empty when nothing did.
-std::wstring startReplay(Model& model)
+std::wstring StartReplay(Model& model)
 {
-    ReplayLoad load = loadReplayFromEnvironment();
+    ReplayLoad load = LoadReplayFromEnvironment();
     model.replay(std::move(load.replay));
     return load.problem;
 }
 
 // VELMSIM_BOARD: the profile every model of the process takes, or what went wrong with it.
-std::wstring startBoard()
+std::wstring StartBoard()
 {
     BoardFileLoad load = LoadBoardFromEnvironment();
     if (load.profile) SetCurrentBoardProfile(std::move(load.profile));
@@ -500,11 +500,11 @@ std::wstring startBoard()
 }
 
 struct Simulation {
-    std::wstring boardProblem = startBoard();
+    std::wstring boardProblem = StartBoard();
     std::shared_ptr<const BoardProfile> startProfile = CurrentBoardProfile();
     Model model;
     SharedState state;
-    std::wstring replayProblem = startReplay(model);
+    std::wstring replayProblem = StartReplay(model);
 };
 
 Simulation& simulation()
@@ -520,32 +520,32 @@ LockedModel::LockedModel()
 {
     AcquireSRWLockExclusive(&modelLock);
     Simulation& s = simulation();
-    s.state.enter(s.model);
-    s.model.advance();
+    s.state.Enter(s.model);
+    s.model.Advance();
 }
 
 LockedModel::~LockedModel()
 {
     Simulation& s = simulation();
-    if (changed_ && !committed_) s.state.save(s.model);
-    s.state.leave();
+    if (changed_ && !committed_) s.state.Save(s.model);
+    s.state.Leave();
     ReleaseSRWLockExclusive(&modelLock);
 }
 
-bool LockedModel::usable() const
+bool LockedModel::Usable() const
 {
-    return simulation().state.usable();
+    return simulation().state.Usable();
 }
 
-bool LockedModel::durable() const
+bool LockedModel::Durable() const
 {
-    return simulation().state.durable();
+    return simulation().state.Durable();
 }
 
-bool LockedModel::commit()
+bool LockedModel::Commit()
 {
     committed_ = true;
-    return simulation().state.save(simulation().model);
+    return simulation().state.Save(simulation().model);
 }
 
 Model& LockedModel::operator*() const
@@ -553,22 +553,22 @@ Model& LockedModel::operator*() const
     return simulation().model;
 }
 
-const std::wstring& LockedModel::stateProblem() const
+const std::wstring& LockedModel::StateProblem() const
 {
-    return simulation().state.problem();
+    return simulation().state.Problem();
 }
 
-const std::shared_ptr<const BoardProfile>& LockedModel::startProfile() const
+const std::shared_ptr<const BoardProfile>& LockedModel::StartProfile() const
 {
     return simulation().startProfile;
 }
 
-std::wstring& LockedModel::boardProblem() const
+std::wstring& LockedModel::BoardProblem() const
 {
     return simulation().boardProblem;
 }
 
-const std::wstring& LockedModel::replayProblem() const
+const std::wstring& LockedModel::ReplayProblem() const
 {
     return simulation().replayProblem;
 }

@@ -37,81 +37,81 @@ void SetCurrentBoardProfile(std::shared_ptr<const BoardProfile> profile);
 
 class Model {
 public:
-    Model() : board_(CurrentBoardProfile()) { reset(kDefaultSeed); }
+    Model() : board_(CurrentBoardProfile()) { Reset(kDefaultSeed); }
     // Initial contents, board time 0; the clock keeps its mode.
-    void reset(uint32_t seed);
+    void Reset(uint32_t seed);
     // Another board: its initial contents, board time 0.
-    void setProfile(std::shared_ptr<const BoardProfile> profile, uint32_t seed);
+    void SetProfile(std::shared_ptr<const BoardProfile> profile, uint32_t seed);
 
-    BoardClock& clock() { return clock_; }
-    const BoardClock& clock() const { return clock_; }
+    BoardClock& Clock() { return clock_; }
+    const BoardClock& Clock() const { return clock_; }
     Board& board() { return board_; }
     const Board& board() const { return board_; }
     // Brings the living registers, and those a recording replays, up to the board clock.
-    void advance();
+    void Advance();
     void replay(Replay recording)
     {
         replay_ = std::move(recording);
-        replay_.restart();
+        replay_.Restart();
     }
-    Replay takeReplay() { return std::move(replay_); }
+    Replay TakeReplay() { return std::move(replay_); }
     // Whether a recording gives the register (as forEachRegister names it) its value.
-    bool replays(VelmSimSpace space, uint32_t a, uint32_t b) const { return replay_.holds({SpaceId(space), a, b}); }
+    bool Replays(VelmSimSpace space, uint32_t a, uint32_t b) const { return replay_.Holds({SpaceId(space), a, b}); }
 
-    uint8_t& io(uint16_t port) { return io_[port]; }
-    uint32_t readIo(uint16_t port, unsigned width);
-    void writeIo(uint16_t port, unsigned width, uint32_t value);
+    uint8_t& Io(uint16_t port) { return io_[port]; }
+    uint32_t ReadIo(uint16_t port, unsigned width);
+    void WriteIo(uint16_t port, unsigned width, uint32_t value);
 
     // Index/data pairs: 0x70 is CMOS, 0x2E and 0x4E reach the Super I/O
     // (its register 0x07 selects the device), any other port a file of 0xFF.
-    uint8_t& indexed(uint16_t port, uint8_t index);
-    void setIndexed(uint16_t port, uint8_t index, uint8_t value);
+    uint8_t& Indexed(uint16_t port, uint8_t index);
+    void SetIndexed(uint16_t port, uint8_t index, uint8_t value);
 
-    uint8_t mem(uint32_t address) const;
-    void setMem(uint32_t address, uint8_t value);
-    uint32_t readMem(uint32_t address, unsigned width) const;
-    void writeMem(uint32_t address, unsigned width, uint32_t value);
+    uint8_t Mem(uint32_t address) const;
+    void SetMem(uint32_t address, uint8_t value);
+    uint32_t ReadMem(uint32_t address, unsigned width) const;
+    void WriteMem(uint32_t address, unsigned width, uint32_t value);
 
-    // function: pciFunction(bus, dev, func); absent functions read all-ones
+    // function: PciFunction(bus, dev, func); absent functions read all-ones
     // and ignore writes.
-    uint8_t pci(uint32_t function, unsigned reg) const;
-    void setPci(uint32_t function, unsigned reg, uint8_t value);
-    uint32_t readPci(uint32_t function, unsigned reg, unsigned width) const;
-    void writePci(uint32_t function, unsigned reg, unsigned width, uint32_t value);
+    uint8_t Pci(uint32_t function, unsigned reg) const;
+    void SetPci(uint32_t function, unsigned reg, uint8_t value);
+    uint32_t ReadPci(uint32_t function, unsigned reg, unsigned width) const;
+    void WritePci(uint32_t function, unsigned reg, unsigned width, uint32_t value);
 
     // Unknown MSRs read 0 and become known when written.
-    uint64_t msr(uint32_t index) const;
-    void setMsr(uint32_t index, uint64_t value) { msr_[index] = value; }
+    uint64_t Msr(uint32_t index) const;
+    void SetMsr(uint32_t index, uint64_t value) { msr_[index] = value; }
 
-    uint32_t cpuid(uint32_t leaf, unsigned reg) const;
-    void setCpuid(uint32_t leaf, unsigned reg, uint32_t value) { cpuid_[leaf][reg & 3] = value; }
+    uint32_t Cpuid(uint32_t leaf, unsigned reg) const;
+    void SetCpuid(uint32_t leaf, unsigned reg, uint32_t value) { cpuid_[leaf][reg & 3] = value; }
 
     // Registers below kSioFirstDeviceRegister are the chip's global ones, shared by all devices.
-    uint8_t& sio(uint8_t device, uint8_t index);
-    void setSio(uint8_t device, uint8_t index, uint8_t value);
+    uint8_t& Sio(uint8_t device, uint8_t index);
+    void SetSio(uint8_t device, uint8_t index, uint8_t value);
     // Writes hold a modelled register at the written value.
-    uint8_t hwm(unsigned bank, uint8_t index) const { return hwm_[hwmSlot(bank, index)]; }
-    void setHwm(unsigned bank, uint8_t index, uint8_t value);
-    uint8_t ec(uint8_t bank, uint8_t index) const { return ec_[ecSlot(bank, index)]; }
-    void setEc(uint8_t bank, uint8_t index, uint8_t value);
+    uint8_t Hwm(unsigned bank, uint8_t index) const { return hwm_[HwmSlot(bank, index)]; }
+    void SetHwm(unsigned bank, uint8_t index, uint8_t value);
+    uint8_t Ec(uint8_t bank, uint8_t index) const { return ec_[EcSlot(bank, index)]; }
+    void SetEc(uint8_t bank, uint8_t index, uint8_t value);
 
     // Any register by space, as VelmSim_Peek and VelmSim_Poke take it;
     // arguments beyond a space's range wrap to it.
-    uint64_t peek(VelmSimSpace space, uint32_t a, uint32_t b);
-    void poke(VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value);
+    uint64_t Peek(VelmSimSpace space, uint32_t a, uint32_t b);
+    void Poke(VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value);
     // Calls visit(space, a, b, value) for every register the model stores.
     template <class Visit>
-    void forEachRegister(Visit visit) const;
+    void ForEachRegister(Visit visit) const;
 
 private:
     // Where a register lives in hwm_ and ec_; banks beyond the monitor's wrap.
-    static size_t hwmSlot(unsigned bank, uint8_t index) { return (bank % kHwmBanks) * 256 + index; }
-    static size_t ecSlot(uint8_t bank, uint8_t index) { return bank * 256u + index; }
+    static size_t HwmSlot(unsigned bank, uint8_t index) { return (bank % kHwmBanks) * 256 + index; }
+    static size_t EcSlot(uint8_t bank, uint8_t index) { return bank * 256u + index; }
     // Gives a register a value as it is, holding nothing and replaying nothing.
-    void store(const RegisterKey& r, uint64_t value);
+    void Store(const RegisterKey& r, uint64_t value);
     // After a write: a register the recording holds keeps the recorded value.
-    void keepReplayed(const RegisterKey& r);
-    void applyProfile();
+    void KeepReplayed(const RegisterKey& r);
+    void ApplyProfile();
 
     std::vector<uint8_t> io_;
     std::map<uint16_t, RegisterFile> indexed_;
@@ -129,7 +129,7 @@ private:
 };
 
 template <class Visit>
-void Model::forEachRegister(Visit visit) const
+void Model::ForEachRegister(Visit visit) const
 {
     for (uint32_t port = 0; port < io_.size(); ++port) visit(VELMSIM_IO, port, 0, io_[port]);
     for (const auto& [port, file] : indexed_)
@@ -159,22 +159,22 @@ public:
     Model& operator*() const;
     Model* operator->() const { return &**this; }
     // The board was written: saved to the state file on the way out.
-    void changed() { changed_ = true; }
+    void Changed() { changed_ = true; }
     // Whether the call can go on: false when the state file's lock was not
     // had in time (stateProblem says so).
-    bool usable() const;
+    bool Usable() const;
     // Whether a write now would last (see SharedState::durable).
-    bool durable() const;
+    bool Durable() const;
     // Saves a write now; false when it did not last (stateProblem says why).
-    bool commit();
+    bool Commit();
     // What went wrong with the state file, empty when nothing did.
-    const std::wstring& stateProblem() const;
+    const std::wstring& StateProblem() const;
     // What went wrong with the recording to replay, empty when nothing did.
-    const std::wstring& replayProblem() const;
+    const std::wstring& ReplayProblem() const;
     // The profile the process started with: VELMSIM_BOARD's or the default.
-    const std::shared_ptr<const BoardProfile>& startProfile() const;
+    const std::shared_ptr<const BoardProfile>& StartProfile() const;
     // What went wrong with the last board profile named, empty when nothing did.
-    std::wstring& boardProblem() const;
+    std::wstring& BoardProblem() const;
 
 private:
     bool changed_ = false;

@@ -14,14 +14,14 @@ namespace {
 
 constexpr unsigned kRecordingVersion = 1;
 
-std::wstring widened(std::string_view text)
+std::wstring Widened(std::string_view text)
 {
     return std::wstring(text.begin(), text.end());
 }
 
-[[noreturn]] void fail(const std::string& what)
+[[noreturn]] void Fail(const std::string& what)
 {
-    throw ReplayError{widened(what)};
+    throw ReplayError{Widened(what)};
 }
 
 // The JSON a recording line is made of.
@@ -33,7 +33,7 @@ struct Json {
     std::vector<std::string> names;  // of the members, by place
     std::vector<Json> members;
 
-    const Json* member(std::string_view name) const
+    const Json* Member(std::string_view name) const
     {
         for (size_t i = 0; i < names.size(); ++i)
             if (names[i] == name) return &members[i];
@@ -45,34 +45,34 @@ class JsonParser {
 public:
     explicit JsonParser(std::string_view text) : text_(text) {}
 
-    Json document()
+    Json Document()
     {
-        Json value = parseValue();
-        skipBlanks();
-        if (at_ != text_.size()) fail("text after the JSON object");
+        Json value = ParseValue();
+        SkipBlanks();
+        if (at_ != text_.size()) Fail("text after the JSON object");
         return value;
     }
 
 private:
-    void skipBlanks()
+    void SkipBlanks()
     {
         while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
     }
 
-    char peek()
+    char Peek()
     {
-        skipBlanks();
-        if (at_ == text_.size()) fail("the line ends inside the JSON");
+        SkipBlanks();
+        if (at_ == text_.size()) Fail("the line ends inside the JSON");
         return text_[at_];
     }
 
-    void expect(char c)
+    void Expect(char c)
     {
-        if (peek() != c) fail(std::string("expected '") + c + "' at column " + std::to_string(at_ + 1));
+        if (Peek() != c) Fail(std::string("expected '") + c + "' at column " + std::to_string(at_ + 1));
         ++at_;
     }
 
-    bool literal(std::string_view word)
+    bool Literal(std::string_view word)
     {
         if (text_.substr(at_, word.size()) != word) return false;
         at_ += word.size();
@@ -80,76 +80,76 @@ private:
     }
 
     // After an opening bracket: true when the closing one follows at once.
-    bool closesAt(char close)
+    bool ClosesAt(char close)
     {
-        if (peek() != close) return false;
+        if (Peek() != close) return false;
         ++at_;
         return true;
     }
 
     // After an element: true when a comma announces another.
-    bool another()
+    bool Another()
     {
-        if (peek() != ',') return false;
+        if (Peek() != ',') return false;
         ++at_;
         return true;
     }
 
-    Json parseValue(unsigned depth = 0)
+    Json ParseValue(unsigned depth = 0)
     {
-        const char c = peek();
+        const char c = Peek();
         Json value;
         if ((c == '{' || c == '[') && depth == kMaxRecordingDepth)
-            fail("JSON nested deeper than " + std::to_string(kMaxRecordingDepth) + " at column " +
+            Fail("JSON nested deeper than " + std::to_string(kMaxRecordingDepth) + " at column " +
                  std::to_string(at_ + 1));
         if (c == '{') {
             value.kind = Json::Object;
             ++at_;
-            if (closesAt('}')) return value;
+            if (ClosesAt('}')) return value;
             std::set<std::string> keys;
             do {
-                std::string key = parseString();
-                if (!keys.insert(key).second) fail("the key \"" + key + "\" appears twice");
-                expect(':');
+                std::string key = ParseString();
+                if (!keys.insert(key).second) Fail("the key \"" + key + "\" appears twice");
+                Expect(':');
                 value.names.push_back(std::move(key));
-                value.members.push_back(parseValue(depth + 1));
-            } while (another());
-            expect('}');
+                value.members.push_back(ParseValue(depth + 1));
+            } while (Another());
+            Expect('}');
         } else if (c == '[') {
             value.kind = Json::Array;
             ++at_;
-            if (closesAt(']')) return value;
+            if (ClosesAt(']')) return value;
             do {
-                value.items.push_back(parseValue(depth + 1));
-            } while (another());
-            expect(']');
+                value.items.push_back(ParseValue(depth + 1));
+            } while (Another());
+            Expect(']');
         } else if (c == '"') {
             value.kind = Json::String;
-            value.text = parseString();
-        } else if (literal("true") || literal("false")) {
+            value.text = ParseString();
+        } else if (Literal("true") || Literal("false")) {
             value.kind = Json::Bool;
-        } else if (!literal("null")) {
+        } else if (!Literal("null")) {
             value.kind = Json::Number;
-            value.number = parseNumber();
+            value.number = ParseNumber();
         }
         return value;
     }
 
-    std::string parseString()
+    std::string ParseString()
     {
-        expect('"');
+        Expect('"');
         std::string text;
         while (at_ < text_.size() && text_[at_] != '"') {
             if (text_[at_] == '\\') ++at_;  // names and numbers only: an escape stands for the character after it
             if (at_ < text_.size()) text += text_[at_++];
         }
-        expect('"');
+        Expect('"');
         return text;
     }
 
     // JSON's numbers: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, and
     // only below 2^53, where a double no longer holds every whole number.
-    double parseNumber()
+    double ParseNumber()
     {
         const size_t start = at_;
         auto digits = [&] {
@@ -158,7 +158,7 @@ private:
             return at_ - first;
         };
         auto unexpected = [&] {
-            fail(at_ < text_.size()
+            Fail(at_ < text_.size()
                      ? "unexpected '" + std::string(1, text_[at_]) + "' at column " + std::to_string(at_ + 1)
                      : std::string("the line ends inside a number"));
         };
@@ -179,7 +179,7 @@ private:
         double number = 0;
         const std::from_chars_result read = std::from_chars(text_.data() + start, text_.data() + at_, number);
         if (read.ec != std::errc() || !std::isfinite(number) || std::fabs(number) >= kMaxRecordingNumber)
-            fail("the number " + std::string(text_.substr(start, at_ - start)) + " at column " +
+            Fail("the number " + std::string(text_.substr(start, at_ - start)) + " at column " +
                  std::to_string(start + 1) + " is not below 2^53");
         return number;
     }
@@ -188,44 +188,44 @@ private:
     size_t at_ = 0;
 };
 
-const Json& required(const Json& object, std::string_view name, Json::Kind kind)
+const Json& Required(const Json& object, std::string_view name, Json::Kind kind)
 {
-    const Json* value = object.member(name);
-    if (!value || value->kind != kind) fail("\"" + std::string(name) + "\" is missing or of the wrong type");
+    const Json* value = object.Member(name);
+    if (!value || value->kind != kind) Fail("\"" + std::string(name) + "\" is missing or of the wrong type");
     return *value;
 }
 
-uint64_t wholeNumber(const Json& value, std::string_view name, uint64_t max)
+uint64_t WholeNumber(const Json& value, std::string_view name, uint64_t max)
 {
     if (value.kind != Json::Number || value.number < 0 || value.number > double(max) ||
         value.number != std::floor(value.number))
-        fail("\"" + std::string(name) + "\" must be a whole number from 0 to " + std::to_string(max));
+        Fail("\"" + std::string(name) + "\" must be a whole number from 0 to " + std::to_string(max));
     return uint64_t(value.number);
 }
 
 // The spaces a recording can hold: those of byte registers.
-const SpaceRow& spaceOf(const std::string& device)
+const SpaceRow& SpaceOf(const std::string& device)
 {
     const SpaceRow* row = FindSpace(device);
     if (row && row->size != 0) return *row;
-    fail("unknown device \"" + device + "\"");
+    Fail("unknown device \"" + device + "\"");
 }
 
 // The a of the control interface: the selector, or the PCI function.
-uint32_t selectorOf(const SpaceRow& row, const Json& selectors)
+uint32_t SelectorOf(const SpaceRow& row, const Json& selectors)
 {
     if (selectors.members.size() != row.selectors.size())
-        fail("\"selectors\" of " + std::string(row.name) + " must be " + std::to_string(row.selectors.size()) +
+        Fail("\"selectors\" of " + std::string(row.name) + " must be " + std::to_string(row.selectors.size()) +
              " number(s)");
     std::vector<uint32_t> values;
     for (const Selector& selector : row.selectors)
         values.push_back(
-            uint32_t(wholeNumber(required(selectors, selector.name, Json::Number), selector.name, selector.max)));
-    if (row.space == SpaceId::Pci) return pciFunction(values[0], values[1], values[2]);
+            uint32_t(WholeNumber(Required(selectors, selector.name, Json::Number), selector.name, selector.max)));
+    if (row.space == SpaceId::Pci) return PciFunction(values[0], values[1], values[2]);
     return values.empty() ? 0 : values[0];
 }
 
-RegisterKey keyOf(const SpaceRow& row, uint32_t selector, uint64_t address)
+RegisterKey KeyOf(const SpaceRow& row, uint32_t selector, uint64_t address)
 {
     if (row.selectors.empty()) return {row.space, uint32_t(address), 0};
     return {row.space, selector, uint32_t(address)};
@@ -233,7 +233,7 @@ RegisterKey keyOf(const SpaceRow& row, uint32_t selector, uint64_t address)
 
 }  // namespace
 
-Replay Replay::parse(std::string_view text)
+Replay Replay::Parse(std::string_view text)
 try {
     // Built with a track per register in the order first met; then the
     // tracks are sorted by register and the samples by time.
@@ -249,27 +249,27 @@ try {
         ++number;
         if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
         try {
-            const Json sample = JsonParser(line).document();
-            if (sample.kind != Json::Object) fail("a line must be one JSON object");
-            const uint64_t version = wholeNumber(required(sample, "recording", Json::Number), "recording", ~0u);
+            const Json sample = JsonParser(line).Document();
+            if (sample.kind != Json::Object) Fail("a line must be one JSON object");
+            const uint64_t version = WholeNumber(Required(sample, "recording", Json::Number), "recording", ~0u);
             if (version != kRecordingVersion)
-                fail("recording version " + std::to_string(version) + " is not known (1 is)");
-            const uint64_t time = wholeNumber(required(sample, "time", Json::Number), "time", 1ull << 53);
-            const SpaceRow& row = spaceOf(required(sample, "device", Json::String).text);
-            const uint32_t selector = selectorOf(row, required(sample, "selectors", Json::Object));
-            const uint64_t firstIndex = wholeNumber(required(sample, "first", Json::Number), "first", row.size - 1);
-            const Json& values = required(sample, "values", Json::Array);
+                Fail("recording version " + std::to_string(version) + " is not known (1 is)");
+            const uint64_t time = WholeNumber(Required(sample, "time", Json::Number), "time", 1ull << 53);
+            const SpaceRow& row = SpaceOf(Required(sample, "device", Json::String).text);
+            const uint32_t selector = SelectorOf(row, Required(sample, "selectors", Json::Object));
+            const uint64_t firstIndex = WholeNumber(Required(sample, "first", Json::Number), "first", row.size - 1);
+            const Json& values = Required(sample, "values", Json::Array);
             if (firstIndex + values.items.size() > row.size)
-                fail("\"values\" go past the last register of " + std::string(row.name));
+                Fail("\"values\" go past the last register of " + std::string(row.name));
             for (size_t i = 0; i < values.items.size(); ++i) {
                 if (values.items[i].kind == Json::Null) continue;
-                const uint8_t value = uint8_t(wholeNumber(values.items[i], "values", 0xFF));
-                auto [at, added] = trackOf.try_emplace(keyOf(row, selector, firstIndex + i), uint32_t(first.size()));
+                const uint8_t value = uint8_t(WholeNumber(values.items[i], "values", 0xFF));
+                auto [at, added] = trackOf.try_emplace(KeyOf(row, selector, firstIndex + i), uint32_t(first.size()));
                 if (added) {
                     first.push_back(value);
                     lastMs.push_back(time);
                 } else if (lastMs[at->second] > time) {
-                    fail("the samples must follow each other in time");
+                    Fail("the samples must follow each other in time");
                 }
                 lastMs[at->second] = time;
                 events.push_back({time, at->second, value});
@@ -278,7 +278,7 @@ try {
             throw ReplayError{L"line " + std::to_wstring(number) + L": " + error.message};
         }
     }
-    if (trackOf.empty()) fail("the recording holds no register value");
+    if (trackOf.empty()) Fail("the recording holds no register value");
     Replay replay;
     std::vector<uint32_t> placeOf(first.size());
     for (const auto& [key, track] : trackOf) {
@@ -296,17 +296,17 @@ try {
     throw ReplayError{L"the recording is too large for this process's memory"};
 }
 
-std::optional<size_t> Replay::track(const RegisterKey& key) const
+std::optional<size_t> Replay::Track(const RegisterKey& key) const
 {
     auto found = std::lower_bound(keys_.begin(), keys_.end(), key);
     if (found == keys_.end() || *found != key) return std::nullopt;
     return size_t(found - keys_.begin());
 }
 
-std::optional<uint8_t> Replay::current(const RegisterKey& key) const
+std::optional<uint8_t> Replay::Current(const RegisterKey& key) const
 {
     if (!applied_) return std::nullopt;
-    std::optional<size_t> t = track(key);
+    std::optional<size_t> t = Track(key);
     return t ? std::optional<uint8_t>(current_[*t]) : std::nullopt;
 }
 

@@ -40,28 +40,28 @@ public:
     // Nothing replayed.
     Replay() = default;
     // Parses the text of a recording; throws ReplayError when it cannot be read.
-    static Replay parse(std::string_view text);
+    static Replay Parse(std::string_view text);
 
     bool empty() const { return keys_.empty(); }
-    size_t registers() const { return keys_.size(); }
-    bool holds(const RegisterKey& key) const { return track(key).has_value(); }
+    size_t Registers() const { return keys_.size(); }
+    bool Holds(const RegisterKey& key) const { return Track(key).has_value(); }
 
     // Calls set(key, value) for the recorded registers whose value at board
     // time ms differs from the one last given: every one the first time,
-    // after restart() and when board time went back; otherwise only what
+    // after Restart() and when board time went back; otherwise only what
     // the samples since change, so a large recording costs a call little.
     template <class Set>
-    void apply(uint64_t ms, Set set);
+    void Apply(uint64_t ms, Set set);
     // The registers were given other values (a reset, a board taken in from
     // the state file): the next apply gives every one its value again.
-    void restart() { applied_ = false; }
+    void Restart() { applied_ = false; }
     // Calls set(key, value) again for the recorded registers of one file (a
     // bank, a device) that something else overwrote since.
     template <class Set>
-    void reapply(SpaceId space, uint32_t a, Set set) const;
+    void Reapply(SpaceId space, uint32_t a, Set set) const;
     // The value the register is held at, when the recording holds it and
     // has been applied.
-    std::optional<uint8_t> current(const RegisterKey& key) const;
+    std::optional<uint8_t> Current(const RegisterKey& key) const;
 
 private:
     struct Event {
@@ -69,7 +69,7 @@ private:
         uint32_t track;
         uint8_t value;
     };
-    std::optional<size_t> track(const RegisterKey& key) const;
+    std::optional<size_t> Track(const RegisterKey& key) const;
 
     std::vector<RegisterKey> keys_;  // sorted; a register's track is its place
     std::vector<uint8_t> first_;     // by track: its first sample's value
@@ -81,7 +81,7 @@ private:
 };
 
 template <class Set>
-void Replay::apply(uint64_t ms, Set set)
+void Replay::Apply(uint64_t ms, Set set)
 {
     const bool whole = !applied_ || ms < appliedMs_;
     if (whole) {
@@ -101,7 +101,7 @@ void Replay::apply(uint64_t ms, Set set)
 }
 
 template <class Set>
-void Replay::reapply(SpaceId space, uint32_t a, Set set) const
+void Replay::Reapply(SpaceId space, uint32_t a, Set set) const
 {
     if (!applied_) return;
     auto t = std::lower_bound(keys_.begin(), keys_.end(), RegisterKey{space, a, 0});
@@ -118,6 +118,6 @@ struct ReplayLoad {
     Replay replay;
     std::wstring problem;
 };
-ReplayLoad loadReplayFromEnvironment();
+ReplayLoad LoadReplayFromEnvironment();
 
 }  // namespace velmsim

@@ -4,7 +4,7 @@
 
 namespace velmsim {
 
-ReplayLoad loadReplayFromEnvironment()
+ReplayLoad LoadReplayFromEnvironment()
 {
     constexpr wchar_t kReplayVariable[] = L"VELMSIM_REPLAY";
     const std::wstring path = Variable(kReplayVariable);
@@ -26,7 +26,7 @@ ReplayLoad loadReplayFromEnvironment()
         return {{}, where + L"the file cannot be read " + LastError()};
     }
     try {
-        return {Replay::parse(text), {}};
+        return {Replay::Parse(text), {}};
     } catch (const ReplayError& error) {
         return {{}, where + error.message};
     }

@@ -18,7 +18,7 @@ constexpr unsigned kHwmBanks = 16;
 constexpr unsigned kEcBanks = 256;
 constexpr unsigned kPciConfigSize = 0x1000;
 
-constexpr uint32_t pciFunction(unsigned bus, unsigned dev, unsigned func)
+constexpr uint32_t PciFunction(unsigned bus, unsigned dev, unsigned func)
 {
     return bus << 8 | dev << 3 | func;
 }

@@ -15,19 +15,19 @@ constexpr unsigned kDefaultLockWaitMs = 5000;
 constexpr unsigned kParkLimitMs = 60000;
 
 // Milliseconds since 1601, UTC.
-uint64_t wallClockMs()
+uint64_t WallClockMs()
 {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     return (uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000;
 }
 
-std::wstring widened(std::string_view text)
+std::wstring Widened(std::string_view text)
 {
     return std::wstring(text.begin(), text.end());
 }
 
-unsigned lockWaitMs()
+unsigned LockWaitMs()
 {
     const std::wstring text = Variable(L"VELMSIM_STATE_LOCK_MS");
     wchar_t* end = nullptr;
@@ -35,35 +35,35 @@ unsigned lockWaitMs()
     return end && *end ? kDefaultLockWaitMs : unsigned(std::min<unsigned long>(ms, 600000));
 }
 
-StateBoard stateBoardOf(const Board& board)
+StateBoard StateBoardOf(const Board& board)
 {
-    return {board.profile().name, board.profileHash(), board.profile().fans.size(),
-            board.profile().temperatures.size()};
+    return {board.Profile().name, board.ProfileHash(), board.Profile().fans.size(),
+            board.Profile().temperatures.size()};
 }
 
-BoardFile fileOf(const Model& model, uint64_t generation)
+BoardFile FileOf(const Model& model, uint64_t generation)
 {
     BoardFile file;
-    file.profile = stateBoardOf(model.board());
+    file.profile = StateBoardOf(model.board());
     file.generation = generation;
-    file.clockMs = model.clock().nowMs();
-    file.savedAtMs = wallClockMs();
-    file.board = model.board().state();
+    file.clockMs = model.Clock().NowMs();
+    file.savedAtMs = WallClockMs();
+    file.board = model.board().State();
     Model initial;
-    model.forEachRegister([&](VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value) {
+    model.ForEachRegister([&](VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value) {
         // What a recording gives a register is no state of the board's.
-        if (value != initial.peek(space, a, b) && !model.replays(space, a, b))
+        if (value != initial.Peek(space, a, b) && !model.Replays(space, a, b))
             file.registers.push_back({SpaceId(space), a, b, value});
     });
     return file;
 }
 
-Model modelOf(const BoardFile& file)
+Model ModelOf(const BoardFile& file)
 {
     Model model;
-    for (const SavedRegister& r : file.registers) model.poke(VelmSimSpace(r.space), r.a, r.b, r.value);
+    for (const SavedRegister& r : file.registers) model.Poke(VelmSimSpace(r.space), r.a, r.b, r.value);
     // The registers were poked, which holds them; the file says which are.
-    model.board().restore(file.board);
+    model.board().Restore(file.board);
     return model;
 }
 
@@ -71,25 +71,25 @@ bool writeFile(const std::wstring& path, const std::string& text)
 {
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD done = 0;
-    return file.valid() && WriteFile(file.get(), text.data(), DWORD(text.size()), &done, nullptr) &&
-           done == text.size() && FlushFileBuffers(file.get());
+    return file.Valid() && WriteFile(file.Get(), text.data(), DWORD(text.size()), &done, nullptr) &&
+           done == text.size() && FlushFileBuffers(file.Get());
 }
 
 }  // namespace
 
 SharedState::SharedState()
     : path_(Variable(kVariable)), lockPath_(path_ + L".lock"), parkPath_(Variable(L"VELMSIM_STATE_PARK")),
-      lockWaitMs_(lockWaitMs())
+      lockWaitMs_(LockWaitMs())
 {
 }
 
-void SharedState::give(std::wstring problem)
+void SharedState::Give(std::wstring problem)
 {
     problem_ = std::move(problem);
     broken_ = true;
 }
 
-void SharedState::enter(Model& model)
+void SharedState::Enter(Model& model)
 {
     if (path_.empty() || broken_) return;
     if (lock_ == INVALID_HANDLE_VALUE) {
@@ -97,14 +97,14 @@ void SharedState::enter(Model& model)
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (lock_ == INVALID_HANDLE_VALUE)
-            return give(L"VELMSIM_STATE: cannot open the lock file " + lockPath_ + L" " + LastError());
+            return Give(L"VELMSIM_STATE: cannot open the lock file " + lockPath_ + L" " + LastError());
     }
-    if (lock()) load(model);
+    if (Lock()) Load(model);
 }
 
 // A process that stopped holding the lock must not stop every other: the
 // wait is bounded, and then the call fails.
-bool SharedState::lock()
+bool SharedState::Lock()
 {
     const ULONGLONG deadline = GetTickCount64() + lockWaitMs_;
     for (;;) {
@@ -124,7 +124,7 @@ bool SharedState::lock()
     }
 }
 
-void SharedState::leave()
+void SharedState::Leave()
 {
     if (!locked_) return;
     OVERLAPPED whole = {};
@@ -132,7 +132,7 @@ void SharedState::leave()
     locked_ = false;
 }
 
-void SharedState::load(Model& model)
+void SharedState::Load(Model& model)
 {
     const std::wstring ownBoard = L"; the file is left as it is and this process keeps a board of its own, whose "
                                   L"writes fail";
@@ -141,19 +141,19 @@ void SharedState::load(Model& model)
     case FileRead::Missing:
         if (unsaved_) {  // what a failed save left behind goes: back to the initial board
             Model initial;
-            initial.replay(model.takeReplay());
-            initial.clock() = model.clock();
+            initial.replay(model.TakeReplay());
+            initial.Clock() = model.Clock();
             model = std::move(initial);
             unsaved_ = false;
         }
         return;
     case FileRead::TooLarge:
-        return give(L"VELMSIM_STATE: " + path_ + L": larger than a state file may be (" +
+        return Give(L"VELMSIM_STATE: " + path_ + L": larger than a state file may be (" +
                     std::to_wstring(kMaxStateFileBytes >> 20) + L" MiB)" + ownBoard);
     case FileRead::NoMemory:
-        return give(L"VELMSIM_STATE: " + path_ + L": too large for this process's memory" + ownBoard);
+        return Give(L"VELMSIM_STATE: " + path_ + L": too large for this process's memory" + ownBoard);
     case FileRead::Failed:
-        return give(L"VELMSIM_STATE: cannot read " + path_ + L" " + LastError() + ownBoard);
+        return Give(L"VELMSIM_STATE: cannot read " + path_ + L" " + LastError() + ownBoard);
     case FileRead::Done:
         break;
     }
@@ -161,36 +161,36 @@ void SharedState::load(Model& model)
     StateRead read;
     Model loaded;
     try {
-        read = ReadStateText(text, stateBoardOf(model.board()));
-        if (read.problem.empty()) loaded = modelOf(read.file);
+        read = ReadStateText(text, StateBoardOf(model.board()));
+        if (read.problem.empty()) loaded = ModelOf(read.file);
     } catch (const std::bad_alloc&) {
         read.problem = "too large for this process's memory";
     }
-    if (!read.problem.empty()) return give(L"VELMSIM_STATE: " + path_ + L": " + widened(read.problem) + ownBoard);
+    if (!read.problem.empty()) return Give(L"VELMSIM_STATE: " + path_ + L": " + Widened(read.problem) + ownBoard);
     // The clock's mode and the recording replayed are this process's. The
     // board lived on since it was saved; and board time never runs back.
     const uint64_t clockMs = read.file.clockMs, savedAtMs = read.file.savedAtMs;
     generation_ = read.file.generation;
-    loaded.replay(model.takeReplay());
-    const uint64_t sinceSaved = std::max(wallClockMs(), savedAtMs) - savedAtMs;
-    loaded.clock() = model.clock();
-    if (clockMs + sinceSaved > model.clock().nowMs()) loaded.clock().setTo(clockMs + sinceSaved);
+    loaded.replay(model.TakeReplay());
+    const uint64_t sinceSaved = std::max(WallClockMs(), savedAtMs) - savedAtMs;
+    loaded.Clock() = model.Clock();
+    if (clockMs + sinceSaved > model.Clock().NowMs()) loaded.Clock().SetTo(clockMs + sinceSaved);
     model = std::move(loaded);
     unsaved_ = false;
 }
 
-bool SharedState::save(const Model& model)
+bool SharedState::Save(const Model& model)
 {
     if (path_.empty()) return true;
-    if (!durable()) return false;
-    const StateText text = WriteStateText(fileOf(model, generation_ + 1));
+    if (!Durable()) return false;
+    const StateText text = WriteStateText(FileOf(model, generation_ + 1));
     if (!text.problem.empty()) {
-        problem_ = L"VELMSIM_STATE: " + path_ + L": " + widened(text.problem) + L"; not saved, the write is undone";
+        problem_ = L"VELMSIM_STATE: " + path_ + L": " + Widened(text.problem) + L"; not saved, the write is undone";
         unsaved_ = true;
         return false;
     }
-    park();
-    if (!write(text.text)) {
+    Park();
+    if (!Write(text.text)) {
         problem_ = L"VELMSIM_STATE: cannot save " + path_ + L" " + LastError() + L"; the write is undone";
         unsaved_ = true;
         return false;
@@ -199,7 +199,7 @@ bool SharedState::save(const Model& model)
     return true;
 }
 
-bool SharedState::write(const std::string& text)
+bool SharedState::Write(const std::string& text)
 {
     const std::wstring temporary = path_ + L".tmp";
     if (writeFile(temporary, text) &&
@@ -211,7 +211,7 @@ bool SharedState::write(const std::string& text)
     return false;
 }
 
-void SharedState::park() const
+void SharedState::Park() const
 {
     if (parkPath_.empty()) return;
     Handle(CreateFileW(parkPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

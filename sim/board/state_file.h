@@ -31,26 +31,26 @@ public:
 
     // Takes the file's lock and brings the model up to what the file holds,
     // if another process saved since (the first time: at activation).
-    void enter(Model& model);
+    void Enter(Model& model);
     // Whether the call can go on: false when the lock was not had in time.
-    bool usable() const { return path_.empty() || broken_ || locked_; }
+    bool Usable() const { return path_.empty() || broken_ || locked_; }
     // Whether a write now would last: no state file, or one this process
     // holds the lock of and could read.
-    bool durable() const { return path_.empty() || (locked_ && !broken_); }
+    bool Durable() const { return path_.empty() || (locked_ && !broken_); }
     // Saves the model; false, with the problem said, when that failed (the
     // model is then taken in again from the file at the next enter).
-    bool save(const Model& model);
+    bool Save(const Model& model);
     // Releases the lock.
-    void leave();
+    void Leave();
     // What went wrong with the file, empty when nothing did.
-    const std::wstring& problem() const { return problem_; }
+    const std::wstring& Problem() const { return problem_; }
 
 private:
-    void give(std::wstring problem);
-    bool lock();
-    void load(Model& model);
-    bool write(const std::string& text);
-    void park() const;
+    void Give(std::wstring problem);
+    bool Lock();
+    void Load(Model& model);
+    bool Write(const std::string& text);
+    void Park() const;
 
     std::wstring path_;
     std::wstring lockPath_;

@@ -28,7 +28,7 @@ struct Wrong {
 
 using Words = std::vector<std::string_view>;
 
-Words wordsOf(std::string_view line)
+Words WordsOf(std::string_view line)
 {
     Words words;
     size_t start = 0;
@@ -41,7 +41,7 @@ Words wordsOf(std::string_view line)
 }
 
 // A word as a message can show it: quoted, cut short, odd bytes as \xNN.
-std::string shown(std::string_view word)
+std::string Shown(std::string_view word)
 {
     std::string text = "\"";
     for (unsigned char c : word.substr(0, 40)) {
@@ -52,17 +52,17 @@ std::string shown(std::string_view word)
     return text + (word.size() > 40 ? "...\"" : "\"");
 }
 
-bool isDigit(char c)
+bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
 // Decimal digits without a leading zero (the format is decimal, never octal).
-uint64_t decimal(std::string_view word, uint64_t max, const std::string& what)
+uint64_t Decimal(std::string_view word, uint64_t max, const std::string& what)
 {
     if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos)
-        wrong(what + " must be a decimal whole number, not " + shown(word));
-    if (word.size() > 1 && word[0] == '0') wrong(what + " " + shown(word) + " has a leading zero");
+        wrong(what + " must be a decimal whole number, not " + Shown(word));
+    if (word.size() > 1 && word[0] == '0') wrong(what + " " + Shown(word) + " has a leading zero");
     uint64_t value = 0;
     for (char c : word) {
         if (value > (max - unsigned(c - '0')) / 10 || value * 10 + unsigned(c - '0') > max)
@@ -73,12 +73,12 @@ uint64_t decimal(std::string_view word, uint64_t max, const std::string& what)
 }
 
 // 0x and one to sixteen hex digits.
-uint64_t hex(std::string_view word, uint64_t max, const std::string& what)
+uint64_t Hex(std::string_view word, uint64_t max, const std::string& what)
 {
     const std::string_view digits = word.substr(std::min<size_t>(2, word.size()));
     if (word.substr(0, 2) != "0x" || digits.empty() || digits.size() > 16 ||
         digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
-        wrong(what + " must be 0x and hex digits, not " + shown(word));
+        wrong(what + " must be 0x and hex digits, not " + Shown(word));
     uint64_t value = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
     if (value > max)
@@ -90,7 +90,7 @@ uint64_t hex(std::string_view word, uint64_t max, const std::string& what)
     return value;
 }
 
-std::string realText(double value)
+std::string RealText(double value)
 {
     char text[64];
     const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
@@ -98,12 +98,12 @@ std::string realText(double value)
 }
 
 // -?digits(.digits)?([eE][+-]?digits)?: no inf, nan or hex; finite and in range.
-double real(std::string_view word, double min, double max, const std::string& what)
+double Real(std::string_view word, double min, double max, const std::string& what)
 {
     size_t at = word.substr(0, 1) == "-";
     auto digits = [&] {
         const size_t first = at;
-        while (at < word.size() && isDigit(word[at])) ++at;
+        while (at < word.size() && IsDigit(word[at])) ++at;
         return at > first;
     };
     bool wellFormed = digits();
@@ -116,13 +116,13 @@ double real(std::string_view word, double min, double max, const std::string& wh
     double value = 0;
     if (!wellFormed || at != word.size() ||
         std::from_chars(word.data(), word.data() + word.size(), value).ec != std::errc() || !std::isfinite(value))
-        wrong(what + " must be a finite decimal, not " + shown(word));
+        wrong(what + " must be a finite decimal, not " + Shown(word));
     if (!(value >= min && value <= max))
-        wrong(what + " " + std::string(word) + " is outside " + realText(min) + " to " + realText(max));
+        wrong(what + " " + std::string(word) + " is outside " + RealText(min) + " to " + RealText(max));
     return value;
 }
 
-void expectWords(const Words& w, size_t count, const char* form)
+void ExpectWords(const Words& w, size_t count, const char* form)
 {
     if (w.size() != count) wrong(std::string("a line of ") + std::string(w[0]) + " is \"" + form + "\"");
 }
@@ -131,19 +131,19 @@ void expectWords(const Words& w, size_t count, const char* form)
 class Lines {
 public:
     template <class... Args>
-    void line(const char* format, Args... args)
+    void Line(const char* format, Args... args)
     {
         char piece[160];
         std::snprintf(piece, sizeof piece, format, args...);
         text_ += piece;
         text_ += '\n';
     }
-    void add(std::string_view line)
+    void Add(std::string_view line)
     {
         text_ += line;
         text_ += '\n';
     }
-    std::string take() { return std::move(text_); }
+    std::string Take() { return std::move(text_); }
 
 private:
     std::string text_;
@@ -157,14 +157,14 @@ struct Reading {
 };
 
 // One board row per line: fan ROW RPM, temperature ROW CELSIUS.
-void readBoardRow(const Words& w, std::vector<double>& values, std::vector<bool>& seen, double min, double max)
+void ReadBoardRow(const Words& w, std::vector<double>& values, std::vector<bool>& seen, double min, double max)
 {
     const std::string key(w[0]);
-    expectWords(w, 3, (key + " ROW VALUE").c_str());
-    const uint64_t row = decimal(w[1], values.size() - 1, key + " row");
+    ExpectWords(w, 3, (key + " ROW VALUE").c_str());
+    const uint64_t row = Decimal(w[1], values.size() - 1, key + " row");
     if (seen[row]) wrong(key + " row " + std::to_string(row) + " appears twice");
     seen[row] = true;
-    values[row] = real(w[2], min, max, key + " " + std::to_string(row));
+    values[row] = Real(w[2], min, max, key + " " + std::to_string(row));
 }
 
 struct RegisterLimits {
@@ -177,7 +177,7 @@ constexpr RegisterLimits kRegisterLimits[] = {
     {SpaceId::Io, 0xFFFF, 0, 0xFF},
     {SpaceId::IndexIo, 0xFFFF, 0xFF, 0xFF},
     {SpaceId::Mem, 0xFFFFFFFF, 0, 0xFF},
-    {SpaceId::Pci, pciFunction(0xFF, 31, 7), kPciConfigSize - 1, 0xFF},
+    {SpaceId::Pci, PciFunction(0xFF, 31, 7), kPciConfigSize - 1, 0xFF},
     {SpaceId::Msr, 0xFFFFFFFF, 0, UINT64_MAX},
     {SpaceId::Cpuid, 0xFFFFFFFF, 3, 0xFFFFFFFF},
     {SpaceId::Sio, 0xFF, 0xFF, 0xFF},
@@ -196,85 +196,85 @@ struct LineRow {
 
 // A single line of one decimal number.
 template <uint64_t BoardFile::*Field, uint64_t Max>
-void readNumber(const Words& w, Reading& r, unsigned)
+void ReadNumber(const Words& w, Reading& r, unsigned)
 {
     const std::string key(w[0]);
-    expectWords(w, 2, (key + " N").c_str());
-    r.file.*Field = decimal(w[1], Max, key);
+    ExpectWords(w, 2, (key + " N").c_str());
+    r.file.*Field = Decimal(w[1], Max, key);
 }
 
 const LineRow kLineRows[] = {
-    {"generation", true, readNumber<&BoardFile::generation, kMaxStateNumber>,
-     [](const BoardFile& f, Lines& out) { out.line("generation %llu", (unsigned long long)f.generation); }},
+    {"generation", true, ReadNumber<&BoardFile::generation, kMaxStateNumber>,
+     [](const BoardFile& f, Lines& out) { out.Line("generation %llu", (unsigned long long)f.generation); }},
     {"seed", true,
      [](const Words& w, Reading& r, unsigned) {
-         expectWords(w, 2, "seed N");
-         r.file.board.seed = uint32_t(decimal(w[1], UINT32_MAX, "seed"));
+         ExpectWords(w, 2, "seed N");
+         r.file.board.seed = uint32_t(Decimal(w[1], UINT32_MAX, "seed"));
      },
-     [](const BoardFile& f, Lines& out) { out.line("seed %lu", (unsigned long)f.board.seed); }},
+     [](const BoardFile& f, Lines& out) { out.Line("seed %lu", (unsigned long)f.board.seed); }},
     {"board", true,
      [](const Words& w, Reading& r, unsigned) {
-         expectWords(w, 3, "board NAME HASH");
+         ExpectWords(w, 3, "board NAME HASH");
          const StateBoard& profile = r.file.profile;
-         if (w[1] != profile.name || hex(w[2], UINT64_MAX, "the board's hash") != profile.hash)
+         if (w[1] != profile.name || Hex(w[2], UINT64_MAX, "the board's hash") != profile.hash)
              wrong("saved with the board profile \"" + std::string(w[1]) + "\", which is not this process's (\"" +
                    profile.name + "\" or another version of it)");
      },
      [](const BoardFile& f, Lines& out) {
-         out.line("board %s 0x%016llx", f.profile.name.c_str(), (unsigned long long)f.profile.hash);
+         out.Line("board %s 0x%016llx", f.profile.name.c_str(), (unsigned long long)f.profile.hash);
      }},
-    {"clock-ms", true, readNumber<&BoardFile::clockMs, kMaxStateNumber>,
-     [](const BoardFile& f, Lines& out) { out.line("clock-ms %llu", (unsigned long long)f.clockMs); }},
-    {"saved-at", true, readNumber<&BoardFile::savedAtMs, kMaxStateNumber>,
-     [](const BoardFile& f, Lines& out) { out.line("saved-at %llu", (unsigned long long)f.savedAtMs); }},
+    {"clock-ms", true, ReadNumber<&BoardFile::clockMs, kMaxStateNumber>,
+     [](const BoardFile& f, Lines& out) { out.Line("clock-ms %llu", (unsigned long long)f.clockMs); }},
+    {"saved-at", true, ReadNumber<&BoardFile::savedAtMs, kMaxStateNumber>,
+     [](const BoardFile& f, Lines& out) { out.Line("saved-at %llu", (unsigned long long)f.savedAtMs); }},
     {"ticks", true,
      [](const Words& w, Reading& r, unsigned lineNumber) {
-         expectWords(w, 2, "ticks N");
-         r.file.board.ticks = decimal(w[1], kMaxStateNumber, "ticks");
+         ExpectWords(w, 2, "ticks N");
+         r.file.board.ticks = Decimal(w[1], kMaxStateNumber, "ticks");
          r.ticksLine = lineNumber;
      },
-     [](const BoardFile& f, Lines& out) { out.line("ticks %llu", (unsigned long long)f.board.ticks); }},
+     [](const BoardFile& f, Lines& out) { out.Line("ticks %llu", (unsigned long long)f.board.ticks); }},
     {"fan", false,
-     [](const Words& w, Reading& r, unsigned) { readBoardRow(w, r.file.board.fanRpm, r.fanSeen, 1, kMaxRpm); },
+     [](const Words& w, Reading& r, unsigned) { ReadBoardRow(w, r.file.board.fanRpm, r.fanSeen, 1, kMaxRpm); },
      [](const BoardFile& f, Lines& out) {
          for (size_t row = 0; row < f.board.fanRpm.size(); ++row)
-             out.line("fan %u %s", unsigned(row), realText(f.board.fanRpm[row]).c_str());
+             out.Line("fan %u %s", unsigned(row), RealText(f.board.fanRpm[row]).c_str());
      }},
     {"temperature", false,
      [](const Words& w, Reading& r, unsigned) {
-         readBoardRow(w, r.file.board.celsius, r.temperatureSeen, kMinCelsius, kMaxCelsius);
+         ReadBoardRow(w, r.file.board.celsius, r.temperatureSeen, kMinCelsius, kMaxCelsius);
      },
      [](const BoardFile& f, Lines& out) {
          for (size_t row = 0; row < f.board.celsius.size(); ++row)
-             out.line("temperature %u %s", unsigned(row), realText(f.board.celsius[row]).c_str());
+             out.Line("temperature %u %s", unsigned(row), RealText(f.board.celsius[row]).c_str());
      }},
     {"held", false,
      [](const Words& w, Reading& r, unsigned) {
-         expectWords(w, 3, "held hwm|ec INDEX");
-         const uint8_t index = uint8_t(hex(w[2], 0xFF, "the held index"));
+         ExpectWords(w, 3, "held hwm|ec INDEX");
+         const uint8_t index = uint8_t(Hex(w[2], 0xFF, "the held index"));
          for (size_t bank = 0; bank < std::size(kBankNames); ++bank)
-             if (w[1] == kBankNames[bank]) return void(r.file.board.held.insert(heldKey(Bank0(bank), index)));
-         wrong("a held register is in hwm or ec, not " + shown(w[1]));
+             if (w[1] == kBankNames[bank]) return void(r.file.board.held.insert(HeldKey(Bank0(bank), index)));
+         wrong("a held register is in hwm or ec, not " + Shown(w[1]));
      },
      [](const BoardFile& f, Lines& out) {
          for (uint16_t key : f.board.held)
-             out.line("held %.*s 0x%x", int(kBankNames[(key >> 8) & 1].size()), kBankNames[(key >> 8) & 1].data(),
+             out.Line("held %.*s 0x%x", int(kBankNames[(key >> 8) & 1].size()), kBankNames[(key >> 8) & 1].data(),
                       unsigned(key & 0xFF));
      }},
     {"reg", false,
      [](const Words& w, Reading& r, unsigned) {
-         expectWords(w, 5, "reg SPACE A B VALUE");
+         ExpectWords(w, 5, "reg SPACE A B VALUE");
          const SpaceRow* row = FindSpace(w[1]);
-         if (!row) wrong("no register space is called " + shown(w[1]));
+         if (!row) wrong("no register space is called " + Shown(w[1]));
          const RegisterLimits& limits = kRegisterLimits[unsigned(row->space)];
          const std::string name(row->name);
-         r.file.registers.push_back({row->space, uint32_t(hex(w[2], limits.maxA, "the A of " + name)),
-                                     uint32_t(hex(w[3], limits.maxB, "the B of " + name)),
-                                     hex(w[4], limits.maxValue, "the value of " + name)});
+         r.file.registers.push_back({row->space, uint32_t(Hex(w[2], limits.maxA, "the A of " + name)),
+                                     uint32_t(Hex(w[3], limits.maxB, "the B of " + name)),
+                                     Hex(w[4], limits.maxValue, "the value of " + name)});
      },
      [](const BoardFile& f, Lines& out) {
          for (const SavedRegister& r : f.registers)
-             out.line("reg %.*s 0x%lx 0x%lx 0x%llx", int(NameOf(r.space).size()), NameOf(r.space).data(),
+             out.Line("reg %.*s 0x%lx 0x%lx 0x%llx", int(NameOf(r.space).size()), NameOf(r.space).data(),
                       (unsigned long)r.a, (unsigned long)r.b, (unsigned long long)r.value);
      }},
 };
@@ -283,18 +283,18 @@ static_assert(std::size(kRegisterLimits) == unsigned(SpaceId::Ec) + 1);
 
 // The lines after the header into r, up to the end line when the file is
 // whole; a file cut short is found wanting after its last line is read.
-void readLines(const std::vector<std::string_view>& lines, bool whole, Reading& r)
+void ReadLines(const std::vector<std::string_view>& lines, bool whole, Reading& r)
 {
     std::vector<unsigned> seen(std::size(kLineRows), 0);
     for (size_t i = 1; i + (whole ? 1 : 0) < lines.size(); ++i) {
-        const Words w = wordsOf(lines[i]);
+        const Words w = WordsOf(lines[i]);
         if (w.empty()) continue;
         const unsigned lineNumber = unsigned(i + 1);
         try {
             const LineRow* row = nullptr;
             for (const LineRow& candidate : kLineRows)
                 if (w[0] == candidate.key) row = &candidate;
-            if (!row) wrong(w[0] == kEnd ? "the end line comes before the end" : "no line starts with " + shown(w[0]));
+            if (!row) wrong(w[0] == kEnd ? "the end line comes before the end" : "no line starts with " + Shown(w[0]));
             if (row->once && seen[size_t(row - kLineRows)]++) wrong("a second " + std::string(row->key) + " line");
             row->read(w, r, lineNumber);
         } catch (const Wrong& error) {
@@ -329,20 +329,20 @@ StateRead ReadStateText(std::string_view text, const StateBoard& profile)
     }
     const size_t nul = text.find('\0');
     try {
-        if (wordsOf(lines[0]) != wordsOf(kHeader))
+        if (WordsOf(lines[0]) != WordsOf(kHeader))
             wrong("not a simulated board's state (its first line is not \"" + std::string(kHeader) + "\")");
         if (nul != std::string_view::npos)
             wrong("line " + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1) +
                   " holds a NUL character");
-        while (lines.size() > 1 && wordsOf(lines.back()).empty()) lines.pop_back();
-        const bool whole = text.back() == '\n' && lines.size() > 1 && wordsOf(lines.back()) == Words{kEnd};
+        while (lines.size() > 1 && WordsOf(lines.back()).empty()) lines.pop_back();
+        const bool whole = text.back() == '\n' && lines.size() > 1 && WordsOf(lines.back()) == Words{kEnd};
         Reading r;
         r.file.profile = profile;
         r.file.board.fanRpm.assign(profile.fans, 0);
         r.file.board.celsius.assign(profile.temperatures, 0);
         r.fanSeen.assign(profile.fans, false);
         r.temperatureSeen.assign(profile.temperatures, false);
-        readLines(lines, whole, r);
+        ReadLines(lines, whole, r);
         result.file = std::move(r.file);
     } catch (const Wrong& error) {
         result.problem = error.what;
@@ -353,10 +353,10 @@ StateRead ReadStateText(std::string_view text, const StateBoard& profile)
 StateText WriteStateText(const BoardFile& file)
 {
     Lines out;
-    out.add(kHeader);
+    out.Add(kHeader);
     for (const LineRow& row : kLineRows) row.write(file, out);
-    out.add(kEnd);
-    StateText written{out.take(), {}};
+    out.Add(kEnd);
+    StateText written{out.Take(), {}};
     const StateRead check = ReadStateText(written.text, file.profile);
     if (!check.problem.empty()) written = {{}, "the board would not read back: " + check.problem};
     return written;
@@ -365,10 +365,10 @@ StateText WriteStateText(const BoardFile& file)
 std::optional<uint64_t> GenerationOf(std::string_view text)
 {
     const size_t second = text.find('\n');
-    if (second == std::string_view::npos || wordsOf(text.substr(0, second)) != wordsOf(kHeader)) return std::nullopt;
-    const Words w = wordsOf(text.substr(second + 1, text.find('\n', second + 1) - second - 1));
+    if (second == std::string_view::npos || WordsOf(text.substr(0, second)) != WordsOf(kHeader)) return std::nullopt;
+    const Words w = WordsOf(text.substr(second + 1, text.find('\n', second + 1) - second - 1));
     try {
-        if (w.size() == 2 && w[0] == "generation") return decimal(w[1], kMaxStateNumber, "generation");
+        if (w.size() == 2 && w[0] == "generation") return Decimal(w[1], kMaxStateNumber, "generation");
     } catch (const Wrong&) {
     }
     return std::nullopt;

@@ -9,14 +9,14 @@ FileRead ReadWholeFile(const std::wstring& path, uint64_t limit, std::string& te
 {
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
+    if (!file.Valid()) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return FileRead::Missing;
         SetLastError(error);
         return FileRead::Failed;
     }
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.get(), &size)) return FileRead::Failed;
+    if (!GetFileSizeEx(file.Get(), &size)) return FileRead::Failed;
     if (uint64_t(size.QuadPart) > limit) return FileRead::TooLarge;
     try {
         text.resize(size_t(size.QuadPart));
@@ -25,7 +25,7 @@ FileRead ReadWholeFile(const std::wstring& path, uint64_t limit, std::string& te
     }
     for (size_t done = 0; done < text.size();) {
         DWORD piece = 0;
-        if (!ReadFile(file.get(), text.data() + done, DWORD(std::min<size_t>(text.size() - done, 1u << 30)), &piece,
+        if (!ReadFile(file.Get(), text.data() + done, DWORD(std::min<size_t>(text.size() - done, 1u << 30)), &piece,
                       nullptr))
             return FileRead::Failed;
         if (piece == 0) {

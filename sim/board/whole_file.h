@@ -27,10 +27,10 @@ public:
     Handle& operator=(const Handle&) = delete;
     ~Handle()
     {
-        if (valid()) CloseHandle(handle_);
+        if (Valid()) CloseHandle(handle_);
     }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
 
 private:
     HANDLE handle_;

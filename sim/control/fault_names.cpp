@@ -34,7 +34,7 @@ const ExportMethod kExportMethods[] = {
 constexpr std::wstring_view kThreadSuffix = L"_thread";
 
 // The firmware method an export calls, by the export's name.
-const wchar_t* methodOfExport(std::wstring_view name)
+const wchar_t* MethodOfExport(std::wstring_view name)
 {
     const bool threaded = name.size() > kThreadSuffix.size() && name.ends_with(kThreadSuffix);
     const std::wstring_view plain = threaded ? name.substr(0, name.size() - kThreadSuffix.size()) : name;
@@ -43,31 +43,31 @@ const wchar_t* methodOfExport(std::wstring_view name)
     return nullptr;
 }
 
-FaultName refused(std::wstring problem)
+FaultName Refused(std::wstring problem)
 {
     return {false, std::nullopt, std::move(problem)};
 }
 
 }  // namespace
 
-FaultName resolveFaultName(VelmSimCall call, const wchar_t* name)
+FaultName ResolveFaultName(VelmSimCall call, const wchar_t* name)
 {
-    if (unsigned(call) >= VELMSIM_CALL_COUNT) return refused(L"no such call: " + std::to_wstring(unsigned(call)));
+    if (unsigned(call) >= VELMSIM_CALL_COUNT) return Refused(L"no such call: " + std::to_wstring(unsigned(call)));
     if (!name) return {true, std::nullopt, {}};
     const std::wstring text = name;
     switch (call) {
     case VELMSIM_GET_METHOD:
     case VELMSIM_SPAWN_INSTANCE:
     case VELMSIM_EXEC_METHOD:
-        if (findMethod(text)) return {true, text, {}};
-        if (const wchar_t* method = methodOfExport(text)) return {true, std::wstring(method), {}};
-        return refused(L"\"" + text +
+        if (FindMethod(text)) return {true, text, {}};
+        if (const wchar_t* method = MethodOfExport(text)) return {true, std::wstring(method), {}};
+        return Refused(L"\"" + text +
                        L"\" is neither an export that calls the firmware (read_ec, burst_read_hwm, ...) "
                        L"nor a firmware method: the fault would match nothing");
     case VELMSIM_PUT:
     case VELMSIM_GET:
-        if (isParameterName(text) || sameName(text, L"InstanceName")) return {true, text, {}};
-        return refused(L"\"" + text +
+        if (IsParameterName(text) || SameName(text, L"InstanceName")) return {true, text, {}};
+        return Refused(L"\"" + text +
                        L"\" is neither InstanceName nor a parameter of a firmware method (Data, DataArray, "
                        L"Index, ...): the "
                        L"fault would match nothing");
@@ -75,7 +75,7 @@ FaultName resolveFaultName(VelmSimCall call, const wchar_t* name)
     case VELMSIM_QUERY_CLIENT_SECURITY:
     case VELMSIM_SET_BLANKET:
     case VELMSIM_NEXT:
-        return refused(L"this call has no name: inject it with NULL");
+        return Refused(L"this call has no name: inject it with NULL");
     default:
         // The namespace, class or object path asked for: any text.
         return {true, text, {}};

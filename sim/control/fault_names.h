@@ -17,6 +17,6 @@ struct FaultName {
     std::wstring problem;              // why not, when refused
 };
 
-FaultName resolveFaultName(VelmSimCall call, const wchar_t* name);
+FaultName ResolveFaultName(VelmSimCall call, const wchar_t* name);
 
 }  // namespace velmsim

@@ -55,10 +55,10 @@ public:
     Control* operator->() const { return &control; }
 };
 
-std::optional<Fault> takeFault(std::vector<InjectedFault>& faults, VelmSimCall call, std::wstring_view name)
+std::optional<Fault> TakeFault(std::vector<InjectedFault>& faults, VelmSimCall call, std::wstring_view name)
 {
     for (auto f = faults.begin(); f != faults.end(); ++f) {
-        if (f->call != call || (f->name && !sameName(*f->name, name))) continue;
+        if (f->call != call || (f->name && !SameName(*f->name, name))) continue;
         if (f->skip != 0) {
             --f->skip;
             continue;
@@ -72,44 +72,44 @@ std::optional<Fault> takeFault(std::vector<InjectedFault>& faults, VelmSimCall c
 
 }  // namespace
 
-std::optional<Fault> received(VelmSimCall call, std::wstring_view name)
+std::optional<Fault> Received(VelmSimCall call, std::wstring_view name)
 {
     Locked c;
     auto& counts = c->calls[call];
     auto counted = counts.find(name);
     if (counted == counts.end()) counted = counts.emplace(std::wstring(name), 0).first;
     ++counted->second;
-    return takeFault(c->faults, call, name);
+    return TakeFault(c->faults, call, name);
 }
 
-bool recording()
+bool Recording()
 {
     return recordingOn;
 }
 
-void record(ExecRecord record)
+void Record(ExecRecord record)
 {
     Locked c;
     if (c->records.size() == kMaxRecords) c->records.pop_front();
     c->records.push_back(std::move(record));
 }
 
-std::wstring instanceName()
+std::wstring InstanceName()
 {
     return Locked()->instanceName;
 }
 
-unsigned execDelayMicroseconds()
+unsigned ExecDelayMicroseconds()
 {
     return delayMicroseconds;
 }
 
-std::optional<std::wstring> dataArrayOverride()
+std::optional<std::wstring> DataArrayOverride()
 {
     return Locked()->dataArray;
 }
 
-std::wstring instancePathOf(std::wstring_view name)
+std::wstring InstancePathOf(std::wstring_view name)
 {
     std::wstring path = std::wstring(kClassName) + L"." + kKeyName + L"=\"";
     for (wchar_t ch : name) {
@@ -119,10 +119,10 @@ std::wstring instancePathOf(std::wstring_view name)
     return path + L'"';
 }
 
-std::optional<std::wstring> instanceKeyOf(std::wstring_view path)
+std::optional<std::wstring> InstanceKeyOf(std::wstring_view path)
 {
     const std::wstring prefix = std::wstring(kClassName) + L"." + kKeyName + L"=\"";
-    if (path.size() < prefix.size() + 1 || !sameName(path.substr(0, prefix.size()), prefix) || path.back() != L'"')
+    if (path.size() < prefix.size() + 1 || !SameName(path.substr(0, prefix.size()), prefix) || path.back() != L'"')
         return std::nullopt;
     std::wstring_view quoted = path.substr(prefix.size(), path.size() - prefix.size() - 1);
     std::wstring key;
@@ -146,9 +146,9 @@ void VelmSim_Reset(void)
 {
     {
         LockedModel m;
-        SetCurrentBoardProfile(m.startProfile());
-        m->setProfile(m.startProfile(), kDefaultSeed);
-        m.changed();
+        SetCurrentBoardProfile(m.StartProfile());
+        m->SetProfile(m.StartProfile(), kDefaultSeed);
+        m.Changed();
     }
     *Locked() = Control{};
     delayMicroseconds = 0;
@@ -162,7 +162,7 @@ BOOL VelmSim_Inject(VelmSimCall call, const wchar_t* name, VelmSimMode mode, HRE
 BOOL VelmSim_InjectAfter(VelmSimCall call, const wchar_t* name, VelmSimMode mode, HRESULT hr, unsigned skip,
                          unsigned times)
 {
-    FaultName resolved = resolveFaultName(call, name);
+    FaultName resolved = ResolveFaultName(call, name);
     Locked c;
     c->injectProblem = resolved.problem;
     if (!resolved.accepted) return FALSE;
@@ -173,7 +173,7 @@ BOOL VelmSim_InjectAfter(VelmSimCall call, const wchar_t* name, VelmSimMode mode
 size_t VelmSim_InjectProblem(wchar_t* buffer, size_t capacity)
 {
     Locked c;
-    return copyOut(c->injectProblem, buffer, capacity);
+    return CopyOut(c->injectProblem, buffer, capacity);
 }
 
 void VelmSim_ClearFaults(void)
@@ -188,7 +188,7 @@ unsigned VelmSim_Calls(VelmSimCall call, const wchar_t* name)
     const auto& counts = c->calls[call];
     if (name) {
         // By an export's name too, as faults are injected.
-        const FaultName resolved = resolveFaultName(call, name);
+        const FaultName resolved = ResolveFaultName(call, name);
         auto counted = counts.find(resolved.name ? std::wstring_view(*resolved.name) : std::wstring_view(name));
         return counted == counts.end() ? 0 : counted->second;
     }
@@ -199,17 +199,17 @@ unsigned VelmSim_Calls(VelmSimCall call, const wchar_t* name)
 
 long VelmSim_LiveObjects(void)
 {
-    return liveObjects();
+    return LiveObjects();
 }
 
 void VelmSim_SetInstanceName(const wchar_t* name)
 {
-    Locked()->instanceName = viewOf(name);
+    Locked()->instanceName = ViewOf(name);
 }
 
 size_t VelmSim_InstancePath(wchar_t* buffer, size_t capacity)
 {
-    return copyOut(instancePathOf(instanceName()), buffer, capacity);
+    return CopyOut(InstancePathOf(InstanceName()), buffer, capacity);
 }
 
 void VelmSim_SetDelay(unsigned microseconds)
@@ -239,14 +239,14 @@ unsigned VelmSim_ExecCount(void)
 size_t VelmSim_ExecText(unsigned i, wchar_t* buffer, size_t capacity)
 {
     Locked c;
-    return copyOut(i < c->records.size() ? std::wstring_view(c->records[i].text) : std::wstring_view(), buffer,
+    return CopyOut(i < c->records.size() ? std::wstring_view(c->records[i].text) : std::wstring_view(), buffer,
                    capacity);
 }
 
 size_t VelmSim_ExecPath(unsigned i, wchar_t* buffer, size_t capacity)
 {
     Locked c;
-    return copyOut(i < c->records.size() ? std::wstring_view(c->records[i].path) : std::wstring_view(), buffer,
+    return CopyOut(i < c->records.size() ? std::wstring_view(c->records[i].path) : std::wstring_view(), buffer,
                    capacity);
 }
 
@@ -261,69 +261,69 @@ BOOL VelmSim_ExecThread(unsigned i, DWORD* threadId, int* apartmentType)
 
 uint64_t VelmSim_Peek(VelmSimSpace space, uint32_t a, uint32_t b)
 {
-    return LockedModel()->peek(space, a, b);
+    return LockedModel()->Peek(space, a, b);
 }
 
 void VelmSim_Poke(VelmSimSpace space, uint32_t a, uint32_t b, uint64_t value)
 {
     LockedModel m;
-    m->poke(space, a, b, value);
-    m.changed();
+    m->Poke(space, a, b, value);
+    m.Changed();
 }
 
 void VelmSim_SetSeed(uint32_t seed)
 {
     LockedModel m;
-    m->reset(seed);
-    m.changed();
+    m->Reset(seed);
+    m.Changed();
 }
 
 void VelmSim_FreezeClock(BOOL frozen)
 {
-    LockedModel()->clock().freeze(frozen != FALSE);
+    LockedModel()->Clock().Freeze(frozen != FALSE);
 }
 
 void VelmSim_AdvanceClock(uint32_t milliseconds)
 {
     LockedModel m;
-    m->clock().advance(milliseconds);
-    m->advance();
-    m.changed();
+    m->Clock().Advance(milliseconds);
+    m->Advance();
+    m.Changed();
 }
 
 uint64_t VelmSim_ClockMs(void)
 {
-    return LockedModel()->clock().nowMs();
+    return LockedModel()->Clock().NowMs();
 }
 
 size_t VelmSim_StateProblem(wchar_t* buffer, size_t capacity)
 {
     LockedModel m;
-    return copyOut(m.stateProblem(), buffer, capacity);
+    return CopyOut(m.StateProblem(), buffer, capacity);
 }
 
 BOOL VelmSim_LoadBoard(const wchar_t* path)
 {
-    BoardFileLoad load = LoadBoardFile(std::wstring(viewOf(path)));
+    BoardFileLoad load = LoadBoardFile(std::wstring(ViewOf(path)));
     LockedModel m;
-    m.boardProblem() = load.problem;
+    m.BoardProblem() = load.problem;
     if (!load.profile) return FALSE;
     SetCurrentBoardProfile(load.profile);
-    m->setProfile(load.profile, m->board().state().seed);
-    m.changed();
+    m->SetProfile(load.profile, m->board().State().seed);
+    m.Changed();
     return TRUE;
 }
 
 size_t VelmSim_BoardProblem(wchar_t* buffer, size_t capacity)
 {
     LockedModel m;
-    return copyOut(m.boardProblem(), buffer, capacity);
+    return CopyOut(m.BoardProblem(), buffer, capacity);
 }
 
 size_t VelmSim_BoardName(wchar_t* buffer, size_t capacity)
 {
     LockedModel m;
-    return copyOut(WideOf(m->board().profile().name), buffer, capacity);
+    return CopyOut(WideOf(m->board().Profile().name), buffer, capacity);
 }
 
 size_t VelmSim_BoardProfile(char* buffer, size_t capacity)
@@ -331,7 +331,7 @@ size_t VelmSim_BoardProfile(char* buffer, size_t capacity)
     std::string json;
     {
         LockedModel m;
-        json = BoardProfileJson(m->board().profile());
+        json = BoardProfileJson(m->board().Profile());
     }
     if (buffer && capacity > 0) {
         const size_t n = std::min(json.size(), capacity - 1);
@@ -344,7 +344,7 @@ size_t VelmSim_BoardProfile(char* buffer, size_t capacity)
 size_t VelmSim_ReplayProblem(wchar_t* buffer, size_t capacity)
 {
     LockedModel m;
-    return copyOut(m.replayProblem(), buffer, capacity);
+    return CopyOut(m.ReplayProblem(), buffer, capacity);
 }
 
 }  // extern "C"

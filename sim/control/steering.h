@@ -21,9 +21,9 @@ struct Fault {
 };
 
 // Counts the call and tells the fault injected into it, if any.
-std::optional<Fault> received(VelmSimCall call, std::wstring_view name);
+std::optional<Fault> Received(VelmSimCall call, std::wstring_view name);
 
-inline bool isMode(const std::optional<Fault>& fault, VelmSimMode mode)
+inline bool IsMode(const std::optional<Fault>& fault, VelmSimMode mode)
 {
     return fault && fault->mode == mode;
 }
@@ -34,16 +34,16 @@ struct ExecRecord {
     DWORD threadId;
     int apartmentType;
 };
-bool recording();
-void record(ExecRecord record);
+bool Recording();
+void Record(ExecRecord record);
 
-std::wstring instanceName();
-unsigned execDelayMicroseconds();
-std::optional<std::wstring> dataArrayOverride();
+std::wstring InstanceName();
+unsigned ExecDelayMicroseconds();
+std::optional<std::wstring> DataArrayOverride();
 
 // The object path of the instance with that key, escaped as WMI writes it,
 // and the key of an instance path (nothing when the path is malformed).
-std::wstring instancePathOf(std::wstring_view name);
-std::optional<std::wstring> instanceKeyOf(std::wstring_view path);
+std::wstring InstancePathOf(std::wstring_view name);
+std::optional<std::wstring> InstanceKeyOf(std::wstring_view path);
 
 }  // namespace velmsim

@@ -29,13 +29,13 @@ class WbemObject final : public ComObject<WbemObject, IWbemClassObject> {
 public:
     // method: the firmware method of signatures and parameter objects.
     WbemObject(ObjectKind kind, const FirmwareMethod* method, std::span<const Param> params);
-    static WbemObject* newClassDefinition();
-    static WbemObject* newInstance(std::wstring_view name);
+    static WbemObject* NewClassDefinition();
+    static WbemObject* NewInstance(std::wstring_view name);
     // The firmware's object behind a client's pointer; null for any other.
     // Adds no reference.
-    static WbemObject* from(IUnknown* object);
+    static WbemObject* From(IUnknown* object);
 
-    void* find(REFIID riid);
+    void* Find(REFIID riid);
     ObjectKind kind() const { return kind_; }
     const FirmwareMethod* method() const { return method_; }
     std::span<Property> properties() { return properties_; }
@@ -84,7 +84,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetMethodOrigin(LPCWSTR, BSTR*) override { return WBEM_E_NOT_SUPPORTED; }
 
 private:
-    void logPut(std::wstring_view name, CIMTYPE type, const VARIANT* value);
+    void LogPut(std::wstring_view name, CIMTYPE type, const VARIANT* value);
 
     ObjectKind kind_;
     const FirmwareMethod* method_;

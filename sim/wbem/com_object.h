@@ -10,13 +10,13 @@
 
 namespace velmsim {
 
-long liveObjects();
+long LiveObjects();
 
 namespace detail {
 extern std::atomic<long> live;
 }
 
-// Derived supplies void *find(REFIID) naming the interfaces it answers besides IUnknown.
+// Derived supplies void *Find(REFIID) naming the interfaces it answers besides IUnknown.
 template <class Derived, class FirstInterface, class... MoreInterfaces>
 class ComObject : public FirstInterface, public MoreInterfaces... {
 public:
@@ -28,7 +28,7 @@ public:
     {
         if (!ppv) return E_POINTER;
         *ppv = IsEqualIID(riid, IID_IUnknown) ? static_cast<FirstInterface*>(this)
-                                              : static_cast<Derived*>(this)->find(riid);
+                                              : static_cast<Derived*>(this)->Find(riid);
         if (!*ppv) return E_NOINTERFACE;
         AddRef();
         return S_OK;

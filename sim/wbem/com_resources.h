@@ -16,7 +16,7 @@ public:
     Bstr() = default;
     explicit Bstr(std::wstring_view text) : text_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
     // Room for length characters, to be filled in place.
-    static Bstr withLength(size_t length)
+    static Bstr WithLength(size_t length)
     {
         Bstr b;
         b.text_ = SysAllocStringLen(nullptr, static_cast<UINT>(length));
@@ -32,8 +32,8 @@ public:
     Bstr& operator=(const Bstr&) = delete;
     ~Bstr() { SysFreeString(text_); }
 
-    BSTR get() const { return text_; }
-    wchar_t* data() { return text_; }
+    BSTR Get() const { return text_; }
+    wchar_t* Data() { return text_; }
     BSTR release() { return std::exchange(text_, nullptr); }
 
 private:
@@ -54,10 +54,10 @@ public:
     ~Variant() { VariantClear(&v_); }
 
     VARIANT* operator&() { return &v_; }
-    const VARIANT* get() const { return &v_; }
+    const VARIANT* Get() const { return &v_; }
     VARIANT* operator->() { return &v_; }
     const VARIANT* operator->() const { return &v_; }
-    void clear() { VariantClear(&v_); }
+    void Clear() { VariantClear(&v_); }
 
 private:
     VARIANT v_;
@@ -77,19 +77,19 @@ public:
     }
     ComRef(const ComRef&) = delete;
     ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() { reset(); }
+    ~ComRef() { Reset(); }
 
-    void reset()
+    void Reset()
     {
         if (T* p = std::exchange(p_, nullptr)) p->Release();
     }
-    T* get() const { return p_; }
+    T* Get() const { return p_; }
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
     // Out-parameter slot; drops what was held before.
-    T** put()
+    T** Put()
     {
-        reset();
+        Reset();
         return &p_;
     }
     T* release() { return std::exchange(p_, nullptr); }

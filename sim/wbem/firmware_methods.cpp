@@ -36,29 +36,29 @@ const Param ldnIndexArray{L"LdnIndexArray", CIM_STRING};
 const Param ldnIndexDataArray{L"LdnIndexDataArray", CIM_STRING};
 const Param dataArray{L"DataArray", CIM_STRING};
 
-bool validWidth(uint32_t bytes)
+bool ValidWidth(uint32_t bytes)
 {
     return bytes == 1 || bytes == 2 || bytes == 4;
 }
 
 // An access of width bytes from start that stays inside a space of size
 // registers: one that would run past the end is refused, not wrapped.
-bool validAccess(uint64_t start, uint32_t width, uint64_t size)
+bool ValidAccess(uint64_t start, uint32_t width, uint64_t size)
 {
-    return validWidth(width) && start + width <= size;
+    return ValidWidth(width) && start + width <= size;
 }
 
 constexpr uint64_t kIoSpace = 0x10000, kMemSpace = 0x100000000ull;
 
 // Bus, Dev, Func, Reg, Width of read_pci/write_pci, when the firmware takes them.
-bool validPciAccess(const MethodCall& c)
+bool ValidPciAccess(const MethodCall& c)
 {
-    return c[1] <= 31 && c[2] <= 7 && validWidth(c[4]) && c[3] + c[4] <= kPciConfigSize;
+    return c[1] <= 31 && c[2] <= 7 && ValidWidth(c[4]) && c[3] + c[4] <= kPciConfigSize;
 }
 
-uint32_t pciFunctionOf(const MethodCall& c)
+uint32_t PciFunctionOf(const MethodCall& c)
 {
-    return pciFunction(c[0], c[1], c[2]);
+    return PciFunction(c[0], c[1], c[2]);
 }
 
 // A byte register space reached by (bank or logical device, index); banks
@@ -69,44 +69,44 @@ struct ByteSpace {
     void (*write)(Model&, uint8_t bank, uint8_t index, uint8_t value);
 };
 
-const ByteSpace kSio{kSioDevices, [](Model& m, uint8_t d, uint8_t i) { return m.sio(d, i); },
-                     [](Model& m, uint8_t d, uint8_t i, uint8_t v) { m.setSio(d, i, v); }};
-const ByteSpace kHwm{kHwmBanks, [](Model& m, uint8_t b, uint8_t i) { return m.hwm(b, i); },
-                     [](Model& m, uint8_t b, uint8_t i, uint8_t v) { m.setHwm(b, i, v); }};
-const ByteSpace kEc{kEcBanks, [](Model& m, uint8_t b, uint8_t i) { return m.ec(b, i); },
-                    [](Model& m, uint8_t b, uint8_t i, uint8_t v) { m.setEc(b, i, v); }};
+const ByteSpace kSio{kSioDevices, [](Model& m, uint8_t d, uint8_t i) { return m.Sio(d, i); },
+                     [](Model& m, uint8_t d, uint8_t i, uint8_t v) { m.SetSio(d, i, v); }};
+const ByteSpace kHwm{kHwmBanks, [](Model& m, uint8_t b, uint8_t i) { return m.Hwm(b, i); },
+                     [](Model& m, uint8_t b, uint8_t i, uint8_t v) { m.SetHwm(b, i, v); }};
+const ByteSpace kEc{kEcBanks, [](Model& m, uint8_t b, uint8_t i) { return m.Ec(b, i); },
+                    [](Model& m, uint8_t b, uint8_t i, uint8_t v) { m.SetEc(b, i, v); }};
 
-bool burstRead(Model& m, MethodCall& c, const ByteSpace& space)
+bool BurstRead(Model& m, MethodCall& c, const ByteSpace& space)
 {
-    std::wstring_view request = c.text(0);
+    std::wstring_view request = c.Text(0);
     if (!ValidBurst(request, 4, space.banks)) return false;
-    Bstr answer = Bstr::withLength(request.size() / 2);
-    if (!answer.get()) return false;
-    wchar_t* out = answer.data();
+    Bstr answer = Bstr::WithLength(request.size() / 2);
+    if (!answer.Get()) return false;
+    wchar_t* out = answer.Data();
     for (size_t i = 0; i < request.size(); i += 4, out += 2) {
         PutHexByte(out, space.read(m, HexByte(&request[i]), HexByte(&request[i + 2])));
     }
-    c.answer(0, std::move(answer));
+    c.Answer(0, std::move(answer));
     return true;
 }
 
-bool burstWrite(Model& m, MethodCall& c, const ByteSpace& space)
+bool BurstWrite(Model& m, MethodCall& c, const ByteSpace& space)
 {
-    std::wstring_view request = c.text(0);
+    std::wstring_view request = c.Text(0);
     if (!ValidBurst(request, 6, space.banks)) return false;
     for (size_t i = 0; i < request.size(); i += 6)
         space.write(m, HexByte(&request[i]), HexByte(&request[i + 2]), HexByte(&request[i + 4]));
     return true;
 }
 
-bool readBanked(Model& m, MethodCall& c, const ByteSpace& space)
+bool ReadBanked(Model& m, MethodCall& c, const ByteSpace& space)
 {
     if (c[0] >= space.banks) return false;
-    c.answer(0, space.read(m, uint8_t(c[0]), uint8_t(c[1])));
+    c.Answer(0, space.read(m, uint8_t(c[0]), uint8_t(c[1])));
     return true;
 }
 
-bool writeBanked(Model& m, MethodCall& c, const ByteSpace& space)
+bool WriteBanked(Model& m, MethodCall& c, const ByteSpace& space)
 {
     if (c[0] >= space.banks) return false;
     space.write(m, uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]));
@@ -114,17 +114,17 @@ bool writeBanked(Model& m, MethodCall& c, const ByteSpace& space)
 }
 
 // Word and double-word ports: the last ones of the space are refused.
-bool readIo(Model& m, MethodCall& c, unsigned width)
+bool ReadIo(Model& m, MethodCall& c, unsigned width)
 {
-    if (!validAccess(c[0], width, kIoSpace)) return false;
-    c.answer(0, m.readIo(c[0], width));
+    if (!ValidAccess(c[0], width, kIoSpace)) return false;
+    c.Answer(0, m.ReadIo(c[0], width));
     return true;
 }
 
-bool writeIo(Model& m, MethodCall& c, unsigned width)
+bool WriteIo(Model& m, MethodCall& c, unsigned width)
 {
-    if (!validAccess(c[0], width, kIoSpace)) return false;
-    m.writeIo(c[0], width, c[1]);
+    if (!ValidAccess(c[0], width, kIoSpace)) return false;
+    m.WriteIo(c[0], width, c[1]);
     return true;
 }
 
@@ -132,93 +132,93 @@ bool writeIo(Model& m, MethodCall& c, unsigned width)
 // point into it.
 const std::vector<FirmwareMethod> &kMethods = *new std::vector<FirmwareMethod>{
     {L"tova_hw_fun07", {wPort}, {bData},
-     [](Model &m, MethodCall &c) { c.answer(0, m.readIo(c[0], 1)); return true; }},
+     [](Model &m, MethodCall &c) { c.Answer(0, m.ReadIo(c[0], 1)); return true; }},
     {L"tova_hw_fun08", {wPort, bData}, {},
-     [](Model &m, MethodCall &c) { m.writeIo(c[0], 1, c[1]); return true; }},
+     [](Model &m, MethodCall &c) { m.WriteIo(c[0], 1, c[1]); return true; }},
     {L"tova_hw_fun09", {dwAddr, width}, {dwData},
      [](Model &m, MethodCall &c) {
-         if (!validAccess(c[0], c[1], kMemSpace))
+         if (!ValidAccess(c[0], c[1], kMemSpace))
              return false;
-         c.answer(0, m.readMem(c[0], c[1]));
+         c.Answer(0, m.ReadMem(c[0], c[1]));
          return true;
      }},
     {L"tova_hw_fun10", {dwAddr, width, dwData}, {},
      [](Model &m, MethodCall &c) {
-         if (!validAccess(c[0], c[1], kMemSpace))
+         if (!ValidAccess(c[0], c[1], kMemSpace))
              return false;
-         m.writeMem(c[0], c[1], c[2]);
+         m.WriteMem(c[0], c[1], c[2]);
          return true;
      }},
     {L"tova_hw_fun11", {bus, dev, func, reg, width}, {dwData},
      [](Model &m, MethodCall &c) {
-         if (!validPciAccess(c))
+         if (!ValidPciAccess(c))
              return false;
-         c.answer(0, m.readPci(pciFunctionOf(c), c[3], c[4]));
+         c.Answer(0, m.ReadPci(PciFunctionOf(c), c[3], c[4]));
          return true;
      }},
     {L"tova_hw_fun12", {bus, dev, func, reg, width, dwData}, {},
      [](Model &m, MethodCall &c) {
-         if (!validPciAccess(c))
+         if (!ValidPciAccess(c))
              return false;
-         m.writePci(pciFunctionOf(c), c[3], c[4], c[5]);
+         m.WritePci(PciFunctionOf(c), c[3], c[4], c[5]);
          return true;
      }},
     {L"tova_hw_fun13", {wIndexPort, index8}, {data},
-     [](Model &m, MethodCall &c) { c.answer(0, m.indexed(c[0], c[1])); return true; }},
+     [](Model &m, MethodCall &c) { c.Answer(0, m.Indexed(c[0], c[1])); return true; }},
     {L"tova_hw_fun14", {wIndexPort, index8, data}, {},
-     [](Model &m, MethodCall &c) { m.setIndexed(c[0], c[1], c[2]); return true; }},
+     [](Model &m, MethodCall &c) { m.SetIndexed(c[0], c[1], c[2]); return true; }},
     {L"tova_hw_fun15", {index32}, {dataHi, dataLo},
      [](Model &m, MethodCall &c) {
-         uint64_t value = m.msr(c[0]);
-         c.answer(0, uint32_t(value >> 32));
-         c.answer(1, uint32_t(value));
+         uint64_t value = m.Msr(c[0]);
+         c.Answer(0, uint32_t(value >> 32));
+         c.Answer(1, uint32_t(value));
          return true;
      }},
     {L"tova_hw_fun16", {index32, dataHi, dataLo}, {},
-     [](Model &m, MethodCall &c) { m.setMsr(c[0], uint64_t(c[1]) << 32 | c[2]); return true; }},
+     [](Model &m, MethodCall &c) { m.SetMsr(c[0], uint64_t(c[1]) << 32 | c[2]); return true; }},
     {L"tova_hw_fun17", {index32}, {eax, ebx, ecx, edx},
      [](Model &m, MethodCall &c) {
          for (unsigned r = 0; r < 4; ++r)
-             c.answer(r, m.cpuid(c[0], r));
+             c.Answer(r, m.Cpuid(c[0], r));
          return true;
      }},
     {L"tova_hw_fun19", {ldn, index8}, {data},
-     [](Model &m, MethodCall &c) { return readBanked(m, c, kSio); }},
+     [](Model &m, MethodCall &c) { return ReadBanked(m, c, kSio); }},
     {L"tova_hw_fun20", {ldn, index8, data}, {},
-     [](Model &m, MethodCall &c) { return writeBanked(m, c, kSio); }},
+     [](Model &m, MethodCall &c) { return WriteBanked(m, c, kSio); }},
     {L"tova_hw_fun21", {bank, index8}, {data},
-     [](Model &m, MethodCall &c) { return readBanked(m, c, kHwm); }},
+     [](Model &m, MethodCall &c) { return ReadBanked(m, c, kHwm); }},
     {L"tova_hw_fun22", {bank, index8, data}, {},
-     [](Model &m, MethodCall &c) { return writeBanked(m, c, kHwm); }},
+     [](Model &m, MethodCall &c) { return WriteBanked(m, c, kHwm); }},
     {L"tova_hw_fun23", {bankIndexArray}, {dataArray},
-     [](Model &m, MethodCall &c) { return burstRead(m, c, kHwm); }},
+     [](Model &m, MethodCall &c) { return BurstRead(m, c, kHwm); }},
     {L"tova_hw_fun24", {bankIndexDataArray}, {},
-     [](Model &m, MethodCall &c) { return burstWrite(m, c, kHwm); }},
+     [](Model &m, MethodCall &c) { return BurstWrite(m, c, kHwm); }},
     {L"tova_hw_fun25", {bankIndexArray}, {dataArray},
-     [](Model &m, MethodCall &c) { return burstRead(m, c, kEc); }},
+     [](Model &m, MethodCall &c) { return BurstRead(m, c, kEc); }},
     {L"tova_hw_fun26", {bankIndexDataArray}, {},
-     [](Model &m, MethodCall &c) { return burstWrite(m, c, kEc); }},
+     [](Model &m, MethodCall &c) { return BurstWrite(m, c, kEc); }},
     {L"tova_hw_fun28", {index8}, {data},
-     [](Model &m, MethodCall &c) { c.answer(0, m.ec(0, c[0])); return true; }},
+     [](Model &m, MethodCall &c) { c.Answer(0, m.Ec(0, c[0])); return true; }},
     {L"tova_hw_fun29", {index8, data}, {},
-     [](Model &m, MethodCall &c) { m.setEc(0, c[0], c[1]); return true; }},
+     [](Model &m, MethodCall &c) { m.SetEc(0, c[0], c[1]); return true; }},
     {L"tova_hw_fun42", {wPort}, {wData},
-     [](Model &m, MethodCall &c) { return readIo(m, c, 2); }},
+     [](Model &m, MethodCall &c) { return ReadIo(m, c, 2); }},
     {L"tova_hw_fun43", {wPort, wData}, {},
-     [](Model &m, MethodCall &c) { return writeIo(m, c, 2); }},
+     [](Model &m, MethodCall &c) { return WriteIo(m, c, 2); }},
     {L"tova_hw_fun44", {wPort}, {dwData},
-     [](Model &m, MethodCall &c) { return readIo(m, c, 4); }},
+     [](Model &m, MethodCall &c) { return ReadIo(m, c, 4); }},
     {L"tova_hw_fun45", {wPort, dwData}, {},
-     [](Model &m, MethodCall &c) { return writeIo(m, c, 4); }},
+     [](Model &m, MethodCall &c) { return WriteIo(m, c, 4); }},
     {L"tova_hw_fun46", {ldnIndexArray}, {dataArray},
-     [](Model &m, MethodCall &c) { return burstRead(m, c, kSio); }},
+     [](Model &m, MethodCall &c) { return BurstRead(m, c, kSio); }},
     {L"tova_hw_fun47", {ldnIndexDataArray}, {},
-     [](Model &m, MethodCall &c) { return burstWrite(m, c, kSio); }},
+     [](Model &m, MethodCall &c) { return BurstWrite(m, c, kSio); }},
 };
 
 }  // namespace
 
-const FirmwareMethod* findMethod(std::wstring_view name)
+const FirmwareMethod* FindMethod(std::wstring_view name)
 {
     using Index = std::map<std::wstring_view, const FirmwareMethod*, NoCaseLess>;
     static const Index& byName = *[] {
@@ -234,12 +234,12 @@ const FirmwareMethod* findMethod(std::wstring_view name)
 
 namespace velmsim {
 
-bool isParameterName(std::wstring_view name)
+bool IsParameterName(std::wstring_view name)
 {
     for (const FirmwareMethod& method : kMethods)
         for (const std::vector<Param>* params : {&method.in, &method.out})
             for (const Param& param : *params)
-                if (sameName(param.name, name)) return true;
+                if (SameName(param.name, name)) return true;
     return false;
 }
 

@@ -17,10 +17,10 @@ namespace velmsim {
 class MethodCall {
 public:
     MethodCall(std::span<const Property> in, std::span<Property> out) : in_(in), out_(out) {}
-    uint32_t operator[](size_t i) const { return in_[i].number(); }
-    std::wstring_view text(size_t i) const { return in_[i].text(); }
-    void answer(size_t i, uint32_t number) { out_[i].setNumber(number); }
-    void answer(size_t i, Bstr text) { out_[i].setText(std::move(text)); }
+    uint32_t operator[](size_t i) const { return in_[i].Number(); }
+    std::wstring_view Text(size_t i) const { return in_[i].Text(); }
+    void Answer(size_t i, uint32_t number) { out_[i].SetNumber(number); }
+    void Answer(size_t i, Bstr text) { out_[i].SetText(std::move(text)); }
 
 private:
     std::span<const Property> in_;
@@ -36,11 +36,11 @@ struct FirmwareMethod {
     bool (*run)(Model& model, MethodCall& call);
 
     // The firmware's writes are the methods that answer nothing.
-    bool writes() const { return out.empty(); }
+    bool Writes() const { return out.empty(); }
 };
 
-const FirmwareMethod* findMethod(std::wstring_view name);
+const FirmwareMethod* FindMethod(std::wstring_view name);
 // Whether a method has an in- or out-parameter of that name.
-bool isParameterName(std::wstring_view name);
+bool IsParameterName(std::wstring_view name);
 
 }  // namespace velmsim

@@ -14,7 +14,7 @@ namespace velmsim {
 
 std::atomic<long> detail::live{0};
 
-long liveObjects()
+long LiveObjects()
 {
     return detail::live;
 }
@@ -24,15 +24,15 @@ namespace {
 constexpr wchar_t kNamespace[] = L"root\\WMI";
 constexpr wchar_t kLocalPrefix[] = L"\\\\.\\";
 
-bool isOurNamespace(std::wstring_view name)
+bool IsOurNamespace(std::wstring_view name)
 {
     std::wstring_view local(kLocalPrefix);
-    if (name.size() > local.size() && sameName(name.substr(0, local.size()), local)) name.remove_prefix(local.size());
-    return sameName(name, kNamespace);
+    if (name.size() > local.size() && SameName(name.substr(0, local.size()), local)) name.remove_prefix(local.size());
+    return SameName(name, kNamespace);
 }
 
 // Firmware cost: spins without holding any lock, so concurrent calls overlap.
-void spendFirmwareTime(unsigned microseconds)
+void SpendFirmwareTime(unsigned microseconds)
 {
     if (microseconds == 0) return;
     LARGE_INTEGER frequency, start, now;
@@ -45,57 +45,57 @@ void spendFirmwareTime(unsigned microseconds)
     } while (now.QuadPart - start.QuadPart < ticks);
 }
 
-int callerApartment()
+int CallerApartment()
 {
     APTTYPE type;
     APTTYPEQUALIFIER qualifier;
     return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) ? int(type) : -1;
 }
 
-void recordExec(std::wstring_view method, std::wstring_view path, const WbemObject* in)
+void RecordExec(std::wstring_view method, std::wstring_view path, const WbemObject* in)
 {
     ExecRecord r{std::wstring(method.substr(0, kMaxRecordChars)), std::wstring(path.substr(0, kMaxRecordChars)),
-                 GetCurrentThreadId(), callerApartment()};
+                 GetCurrentThreadId(), CallerApartment()};
     if (in) r.text.append(std::wstring_view(in->putLog()).substr(0, kMaxRecordChars - r.text.size()));
-    record(std::move(r));
+    Record(std::move(r));
 }
 
 // Object, method and in-parameters of an ExecMethod, checked in the order WMI resolves them.
-HRESULT checkExec(std::wstring_view path, const FirmwareMethod* method, WbemObject* in)
+HRESULT CheckExec(std::wstring_view path, const FirmwareMethod* method, WbemObject* in)
 {
-    std::optional<std::wstring> key = instanceKeyOf(path);
+    std::optional<std::wstring> key = InstanceKeyOf(path);
     if (!key) return WBEM_E_INVALID_OBJECT_PATH;
-    if (*key != instanceName()) return WBEM_E_NOT_FOUND;
+    if (*key != InstanceName()) return WBEM_E_NOT_FOUND;
     if (!method) return WBEM_E_INVALID_METHOD;
     if (!in || in->kind() != ObjectKind::InParameters || in->method() != method)
         return WBEM_E_INVALID_METHOD_PARAMETERS;
     for (const Property& p : in->properties())
-        if (!p.isSet()) return WBEM_E_INVALID_METHOD_PARAMETERS;
+        if (!p.IsSet()) return WBEM_E_INVALID_METHOD_PARAMETERS;
     return S_OK;
 }
 
 // A write to a board kept in a state file is durable or it fails.
-HRESULT runOnModel(const FirmwareMethod& method, MethodCall& call)
+HRESULT RunOnModel(const FirmwareMethod& method, MethodCall& call)
 {
     LockedModel model;
-    if (!model.usable() || (method.writes() && !model.durable())) return WBEM_E_FAILED;
+    if (!model.Usable() || (method.Writes() && !model.Durable())) return WBEM_E_FAILED;
     if (!method.run(*model, call)) return WBEM_E_INVALID_PARAMETER;
-    if (method.writes() && !model.commit()) return WBEM_E_FAILED;
+    if (method.Writes() && !model.Commit()) return WBEM_E_FAILED;
     return S_OK;
 }
 
-void applyDataArrayOverride(WbemObject& out)
+void ApplyDataArrayOverride(WbemObject& out)
 {
     Property* dataArray = out.property(L"DataArray");
     if (!dataArray) return;
-    if (std::optional<std::wstring> text = dataArrayOverride()) dataArray->setText(Bstr(*text));
+    if (std::optional<std::wstring> text = DataArrayOverride()) dataArray->SetText(Bstr(*text));
 }
 
 class InstanceEnum final : public ComObject<InstanceEnum, IEnumWbemClassObject> {
 public:
     explicit InstanceEnum(ULONG position = 0) : position_(position) {}
 
-    void* find(REFIID riid)
+    void* Find(REFIID riid)
     {
         return IsEqualIID(riid, IID_IEnumWbemClassObject) ? static_cast<IEnumWbemClassObject*>(this) : nullptr;
     }
@@ -108,11 +108,11 @@ public:
     HRESULT STDMETHODCALLTYPE Next(LONG, ULONG uCount, IWbemClassObject** apObjects, ULONG* puReturned) override
     {
         if (puReturned) *puReturned = 0;
-        std::optional<Fault> fault = received(VELMSIM_NEXT, {});
-        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+        std::optional<Fault> fault = Received(VELMSIM_NEXT, {});
+        if (IsMode(fault, VELMSIM_FAIL)) return fault->hr;
         if (!apObjects || !puReturned) return WBEM_E_INVALID_PARAMETER;
-        if (isMode(fault, VELMSIM_EMPTY) || uCount == 0 || position_.exchange(1) != 0) return WBEM_S_FALSE;
-        apObjects[0] = WbemObject::newInstance(instanceName());
+        if (IsMode(fault, VELMSIM_EMPTY) || uCount == 0 || position_.exchange(1) != 0) return WBEM_S_FALSE;
+        apObjects[0] = WbemObject::NewInstance(InstanceName());
         *puReturned = 1;
         return uCount == 1 ? WBEM_S_NO_ERROR : WBEM_S_FALSE;
     }
@@ -135,7 +135,7 @@ private:
 
 class Services final : public ComObject<Services, IWbemServices, IClientSecurity> {
 public:
-    void* find(REFIID riid)
+    void* Find(REFIID riid)
     {
         if (IsEqualIID(riid, IID_IWbemServices)) return static_cast<IWbemServices*>(this);
         if (IsEqualIID(riid, IID_IClientSecurity)) return static_cast<IClientSecurity*>(this);
@@ -145,8 +145,8 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
         if (ppv && IsEqualIID(riid, IID_IClientSecurity)) {
-            std::optional<Fault> fault = received(VELMSIM_QUERY_CLIENT_SECURITY, {});
-            if (isMode(fault, VELMSIM_FAIL)) {
+            std::optional<Fault> fault = Received(VELMSIM_QUERY_CLIENT_SECURITY, {});
+            if (IsMode(fault, VELMSIM_FAIL)) {
                 *ppv = nullptr;
                 return fault->hr;
             }
@@ -174,8 +174,8 @@ public:
     HRESULT STDMETHODCALLTYPE SetBlanket(IUnknown*, DWORD dwAuthnSvc, DWORD dwAuthzSvc, OLECHAR*, DWORD dwAuthnLevel,
                                          DWORD dwImpLevel, void*, DWORD dwCapabilities) override
     {
-        std::optional<Fault> fault = received(VELMSIM_SET_BLANKET, {});
-        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+        std::optional<Fault> fault = Received(VELMSIM_SET_BLANKET, {});
+        if (IsMode(fault, VELMSIM_FAIL)) return fault->hr;
         authnService_ = dwAuthnSvc;
         authzService_ = dwAuthzSvc;
         authnLevel_ = dwAuthnLevel;
@@ -195,11 +195,11 @@ public:
                                                  IEnumWbemClassObject** ppEnum) override
     {
         if (ppEnum) *ppEnum = nullptr;
-        std::optional<Fault> fault = received(VELMSIM_CREATE_INSTANCE_ENUM, viewOf(strFilter));
-        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+        std::optional<Fault> fault = Received(VELMSIM_CREATE_INSTANCE_ENUM, ViewOf(strFilter));
+        if (IsMode(fault, VELMSIM_FAIL)) return fault->hr;
         if (!ppEnum) return WBEM_E_INVALID_PARAMETER;
-        if (!sameName(viewOf(strFilter), kClassName)) return WBEM_E_INVALID_CLASS;
-        if (!isMode(fault, VELMSIM_EMPTY)) *ppEnum = new InstanceEnum;
+        if (!SameName(ViewOf(strFilter), kClassName)) return WBEM_E_INVALID_CLASS;
+        if (!IsMode(fault, VELMSIM_EMPTY)) *ppEnum = new InstanceEnum;
         return S_OK;
     }
 
@@ -208,17 +208,17 @@ public:
     {
         if (ppObject) *ppObject = nullptr;
         if (ppCallResult) *ppCallResult = nullptr;
-        std::wstring_view path = viewOf(strObjectPath);
-        std::optional<Fault> fault = received(VELMSIM_GET_OBJECT, path);
-        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+        std::wstring_view path = ViewOf(strObjectPath);
+        std::optional<Fault> fault = Received(VELMSIM_GET_OBJECT, path);
+        if (IsMode(fault, VELMSIM_FAIL)) return fault->hr;
         if (!ppObject) return WBEM_E_INVALID_PARAMETER;
-        if (sameName(path, kClassName)) {
-            if (!isMode(fault, VELMSIM_EMPTY)) *ppObject = WbemObject::newClassDefinition();
+        if (SameName(path, kClassName)) {
+            if (!IsMode(fault, VELMSIM_EMPTY)) *ppObject = WbemObject::NewClassDefinition();
             return S_OK;
         }
-        std::optional<std::wstring> key = instanceKeyOf(path);
-        if (!key || *key != instanceName()) return WBEM_E_NOT_FOUND;
-        if (!isMode(fault, VELMSIM_EMPTY)) *ppObject = WbemObject::newInstance(*key);
+        std::optional<std::wstring> key = InstanceKeyOf(path);
+        if (!key || *key != InstanceName()) return WBEM_E_NOT_FOUND;
+        if (!IsMode(fault, VELMSIM_EMPTY)) *ppObject = WbemObject::NewInstance(*key);
         return S_OK;
     }
 
@@ -228,20 +228,20 @@ public:
     {
         if (ppOutParams) *ppOutParams = nullptr;
         if (ppCallResult) *ppCallResult = nullptr;
-        std::wstring_view methodName = viewOf(strMethodName);
-        WbemObject* in = WbemObject::from(pInParams);
-        if (recording()) recordExec(methodName, viewOf(strObjectPath), in);
-        std::optional<Fault> fault = received(VELMSIM_EXEC_METHOD, methodName);
-        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
-        const FirmwareMethod* method = findMethod(methodName);
-        if (HRESULT hr = checkExec(viewOf(strObjectPath), method, in); FAILED(hr)) return hr;
+        std::wstring_view methodName = ViewOf(strMethodName);
+        WbemObject* in = WbemObject::From(pInParams);
+        if (Recording()) RecordExec(methodName, ViewOf(strObjectPath), in);
+        std::optional<Fault> fault = Received(VELMSIM_EXEC_METHOD, methodName);
+        if (IsMode(fault, VELMSIM_FAIL)) return fault->hr;
+        const FirmwareMethod* method = FindMethod(methodName);
+        if (HRESULT hr = CheckExec(ViewOf(strObjectPath), method, in); FAILED(hr)) return hr;
 
-        spendFirmwareTime(execDelayMicroseconds());
+        SpendFirmwareTime(ExecDelayMicroseconds());
         ComRef<WbemObject> out(new WbemObject(ObjectKind::OutParameters, method, method->out));
         MethodCall call(in->properties(), out->properties());
-        if (HRESULT hr = runOnModel(*method, call); FAILED(hr)) return hr;
-        applyDataArrayOverride(*out.get());
-        if (ppOutParams && !isMode(fault, VELMSIM_EMPTY)) *ppOutParams = out.release();
+        if (HRESULT hr = RunOnModel(*method, call); FAILED(hr)) return hr;
+        ApplyDataArrayOverride(*out.Get());
+        if (ppOutParams && !IsMode(fault, VELMSIM_EMPTY)) *ppOutParams = out.release();
         return S_OK;
     }
 
@@ -335,17 +335,17 @@ private:
 
 class Locator final : public ComObject<Locator, IWbemLocator> {
 public:
-    void* find(REFIID riid) { return IsEqualIID(riid, IID_IWbemLocator) ? static_cast<IWbemLocator*>(this) : nullptr; }
+    void* Find(REFIID riid) { return IsEqualIID(riid, IID_IWbemLocator) ? static_cast<IWbemLocator*>(this) : nullptr; }
 
     HRESULT STDMETHODCALLTYPE ConnectServer(const BSTR strNetworkResource, const BSTR, const BSTR, const BSTR, LONG,
                                             const BSTR, IWbemContext*, IWbemServices** ppNamespace) override
     {
         if (ppNamespace) *ppNamespace = nullptr;
-        std::optional<Fault> fault = received(VELMSIM_CONNECT_SERVER, viewOf(strNetworkResource));
-        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
+        std::optional<Fault> fault = Received(VELMSIM_CONNECT_SERVER, ViewOf(strNetworkResource));
+        if (IsMode(fault, VELMSIM_FAIL)) return fault->hr;
         if (!ppNamespace) return WBEM_E_INVALID_PARAMETER;
-        if (!isOurNamespace(viewOf(strNetworkResource))) return WBEM_E_INVALID_NAMESPACE;
-        if (!isMode(fault, VELMSIM_EMPTY)) *ppNamespace = new Services;
+        if (!IsOurNamespace(ViewOf(strNetworkResource))) return WBEM_E_INVALID_NAMESPACE;
+        if (!IsMode(fault, VELMSIM_EMPTY)) *ppNamespace = new Services;
         return S_OK;
     }
 };
@@ -366,9 +366,9 @@ public:
     {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
-        std::optional<Fault> fault = received(VELMSIM_CREATE_LOCATOR, {});
-        if (isMode(fault, VELMSIM_FAIL)) return fault->hr;
-        if (isMode(fault, VELMSIM_EMPTY)) return S_OK;
+        std::optional<Fault> fault = Received(VELMSIM_CREATE_LOCATOR, {});
+        if (IsMode(fault, VELMSIM_FAIL)) return fault->hr;
+        if (IsMode(fault, VELMSIM_EMPTY)) return S_OK;
         if (pUnkOuter) return CLASS_E_NOAGGREGATION;
         ComRef<Locator> locator(new Locator);
         return locator->QueryInterface(riid, ppv);

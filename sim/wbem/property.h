@@ -25,19 +25,19 @@ public:
     const wchar_t* name;
     CIMTYPE type;
 
-    bool isSet() const { return value_->vt != VT_EMPTY && value_->vt != VT_NULL; }
-    uint32_t number() const { return value_->vt == VT_UI1 ? value_->bVal : uint32_t(value_->lVal); }
-    std::wstring_view text() const
+    bool IsSet() const { return value_->vt != VT_EMPTY && value_->vt != VT_NULL; }
+    uint32_t Number() const { return value_->vt == VT_UI1 ? value_->bVal : uint32_t(value_->lVal); }
+    std::wstring_view Text() const
     {
         return value_->vt == VT_BSTR ? std::wstring_view(value_->bstrVal, SysStringLen(value_->bstrVal))
                                      : std::wstring_view();
     }
-    const VARIANT* value() const { return value_.get(); }
+    const VARIANT* Value() const { return value_.Get(); }
 
     // CIM_UINT8 travels as VT_UI1, the wider unsigned types as VT_I4.
-    void setNumber(uint32_t number)
+    void SetNumber(uint32_t number)
     {
-        value_.clear();
+        value_.Clear();
         if (type == CIM_UINT8) {
             value_->vt = VT_UI1;
             value_->bVal = uint8_t(number);
@@ -46,13 +46,13 @@ public:
             value_->lVal = LONG(number);
         }
     }
-    void setText(Bstr text)
+    void SetText(Bstr text)
     {
-        value_.clear();
+        value_.Clear();
         value_->vt = VT_BSTR;
         value_->bstrVal = text.release();
     }
-    void clear() { value_.clear(); }
+    void Clear() { value_.Clear(); }
 
 private:
     Variant value_;

@@ -111,29 +111,29 @@ Outcome Connect(Connection& c)
 {
     ComRef<IWbemLocator> locator;
     HRESULT hr = CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                  reinterpret_cast<void**>(locator.put()));
+                                  reinterpret_cast<void**>(locator.Put()));
     if (FAILED(hr) || !locator) return {Step::CreateLocator, hr};
     Bstr ns(L"root\\WMI");
-    hr = locator->ConnectServer(ns.get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, c.services.put());
+    hr = locator->ConnectServer(ns.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, c.services.Put());
     if (FAILED(hr) || !c.services) return {Step::ConnectServer, hr};
     ComRef<IClientSecurity> security;
-    hr = c.services->QueryInterface(IID_IClientSecurity, reinterpret_cast<void**>(security.put()));
+    hr = c.services->QueryInterface(IID_IClientSecurity, reinterpret_cast<void**>(security.Put()));
     if (FAILED(hr)) return {Step::QueryClientSecurity, hr};
-    hr = CoSetProxyBlanket(c.services.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_PKT,
+    hr = CoSetProxyBlanket(c.services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_PKT,
                            RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
     if (FAILED(hr)) return {Step::SetBlanket, hr};
     ComRef<IEnumWbemClassObject> instances;
     Bstr className(L"VELMHW");
-    hr = c.services->CreateInstanceEnum(className.get(), WBEM_FLAG_RETURN_IMMEDIATELY, nullptr, instances.put());
+    hr = c.services->CreateInstanceEnum(className.Get(), WBEM_FLAG_RETURN_IMMEDIATELY, nullptr, instances.Put());
     if (FAILED(hr) || !instances) return {Step::CreateInstanceEnum, hr};
     ComRef<IWbemClassObject> instance;
     ULONG returned = 0;
-    hr = instances->Next(WBEM_INFINITE, 1, instance.put(), &returned);
+    hr = instances->Next(WBEM_INFINITE, 1, instance.Put(), &returned);
     if (hr != S_OK || !instance || returned != 1) return {Step::Next, hr};
     Variant name;
     hr = instance->Get(L"InstanceName", 0, &name, nullptr, nullptr);
     if (FAILED(hr) || name->vt != VT_BSTR) return {Step::GetInstanceName, hr};
-    hr = c.services->GetObject(className.get(), 0, nullptr, c.hwClass.put(), nullptr);
+    hr = c.services->GetObject(className.Get(), 0, nullptr, c.hwClass.Put(), nullptr);
     if (FAILED(hr) || !c.hwClass) return {Step::GetObject, hr};
     return {};
 }
@@ -148,10 +148,10 @@ Outcome Exec(Connection& c, const Call& call, ComRef<IWbemClassObject>* out = nu
              const std::wstring& path = WideInstancePath())
 {
     ComRef<IWbemClassObject> signature;
-    HRESULT hr = c.hwClass->GetMethod(call.method, 0, signature.put(), nullptr);
+    HRESULT hr = c.hwClass->GetMethod(call.method, 0, signature.Put(), nullptr);
     if (FAILED(hr) || !signature) return {Step::GetMethod, hr};
     ComRef<IWbemClassObject> in;
-    hr = signature->SpawnInstance(0, in.put());
+    hr = signature->SpawnInstance(0, in.Put());
     if (FAILED(hr) || !in) return {Step::SpawnInstance, hr};
     for (const Arg& arg : call.args) {
         Variant value;
@@ -162,7 +162,7 @@ Outcome Exec(Connection& c, const Call& call, ComRef<IWbemClassObject>* out = nu
     }
     Bstr objectPath(path), method(call.method);
     ComRef<IWbemClassObject> result;
-    hr = c.services->ExecMethod(objectPath.get(), method.get(), 0, nullptr, in.get(), out ? result.put() : nullptr,
+    hr = c.services->ExecMethod(objectPath.Get(), method.Get(), 0, nullptr, in.Get(), out ? result.Put() : nullptr,
                                 nullptr);
     if (FAILED(hr)) return {Step::ExecMethod, hr};
     if (out) {
@@ -197,7 +197,7 @@ std::wstring Read(Connection& c, const Call& call, const wchar_t* outName)
         const std::string failure = o.Describe();
         return L"<" + std::wstring(failure.begin(), failure.end()) + L">";
     }
-    return OutValue(out.get(), outName);
+    return OutValue(out.Get(), outName);
 }
 
 const CIMTYPE U8 = CIM_UINT8, U16 = CIM_UINT16, U32 = CIM_UINT32, S = CIM_STRING;
@@ -457,8 +457,8 @@ TEST_F(Firmware, PutRefusesWhatWmiRefuses)
         {"case-insensitive name", {L"bank", U8, L"1"}, S_OK},
     };
     ComRef<IWbemClassObject> signature, in;
-    ASSERT_HRESULT_SUCCEEDED(c.hwClass->GetMethod(L"tova_hw_fun21", 0, signature.put(), nullptr));
-    ASSERT_HRESULT_SUCCEEDED(signature->SpawnInstance(0, in.put()));
+    ASSERT_HRESULT_SUCCEEDED(c.hwClass->GetMethod(L"tova_hw_fun21", 0, signature.Put(), nullptr));
+    ASSERT_HRESULT_SUCCEEDED(signature->SpawnInstance(0, in.Put()));
     for (const Case& k : cases) {
         Variant value;
         value->vt = VT_BSTR;
@@ -495,8 +495,8 @@ TEST_F(Firmware, PutRefusesANullString)
     nullText->vt = VT_BSTR;
     nullText->bstrVal = nullptr;
     ComRef<IWbemClassObject> signature, in;
-    ASSERT_HRESULT_SUCCEEDED(c.hwClass->GetMethod(L"tova_hw_fun23", 0, signature.put(), nullptr));
-    ASSERT_HRESULT_SUCCEEDED(signature->SpawnInstance(0, in.put()));
+    ASSERT_HRESULT_SUCCEEDED(c.hwClass->GetMethod(L"tova_hw_fun23", 0, signature.Put(), nullptr));
+    ASSERT_HRESULT_SUCCEEDED(signature->SpawnInstance(0, in.Put()));
     EXPECT_EQ(in->Put(L"BankIndexArray", 0, &nullText, S), Wbem(WBEM_E_INVALID_PARAMETER));
 }
 
@@ -557,23 +557,23 @@ TEST_F(Firmware, ExecRefusesWhatWmiRefuses)
 TEST_F(Firmware, ExecRefusesMismatchedMethodsAndParameters)
 {
     ComRef<IWbemClassObject> signature, in, unknown;
-    ASSERT_HRESULT_SUCCEEDED(c.hwClass->GetMethod(L"tova_hw_fun28", 0, signature.put(), nullptr));
-    ASSERT_HRESULT_SUCCEEDED(signature->SpawnInstance(0, in.put()));
+    ASSERT_HRESULT_SUCCEEDED(c.hwClass->GetMethod(L"tova_hw_fun28", 0, signature.Put(), nullptr));
+    ASSERT_HRESULT_SUCCEEDED(signature->SpawnInstance(0, in.Put()));
     Variant index;
     index->vt = VT_BSTR;
     index->bstrVal = Bstr(L"1").release();
     ASSERT_HRESULT_SUCCEEDED(in->Put(L"Index", 0, &index, U8));
     Bstr path(WideInstancePath()), other(L"tova_hw_fun07"), bogus(L"tova_hw_fun99");
-    EXPECT_EQ(c.services->ExecMethod(path.get(), other.get(), 0, nullptr, in.get(), nullptr, nullptr),
+    EXPECT_EQ(c.services->ExecMethod(path.Get(), other.Get(), 0, nullptr, in.Get(), nullptr, nullptr),
               Wbem(WBEM_E_INVALID_METHOD_PARAMETERS))
         << "in-parameters of another method";
-    EXPECT_EQ(c.services->ExecMethod(path.get(), bogus.get(), 0, nullptr, in.get(), nullptr, nullptr),
+    EXPECT_EQ(c.services->ExecMethod(path.Get(), bogus.Get(), 0, nullptr, in.Get(), nullptr, nullptr),
               Wbem(WBEM_E_INVALID_METHOD))
         << "unknown method";
-    EXPECT_EQ(c.services->ExecMethod(path.get(), other.get(), 0, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(c.services->ExecMethod(path.Get(), other.Get(), 0, nullptr, nullptr, nullptr, nullptr),
               Wbem(WBEM_E_INVALID_METHOD_PARAMETERS))
         << "no in-parameters";
-    EXPECT_EQ(c.hwClass->GetMethod(L"tova_hw_fun99", 0, unknown.put(), nullptr), Wbem(WBEM_E_NOT_FOUND));
+    EXPECT_EQ(c.hwClass->GetMethod(L"tova_hw_fun99", 0, unknown.Put(), nullptr), Wbem(WBEM_E_NOT_FOUND));
     EXPECT_FALSE(unknown) << "GetMethod of an unknown method";
 }
 
