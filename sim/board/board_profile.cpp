@@ -445,13 +445,21 @@ double OptionalNumber(ObjectReader& r, std::string_view key, double low, double 
 constexpr double kMaxSeconds = 3600;
 constexpr double kMaxCelsius = 1000;
 
+// A labelled part (a sensor, fan or voltage): its messages name it by its
+// row until its label is read, by its label after; the label counts as taken.
+ObjectReader LabelledPart(const Json& value, const std::string& kind, size_t row, std::string& label)
+{
+    ObjectReader first(value, kind + " " + std::to_string(row));
+    label = first.Text(first.Required("label"));
+    ObjectReader part(value, kind + " " + Quoted(label));
+    part.Required("label");
+    return part;
+}
+
 TemperatureSensor ReadTemperature(const Json& value, const std::vector<Json>& fans, size_t row)
 {
-    ObjectReader first(value, "temperature " + std::to_string(row));
     TemperatureSensor t;
-    t.label = first.Text(first.Required("label"));
-    ObjectReader r(value, "temperature " + Quoted(t.label));
-    r.Required("label");
+    ObjectReader r = LabelledPart(value, "temperature", row, t.label);
     t.at = ReadLivingRegister(r);
     if (const Json* encoding = r.Optional("encoding")) {
         const std::string name = r.Text(*encoding);
@@ -507,11 +515,8 @@ SpeedRegister ReadSpeed(const Json& value, const std::string& what)
 
 Fan ReadFan(const Json& value, size_t row)
 {
-    ObjectReader first(value, "fan " + std::to_string(row));
     Fan f;
-    f.label = first.Text(first.Required("label"));
-    ObjectReader r(value, "fan " + Quoted(f.label));
-    r.Required("label");
+    ObjectReader r = LabelledPart(value, "fan", row, f.label);
     {
         ObjectReader duty(r.Required("duty"), "the duty of fan " + Quoted(f.label));
         f.duty = ReadLivingRegister(duty);
@@ -534,11 +539,8 @@ Fan ReadFan(const Json& value, size_t row)
 
 Voltage ReadVoltage(const Json& value, size_t row)
 {
-    ObjectReader first(value, "voltage " + std::to_string(row));
     Voltage v;
-    v.label = first.Text(first.Required("label"));
-    ObjectReader r(value, "voltage " + Quoted(v.label));
-    r.Required("label");
+    ObjectReader r = LabelledPart(value, "voltage", row, v.label);
     v.at = ReadLivingRegister(r);
     v.stepVolts = OptionalNumber(r, "step", 1e-6, 10, 0.008);
     v.divider = OptionalNumber(r, "divider", 1e-3, 1000, 1);
