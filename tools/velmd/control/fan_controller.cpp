@@ -88,11 +88,9 @@ std::optional<double> FanController::Written(WriteOutcome outcome)
         return std::nullopt;
     }
     writeFault_ = outcome == WriteOutcome::kFailed ? FailsafeCause::kWriteFailed : FailsafeCause::kReadBackDiffers;
-    // A failsafe duty that did not take is not tried again in the same step.
-    if (state_.cause != FailsafeCause::kNone) {
-        state_.cause = writeFault_;
-        return std::nullopt;
-    }
+    // A failsafe duty that did not take is not tried again in the same step;
+    // the fault that brought the fan there stays its cause.
+    if (state_.cause != FailsafeCause::kNone) return std::nullopt;
     EnterFailsafe(writeFault_);
     return state_.duty;
 }
@@ -150,7 +148,7 @@ void FanController::Follow(double now, double seconds, const FanReadings& readin
         state_.heldCelsius = t + settings_.hysteresisCelsius;
     held_ = true;
 
-    const double curve = CurveDuty(settings_.curve, state_.heldCelsius);
+    const double curve = manualDuty_ ? *manualDuty_ : CurveDuty(settings_.curve, state_.heldCelsius);
     state_.target = curve <= 0 ? 0 : std::clamp(curve, settings_.minDuty, settings_.maxDuty);
     const double step =
         std::clamp(state_.target - state_.duty, -settings_.fallRate * seconds, settings_.riseRate * seconds);

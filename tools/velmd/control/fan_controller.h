@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmd {
@@ -87,6 +88,12 @@ public:
     // in failsafe: the duty to write at once then, nothing otherwise.
     std::optional<double> Written(WriteOutcome outcome);
 
+    // Steering: a new curve, or a duty that stands in for the curve's
+    // (nothing: back to the curve).  Limits, rates and failsafe still hold.
+    void SetCurve(std::vector<CurvePoint> curve) { settings_.curve = std::move(curve); }
+    void SetManualDuty(std::optional<double> duty) { manualDuty_ = duty; }
+    std::optional<double> ManualDuty() const { return manualDuty_; }
+
     const FanSettings& Settings() const { return settings_; }
     const FanState& State() const { return state_; }
 
@@ -98,6 +105,7 @@ private:
 
     FanSettings settings_;
     FanState state_;
+    std::optional<double> manualDuty_;
     std::optional<double> lastStep_;
     std::vector<std::optional<double>> lastValues_;
     std::vector<double> changedAt_;

@@ -1,0 +1,132 @@
+#include "control_loop.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace velmd {
+
+namespace {
+
+std::string Percent(double duty)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %%", duty);
+    return text;
+}
+
+}  // namespace
+
+ControlLoop::ControlLoop(ControlSettings settings, FanBoard& board, bool dryRun, LogLine log)
+    : settings_(std::move(settings)), board_(board), dryRun_(dryRun), log_(std::move(log)),
+      written_(settings_.fans.size()), rpm_(settings_.fans.size())
+{
+    const bool usable = board_.Usable();
+    for (const ControlledFan& fan : settings_.fans) {
+        // A duty that cannot be read starts the fan from its failsafe duty: the safe side.
+        const std::optional<double> now = usable ? board_.Duty(fan.fan) : std::nullopt;
+        controllers_.emplace_back(fan.settings, now.value_or(fan.settings.failsafeDuty));
+    }
+}
+
+void ControlLoop::Step(double now)
+{
+    const bool usable = board_.Usable();
+    if (usable) board_.Read();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < controllers_.size(); ++i) StepFan(i, now, usable);
+}
+
+void ControlLoop::StepFan(size_t i, double now, bool usable)
+{
+    const ControlledFan& fan = settings_.fans[i];
+    FanReadings readings;
+    readings.interfaceUsable = usable;
+    for (size_t source : fan.sources) readings.sources.push_back(usable ? board_.Celsius(source) : std::nullopt);
+    readings.rpm = usable ? board_.Rpm(fan.fan) : std::nullopt;
+    rpm_[i] = readings.rpm;
+    const FanState before = controllers_[i].State();
+    const double duty = controllers_[i].Step(now, readings);
+    if (controllers_[i].State().stalled && !before.stalled)
+        log_("fan " + fan.settings.fan + ": stall alarm: 0 rpm at " + Percent(before.duty) + " for " +
+             std::to_string(int(fan.settings.stallSeconds)) + " s");
+    Write(i, duty);
+    LogChange(i, before.cause);
+}
+
+void ControlLoop::Write(size_t i, double duty)
+{
+    FanController& controller = controllers_[i];
+    if (dryRun_) {
+        log_("fan " + controller.Settings().fan + ": would write " + Percent(duty));
+        written_[i] = duty;
+        controller.Written(WriteOutcome::kWritten);
+        return;
+    }
+    const size_t fan = settings_.fans[i].fan;
+    WriteOutcome outcome = board_.WriteDuty(fan, duty);
+    if (outcome == WriteOutcome::kWritten) written_[i] = duty;
+    // A failed write puts the fan in failsafe at once, in this same step.
+    if (const std::optional<double> failsafe = controller.Written(outcome)) {
+        outcome = board_.WriteDuty(fan, *failsafe);
+        if (outcome == WriteOutcome::kWritten) written_[i] = *failsafe;
+        controller.Written(outcome);
+    }
+}
+
+void ControlLoop::LogChange(size_t i, FailsafeCause before)
+{
+    const FanState& state = controllers_[i].State();
+    if (state.cause == before) return;
+    const std::string& name = controllers_[i].Settings().fan;
+    if (state.cause == FailsafeCause::kNone)
+        log_("fan " + name + ": back on its curve (" + std::string(NameOf(before)) + " cleared)");
+    else
+        log_("fan " + name + ": failsafe (" + std::string(NameOf(state.cause)) + "): " + Percent(state.duty));
+}
+
+size_t ControlLoop::HandBackAll()
+{
+    if (dryRun_) return 0;
+    size_t handed = 0;
+    for (const ControlledFan& fan : settings_.fans) {
+        const bool done = board_.HandBack(fan.fan);
+        handed += done;
+        log_("fan " + fan.settings.fan + (done ? ": handed back to the firmware" : ": could not be handed back"));
+    }
+    return handed;
+}
+
+std::vector<FanReport> ControlLoop::Report() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<FanReport> reports;
+    for (size_t i = 0; i < controllers_.size(); ++i) {
+        const FanController& c = controllers_[i];
+        reports.push_back({c.Settings().fan, c.State(), written_[i], rpm_[i], c.ManualDuty(), c.Settings().curve});
+    }
+    return reports;
+}
+
+bool ControlLoop::SetManualDuty(const std::string& fan, std::optional<double> duty)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (FanController& c : controllers_)
+        if (c.Settings().fan == fan) {
+            c.SetManualDuty(duty);
+            return true;
+        }
+    return false;
+}
+
+bool ControlLoop::SetCurve(const std::string& fan, std::vector<CurvePoint> curve)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (FanController& c : controllers_)
+        if (c.Settings().fan == fan) {
+            c.SetCurve(std::move(curve));
+            return true;
+        }
+    return false;
+}
+
+}  // namespace velmd

@@ -1,0 +1,37 @@
+// The board as velmd's fan control reaches it: the library's exports, the
+// board profile's registers and the sensor decoding shared with velmctl.
+#pragma once
+
+#include "board/board_profile.h"
+#include "control_loop.h"
+#include "duty_range.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace velmd {
+
+// The raw range of a fan's duty register, as the profile gives it.
+DutyRange DutyRangeOf(const velmsim::Fan& fan);
+
+class LibraryBoard : public FanBoard {
+public:
+    explicit LibraryBoard(const velmsim::BoardProfile& profile) : profile_(profile) {}
+
+    bool Usable() override;
+    void Read() override;
+    std::optional<double> Celsius(size_t temperature) override;
+    std::optional<double> Rpm(size_t fan) override;
+    std::optional<double> Duty(size_t fan) override;
+    WriteOutcome WriteDuty(size_t fan, double percent) override;
+    bool HandBack(size_t fan) override;
+
+private:
+    std::optional<uint8_t> Byte(const velmsim::LivingRegister& at) const;
+
+    const velmsim::BoardProfile& profile_;
+    std::map<std::pair<velmsim::LivingSpace, uint8_t>, uint8_t> bytes_;  // the last Read()'s
+};
+
+}  // namespace velmd

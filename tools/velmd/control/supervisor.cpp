@@ -1,0 +1,193 @@
+#include "supervisor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cwchar>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace velmd {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Owns a handle; closes it on every path.
+class Handle {
+public:
+    explicit Handle(HANDLE h = nullptr) : h_(h) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle()
+    {
+        if (h_) CloseHandle(h_);
+    }
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+HANDLE InheritableEvent()
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateEventW(&inherit, TRUE, FALSE, nullptr);
+}
+
+std::wstring ExecutablePath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length < path.size()) return path.substr(0, length);
+        path.resize(path.size() * 2);
+    }
+}
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One child and the events between it and the supervisor.
+class Child {
+public:
+    Child() : stop_(InheritableEvent()), clean_(InheritableEvent()) {}
+
+    bool Start(const std::wstring& arguments, unsigned handBacks, const LogLine& log)
+    {
+        HANDLE self = nullptr;
+        DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0);
+        self_ = std::make_unique<Handle>(self);
+        const std::wstring link = std::to_wstring(uintptr_t(stop_.get())) + L":" +
+                                  std::to_wstring(uintptr_t(clean_.get())) + L":" + std::to_wstring(uintptr_t(self)) +
+                                  L":" + std::to_wstring(handBacks);
+        std::wstring line = L"\"" + ExecutablePath() + L"\" " + arguments + L" " + kSupervisedOption + L" " + link;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        // A group of its own: Ctrl-C reaches the supervisor, which stops the child in order.
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
+                            &startup, &info)) {
+            log("the control child could not be started (error " + std::to_string(GetLastError()) + ")");
+            return false;
+        }
+        CloseHandle(info.hThread);
+        process_ = std::make_unique<Handle>(info.hProcess);
+        log("control child " + std::to_string(info.dwProcessId) + " started");
+        return true;
+    }
+
+    HANDLE Process() const { return process_->get(); }
+    bool SaidCleanStop() const { return WaitForSingleObject(clean_.get(), 0) == WAIT_OBJECT_0; }
+
+    // Asks for a clean stop and waits for it; a child that does not stop in
+    // time is ended, since the fans are handed back either way.
+    void Stop()
+    {
+        SetEvent(stop_.get());
+        if (WaitForSingleObject(Process(), 5000) != WAIT_OBJECT_0) TerminateProcess(Process(), 1);
+        WaitForSingleObject(Process(), INFINITE);
+    }
+
+private:
+    Handle stop_, clean_;
+    std::unique_ptr<Handle> self_, process_;
+};
+
+enum class Ended { kStopRequested, kControlFileChanged, kChildEnded };
+
+Ended WaitForChild(const SupervisorOptions& options, const Child& child, HANDLE stop)
+{
+    const HANDLE waits[] = {child.Process(), stop};
+    for (;;) {
+        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, 1000);
+        if (woke == WAIT_OBJECT_0) return Ended::kChildEnded;
+        if (woke == WAIT_OBJECT_0 + 1) return Ended::kStopRequested;
+        if (options.controlFileChanged && options.controlFileChanged()) return Ended::kControlFileChanged;
+    }
+}
+
+// After a control file that could not be used: the fans stay with the
+// firmware until a good one comes or velmd is stopped.
+bool WaitForGoodControlFile(const SupervisorOptions& options, HANDLE stop)
+{
+    while (WaitForSingleObject(stop, 1000) == WAIT_TIMEOUT)
+        if (options.controlFileChanged() && options.reload()) return true;
+    return false;
+}
+
+}  // namespace
+
+int RunSupervisor(const SupervisorOptions& options, HANDLE stop)
+{
+    std::deque<Clock::time_point> deaths;
+    unsigned handBacks = 0;
+    for (;;) {
+        Child child;
+        if (!child.Start(options.childArguments, handBacks, options.log)) {
+            handBacks += unsigned(options.handBack());
+            return 1;
+        }
+        const Ended ended = WaitForChild(options, child, stop);
+        if (ended != Ended::kChildEnded) {
+            child.Stop();
+            handBacks += unsigned(options.handBack());
+            if (ended == Ended::kStopRequested) return 0;
+            options.log("the control file changed: the control child restarts with it");
+            if (!options.reload() && !WaitForGoodControlFile(options, stop)) return 0;
+            continue;
+        }
+        const Clock::time_point died = Clock::now();
+        handBacks += unsigned(options.handBack());
+        if (child.SaidCleanStop()) {
+            options.log("the control child stopped cleanly");
+            return 0;
+        }
+        char after[32];
+        std::snprintf(after, sizeof after, "%.0f", MillisecondsSince(died));
+        options.log("the control child ended without a clean stop: every fan handed back " + std::string(after) +
+                    " ms after");
+        deaths.push_back(died);
+        while (!deaths.empty() && died - deaths.front() > std::chrono::seconds(kRestartWindowSeconds))
+            deaths.pop_front();
+        if (deaths.size() > options.restartLimit) {
+            options.log("restart limit reached (" + std::to_string(deaths.size()) + " ends in " +
+                        std::to_string(kRestartWindowSeconds) + " s): the fans stay with the firmware");
+            return kExitRestartLimit;
+        }
+    }
+}
+
+std::optional<ChildLink> ParseChildLink(const std::wstring& value)
+{
+    unsigned long long stop = 0, clean = 0, supervisor = 0;
+    unsigned handBacks = 0;
+    if (std::swscanf(value.c_str(), L"%llu:%llu:%llu:%u", &stop, &clean, &supervisor, &handBacks) != 4) return {};
+    return ChildLink{HANDLE(uintptr_t(stop)), HANDLE(uintptr_t(clean)), HANDLE(uintptr_t(supervisor)), handBacks};
+}
+
+void RunSupervisedLoop(ControlLoop& loop, const ChildLink& link, LogLine log)
+{
+    const Clock::time_point start = Clock::now();
+    const HANDLE waits[] = {link.stop, link.supervisor};
+    const std::chrono::milliseconds interval(loop.Settings().intervalMs);
+    Clock::time_point next = start;
+    for (;;) {
+        loop.Step(std::chrono::duration<double>(Clock::now() - start).count());
+        next += interval;
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, DWORD(std::max<long long>(0, wait.count())));
+        if (woke == WAIT_OBJECT_0 || woke == WAIT_OBJECT_0 + 1) {
+            if (woke == WAIT_OBJECT_0 + 1) log("the supervisor ended: the child hands the fans back and stops");
+            loop.HandBackAll();
+            SetEvent(link.cleanStop);
+            return;
+        }
+        if (Clock::now() > next + interval) next = Clock::now();  // a step that overran: no burst to catch up
+    }
+}
+
+}  // namespace velmd
