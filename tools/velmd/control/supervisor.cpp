@@ -158,6 +158,9 @@ int RunSupervisor(const SupervisorOptions& options, HANDLE stop)
                         std::to_string(kRestartWindowSeconds) + " s): the fans stay with the firmware");
             return kExitRestartLimit;
         }
+        // A pause before the restart, so a child that dies at once does not
+        // take the fans from the firmware again and again.
+        if (WaitForSingleObject(stop, kRestartDelayMs) == WAIT_OBJECT_0) return 0;
     }
 }
 
@@ -169,25 +172,23 @@ std::optional<ChildLink> ParseChildLink(const std::wstring& value)
     return ChildLink{HANDLE(uintptr_t(stop)), HANDLE(uintptr_t(clean)), HANDLE(uintptr_t(supervisor)), handBacks};
 }
 
-void RunSupervisedLoop(ControlLoop& loop, const ChildLink& link, LogLine log)
+void RunControlLoop(ControlLoop& loop, HANDLE stop, HANDLE supervisor, const LogLine& log)
 {
     const Clock::time_point start = Clock::now();
-    const HANDLE waits[] = {link.stop, link.supervisor};
+    const HANDLE waits[] = {stop, supervisor};
+    const DWORD count = supervisor ? 2 : 1;
     const std::chrono::milliseconds interval(loop.Settings().intervalMs);
     Clock::time_point next = start;
     for (;;) {
         loop.Step(std::chrono::duration<double>(Clock::now() - start).count());
         next += interval;
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
-        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, DWORD(std::max<long long>(0, wait.count())));
-        if (woke == WAIT_OBJECT_0 || woke == WAIT_OBJECT_0 + 1) {
-            if (woke == WAIT_OBJECT_0 + 1) log("the supervisor ended: the child hands the fans back and stops");
-            loop.HandBackAll();
-            SetEvent(link.cleanStop);
-            return;
-        }
+        const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, DWORD(std::max<long long>(0, wait.count())));
+        if (woke == WAIT_OBJECT_0 + 1) log("the supervisor ended: the fans go back to the firmware and velmd stops");
+        if (woke != WAIT_TIMEOUT) break;
         if (Clock::now() > next + interval) next = Clock::now();  // a step that overran: no burst to catch up
     }
+    loop.HandBackAll();
 }
 
 }  // namespace velmd

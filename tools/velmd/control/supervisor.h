@@ -18,6 +18,7 @@ namespace velmd {
 
 constexpr unsigned kDefaultRestartLimit = 3;
 constexpr unsigned kRestartWindowSeconds = 60;
+constexpr DWORD kRestartDelayMs = 2000;
 constexpr int kExitRestartLimit = 5;  // the child died too often: the fans stay with the firmware
 
 struct SupervisorOptions {
@@ -46,9 +47,9 @@ constexpr wchar_t kSupervisedOption[] = L"--supervised-by";
 // From the value of --supervised-by; nothing when it is not one.
 std::optional<ChildLink> ParseChildLink(const std::wstring& value);
 
-// The child's loop: steps the loop every interval until it is told to stop
-// or its supervisor ends, then hands every fan back and says so.  The
-// interval's timing is the system's steady clock.
-void RunSupervisedLoop(ControlLoop& loop, const ChildLink& link, LogLine log);
+// The control loop's thread: steps the loop every interval until stop is
+// set or the supervisor (when there is one) ends, then hands every fan back.
+// The interval's timing is the system's steady clock.
+void RunControlLoop(ControlLoop& loop, HANDLE stop, HANDLE supervisor, const LogLine& log);
 
 }  // namespace velmd
