@@ -4,6 +4,7 @@
 #include "bench/csv_file.h"
 #include "bench/debug_lines.h"
 #include "bench/empty_export.h"
+#include "bench/fan_control.h"
 #include "bench/host_threads.h"
 #include "bench/machine.h"
 #include "bench/memory_probe.h"
@@ -429,6 +430,7 @@ constexpr Scenario kScenarios[] = {
     {"5. Threaded against plain requests", ThreadedAgainstPlain},
     {"6. Scaling across host threads", ThreadScaling},
     {"7. Peak memory of large bursts", Memory},
+    {"8. Fan control: a temperature step to its duty written, and the loop's CPU", FanControl},
 };
 
 }  // namespace
