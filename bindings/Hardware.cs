@@ -34,7 +34,7 @@ namespace Velm.Wmi
 /// <para>The library is looked up as <c>VELM_WMI.dll</c>, which must be of the process's width: the NuGet
 /// package's <c>runtimes/win-x86/native</c> or <c>runtimes/win-x64/native</c> copy.</para>
 /// </remarks>
-public static class Hardware
+public static partial class Hardware
 {
     static readonly object ConnectionLock = new object();
     static volatile bool connected;
@@ -261,100 +261,6 @@ public static class Hardware
         return Call(() => Native.write_ec(index, value));
     }
 
-    // Bursts: element i is (banks[i] or ldns[i], indices[i]) and, for a write, data[i]; one firmware call.
-    // Without a count the three arrays are of one length, the element count; with one, each holds at
-    // least count elements.
-
-    /// <summary>Reads the hardware-monitor registers (banks[i], indices[i]) into data[i] in one firmware call
-    /// (<c>burst_read_hwm</c>); the three arrays are of one length. On false data is left as passed.</summary>
-    public static bool TryBurstReadHwm(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        return Call(() => Native.burst_read_hwm(banks, indices, count, data));
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstReadHwm(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstReadHwm(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        return Call(() => Native.burst_read_hwm(banks, indices, n, data));
-    }
-
-    /// <summary>Writes data[i] to the hardware-monitor registers (banks[i], indices[i]) in one firmware call
-    /// (<c>burst_write_hwm</c>); the three arrays are of one length.</summary>
-    public static bool TryBurstWriteHwm(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        return Call(() => Native.burst_write_hwm(banks, indices, count, data));
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstWriteHwm(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstWriteHwm(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        return Call(() => Native.burst_write_hwm(banks, indices, n, data));
-    }
-
-    /// <summary>Reads the embedded-controller registers (banks[i], indices[i]) into data[i] in one firmware
-    /// call (<c>burst_read_ec</c>); the three arrays are of one length. On false data is left as passed.</summary>
-    public static bool TryBurstReadEc(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        return Call(() => Native.burst_read_ec(banks, indices, count, data));
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstReadEc(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstReadEc(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        return Call(() => Native.burst_read_ec(banks, indices, n, data));
-    }
-
-    /// <summary>Writes data[i] to the embedded-controller registers (banks[i], indices[i]) in one firmware
-    /// call (<c>burst_write_ec</c>); the three arrays are of one length.</summary>
-    public static bool TryBurstWriteEc(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        return Call(() => Native.burst_write_ec(banks, indices, count, data));
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstWriteEc(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstWriteEc(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        return Call(() => Native.burst_write_ec(banks, indices, n, data));
-    }
-
-    /// <summary>Reads the Super I/O registers (ldns[i], indices[i]) into data[i] in one firmware call
-    /// (<c>burst_read_sio</c>); the three arrays are of one length. On false data is left as passed.</summary>
-    public static bool TryBurstReadSio(byte[] ldns, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(ldns, nameof(ldns), indices, data);
-        return Call(() => Native.burst_read_sio(ldns, indices, count, data));
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstReadSio(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstReadSio(byte[] ldns, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(ldns, nameof(ldns), indices, data, count);
-        return Call(() => Native.burst_read_sio(ldns, indices, n, data));
-    }
-
-    /// <summary>Writes data[i] to the Super I/O registers (ldns[i], indices[i]) in one firmware call
-    /// (<c>burst_write_sio</c>); the three arrays are of one length.</summary>
-    public static bool TryBurstWriteSio(byte[] ldns, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(ldns, nameof(ldns), indices, data);
-        return Call(() => Native.burst_write_sio(ldns, indices, count, data));
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstWriteSio(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstWriteSio(byte[] ldns, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(ldns, nameof(ldns), indices, data, count);
-        return Call(() => Native.burst_write_sio(ldns, indices, n, data));
-    }
-
     // Threaded: the library runs the request on an MTA worker thread of its own, whatever the caller's
     // apartment, one threaded request at a time process-wide; so these are called from the calling thread.
 
@@ -427,78 +333,6 @@ public static class Hardware
         return Native.write_hwm_thread(bank, index, value);
     }
 
-    /// <summary><see cref="TryBurstReadHwm(byte[], byte[], byte[])"/> on a worker thread of the library
-    /// (<c>burst_read_hwm_thread</c>).</summary>
-    public static bool TryBurstReadHwmThreaded(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_read_hwm_thread(banks, indices, count, data);
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of
-    /// <see cref="TryBurstReadHwmThreaded(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstReadHwmThreaded(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_read_hwm_thread(banks, indices, n, data);
-    }
-
-    /// <summary><see cref="TryBurstWriteHwm(byte[], byte[], byte[])"/> on a worker thread of the library
-    /// (<c>burst_write_hwm_thread</c>).</summary>
-    public static bool TryBurstWriteHwmThreaded(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_write_hwm_thread(banks, indices, count, data);
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of
-    /// <see cref="TryBurstWriteHwmThreaded(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstWriteHwmThreaded(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_write_hwm_thread(banks, indices, n, data);
-    }
-
-    /// <summary><see cref="TryBurstReadEc(byte[], byte[], byte[])"/> on a worker thread of the library
-    /// (<c>burst_read_ec_thread</c>).</summary>
-    public static bool TryBurstReadEcThreaded(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_read_ec_thread(banks, indices, count, data);
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of
-    /// <see cref="TryBurstReadEcThreaded(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstReadEcThreaded(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_read_ec_thread(banks, indices, n, data);
-    }
-
-    /// <summary><see cref="TryBurstWriteEc(byte[], byte[], byte[])"/> on a worker thread of the library
-    /// (<c>burst_write_ec_thread</c>).</summary>
-    public static bool TryBurstWriteEcThreaded(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_write_ec_thread(banks, indices, count, data);
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of
-    /// <see cref="TryBurstWriteEcThreaded(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstWriteEcThreaded(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_write_ec_thread(banks, indices, n, data);
-    }
-
     // The process's first call of the library, made once on the MTA thread. A call that threw (the DLL
     // missing, of the wrong width) connected nothing, so the next call tries again.
     static void Connect()
@@ -518,39 +352,6 @@ public static class Hardware
         if (Thread.CurrentThread.GetApartmentState() == ApartmentState.MTA) return export();
         return Mta.Value.Invoke(export);
     }
-
-    static uint CheckBurst(byte[] first, string firstName, byte[] indices, byte[] data)
-    {
-        CheckNotNull(first, firstName, indices, data);
-        if (indices.Length != first.Length || data.Length != first.Length)
-            throw new ArgumentException(firstName + ", indices and data differ in length (" + first.Length + ", " +
-                                        indices.Length + ", " + data.Length + ")");
-        return (uint)first.Length;
-    }
-
-    static uint CheckBurst(byte[] first, string firstName, byte[] indices, byte[] data, int count)
-    {
-        CheckNotNull(first, firstName, indices, data);
-        if (count < 0) throw new ArgumentOutOfRangeException(nameof(count), count, "a count cannot be negative");
-        CheckHolds(first, firstName, count);
-        CheckHolds(indices, nameof(indices), count);
-        CheckHolds(data, nameof(data), count);
-        return (uint)count;
-    }
-
-    static void CheckNotNull(byte[] first, string firstName, byte[] indices, byte[] data)
-    {
-        if (first == null) throw new ArgumentNullException(firstName);
-        if (indices == null) throw new ArgumentNullException(nameof(indices));
-        if (data == null) throw new ArgumentNullException(nameof(data));
-    }
-
-    static void CheckHolds(byte[] array, string name, int count)
-    {
-        if (count > array.Length)
-            throw new ArgumentException("count " + count + " is larger than " + name + " (" + array.Length + ")", name);
-    }
-
     // One long-lived background thread in the MTA that runs the requests handed to it, one at a time,
     // each caller waiting for its own. Created at the first call, so it inherits what the process set up
     // before it (such as the simulated firmware's activation context).

@@ -7,7 +7,8 @@
 #              default.json, the default board's profile
 #   include/   velm_wmi.h, velmsim.h (the simulated firmware's control
 #              interface);  bindings/  VelmWmi.cs, the C# binding, Hardware.cs
-#              its safe wrapper, VelmSim.cs the simulated firmware's control
+#              and HardwareBursts.cs its safe wrapper, VelmSim.cs the
+#              simulated firmware's control
 #   lib/       libVELM_WMI.dll.a (GNU linkers), VELM_WMI.lib (MSVC's linker),
 #              libvelmsim.dll.a and velmsim.lib, cmake/VELM_WMI/ the package
 #   samples/   sample hosts as sources, each a CMake project of its own
@@ -64,6 +65,7 @@ install(FILES $<TARGET_FILE_DIR:velmsim>/velmsim.manifest DESTINATION sim)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/boards/default.json DESTINATION sim/boards)
 install(FILES ${PROJECT_SOURCE_DIR}/include/velm_wmi.h ${PROJECT_SOURCE_DIR}/sim/velmsim.h DESTINATION include)
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/VelmWmi.cs ${PROJECT_SOURCE_DIR}/bindings/Hardware.cs
+              ${PROJECT_SOURCE_DIR}/bindings/HardwareBursts.cs
               ${PROJECT_SOURCE_DIR}/bindings/VelmSim.cs DESTINATION bindings)
 math(EXPR VELM_BITS "8 * ${CMAKE_SIZEOF_VOID_P}")
 set(mingw_toolchain_x86 mingw-i686.cmake)

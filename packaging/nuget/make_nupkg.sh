@@ -105,7 +105,7 @@ stage="$work/VelmWmi.stage"
 native "$x86_build" VELM_WMI.dll 0x14c "$stage/runtimes/win-x86/native"
 native "$x64_build" VELM_WMI.dll 0x8664 "$stage/runtimes/win-x64/native"
 assembly VelmWmi "VELM_WMI for .NET" "$stage/lib/netstandard2.0" \
-    "$source_dir/bindings/VelmWmi.cs" "$source_dir/bindings/Hardware.cs"
+    "$source_dir/bindings/VelmWmi.cs" "$source_dir/bindings/Hardware.cs" "$source_dir/bindings/HardwareBursts.cs"
 mkdir -p "$stage/build"
 cp "$here/VelmWmi.targets" "$stage/build/"
 nuspec VelmWmi
