@@ -12,6 +12,14 @@ public static partial class Hardware
 
     /// <summary>Reads the hardware-monitor registers (banks[i], indices[i]) into data[i] in one firmware call
     /// (<c>burst_read_hwm</c>); the three arrays are of one length. On false data is left as passed.</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">Receives the values, filled only on true and otherwise left as passed.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentException">The arrays differ in length; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstReadHwm(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
@@ -19,6 +27,16 @@ public static partial class Hardware
     }
 
     /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstReadHwm(byte[], byte[], byte[])"/>.</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">Receives the values, filled only on true and otherwise left as passed.</param>
+    /// <param name="count">How many elements, from the first, to transfer; each array holds at least that many.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentOutOfRangeException"><paramref name="count"/> is negative; nothing is called.</exception>
+    /// <exception cref="ArgumentException"><paramref name="count"/> is larger than an array; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstReadHwm(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
@@ -27,6 +45,14 @@ public static partial class Hardware
 
     /// <summary>Writes data[i] to the hardware-monitor registers (banks[i], indices[i]) in one firmware call
     /// (<c>burst_write_hwm</c>); the three arrays are of one length.</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">The values to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentException">The arrays differ in length; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstWriteHwm(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
@@ -34,6 +60,16 @@ public static partial class Hardware
     }
 
     /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstWriteHwm(byte[], byte[], byte[])"/>.</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">The values to write.</param>
+    /// <param name="count">How many elements, from the first, to transfer; each array holds at least that many.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentOutOfRangeException"><paramref name="count"/> is negative; nothing is called.</exception>
+    /// <exception cref="ArgumentException"><paramref name="count"/> is larger than an array; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstWriteHwm(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
@@ -42,6 +78,14 @@ public static partial class Hardware
 
     /// <summary>Reads the embedded-controller registers (banks[i], indices[i]) into data[i] in one firmware
     /// call (<c>burst_read_ec</c>); the three arrays are of one length. On false data is left as passed.</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">Receives the values, filled only on true and otherwise left as passed.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentException">The arrays differ in length; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstReadEc(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
@@ -49,6 +93,16 @@ public static partial class Hardware
     }
 
     /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstReadEc(byte[], byte[], byte[])"/>.</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">Receives the values, filled only on true and otherwise left as passed.</param>
+    /// <param name="count">How many elements, from the first, to transfer; each array holds at least that many.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentOutOfRangeException"><paramref name="count"/> is negative; nothing is called.</exception>
+    /// <exception cref="ArgumentException"><paramref name="count"/> is larger than an array; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstReadEc(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
@@ -57,6 +111,14 @@ public static partial class Hardware
 
     /// <summary>Writes data[i] to the embedded-controller registers (banks[i], indices[i]) in one firmware
     /// call (<c>burst_write_ec</c>); the three arrays are of one length.</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">The values to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentException">The arrays differ in length; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstWriteEc(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
@@ -64,6 +126,16 @@ public static partial class Hardware
     }
 
     /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstWriteEc(byte[], byte[], byte[])"/>.</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">The values to write.</param>
+    /// <param name="count">How many elements, from the first, to transfer; each array holds at least that many.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentOutOfRangeException"><paramref name="count"/> is negative; nothing is called.</exception>
+    /// <exception cref="ArgumentException"><paramref name="count"/> is larger than an array; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstWriteEc(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
@@ -72,6 +144,14 @@ public static partial class Hardware
 
     /// <summary>Reads the Super I/O registers (ldns[i], indices[i]) into data[i] in one firmware call
     /// (<c>burst_read_sio</c>); the three arrays are of one length. On false data is left as passed.</summary>
+    /// <param name="ldns">The logical device of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">Receives the values, filled only on true and otherwise left as passed.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="ldns"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentException">The arrays differ in length; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstReadSio(byte[] ldns, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(ldns, nameof(ldns), indices, data);
@@ -79,6 +159,16 @@ public static partial class Hardware
     }
 
     /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstReadSio(byte[], byte[], byte[])"/>.</summary>
+    /// <param name="ldns">The logical device of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">Receives the values, filled only on true and otherwise left as passed.</param>
+    /// <param name="count">How many elements, from the first, to transfer; each array holds at least that many.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="ldns"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentOutOfRangeException"><paramref name="count"/> is negative; nothing is called.</exception>
+    /// <exception cref="ArgumentException"><paramref name="count"/> is larger than an array; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstReadSio(byte[] ldns, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(ldns, nameof(ldns), indices, data, count);
@@ -87,6 +177,14 @@ public static partial class Hardware
 
     /// <summary>Writes data[i] to the Super I/O registers (ldns[i], indices[i]) in one firmware call
     /// (<c>burst_write_sio</c>); the three arrays are of one length.</summary>
+    /// <param name="ldns">The logical device of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">The values to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="ldns"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentException">The arrays differ in length; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstWriteSio(byte[] ldns, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(ldns, nameof(ldns), indices, data);
@@ -94,6 +192,16 @@ public static partial class Hardware
     }
 
     /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstWriteSio(byte[], byte[], byte[])"/>.</summary>
+    /// <param name="ldns">The logical device of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">The values to write.</param>
+    /// <param name="count">How many elements, from the first, to transfer; each array holds at least that many.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="ldns"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentOutOfRangeException"><paramref name="count"/> is negative; nothing is called.</exception>
+    /// <exception cref="ArgumentException"><paramref name="count"/> is larger than an array; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstWriteSio(byte[] ldns, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(ldns, nameof(ldns), indices, data, count);
@@ -105,6 +213,14 @@ public static partial class Hardware
 
     /// <summary><see cref="TryBurstReadHwm(byte[], byte[], byte[])"/> on a worker thread of the library
     /// (<c>burst_read_hwm_thread</c>).</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">Receives the values, filled only on true and otherwise left as passed.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentException">The arrays differ in length; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstReadHwmThreaded(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
@@ -114,6 +230,16 @@ public static partial class Hardware
 
     /// <summary>The first <paramref name="count"/> elements of
     /// <see cref="TryBurstReadHwmThreaded(byte[], byte[], byte[])"/>.</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">Receives the values, filled only on true and otherwise left as passed.</param>
+    /// <param name="count">How many elements, from the first, to transfer; each array holds at least that many.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentOutOfRangeException"><paramref name="count"/> is negative; nothing is called.</exception>
+    /// <exception cref="ArgumentException"><paramref name="count"/> is larger than an array; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstReadHwmThreaded(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
@@ -123,6 +249,14 @@ public static partial class Hardware
 
     /// <summary><see cref="TryBurstWriteHwm(byte[], byte[], byte[])"/> on a worker thread of the library
     /// (<c>burst_write_hwm_thread</c>).</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">The values to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentException">The arrays differ in length; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstWriteHwmThreaded(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
@@ -132,6 +266,16 @@ public static partial class Hardware
 
     /// <summary>The first <paramref name="count"/> elements of
     /// <see cref="TryBurstWriteHwmThreaded(byte[], byte[], byte[])"/>.</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">The values to write.</param>
+    /// <param name="count">How many elements, from the first, to transfer; each array holds at least that many.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentOutOfRangeException"><paramref name="count"/> is negative; nothing is called.</exception>
+    /// <exception cref="ArgumentException"><paramref name="count"/> is larger than an array; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstWriteHwmThreaded(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
@@ -141,6 +285,14 @@ public static partial class Hardware
 
     /// <summary><see cref="TryBurstReadEc(byte[], byte[], byte[])"/> on a worker thread of the library
     /// (<c>burst_read_ec_thread</c>).</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">Receives the values, filled only on true and otherwise left as passed.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentException">The arrays differ in length; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstReadEcThreaded(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
@@ -150,6 +302,16 @@ public static partial class Hardware
 
     /// <summary>The first <paramref name="count"/> elements of
     /// <see cref="TryBurstReadEcThreaded(byte[], byte[], byte[])"/>.</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">Receives the values, filled only on true and otherwise left as passed.</param>
+    /// <param name="count">How many elements, from the first, to transfer; each array holds at least that many.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentOutOfRangeException"><paramref name="count"/> is negative; nothing is called.</exception>
+    /// <exception cref="ArgumentException"><paramref name="count"/> is larger than an array; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstReadEcThreaded(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
@@ -159,6 +321,14 @@ public static partial class Hardware
 
     /// <summary><see cref="TryBurstWriteEc(byte[], byte[], byte[])"/> on a worker thread of the library
     /// (<c>burst_write_ec_thread</c>).</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">The values to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentException">The arrays differ in length; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstWriteEcThreaded(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
@@ -168,6 +338,16 @@ public static partial class Hardware
 
     /// <summary>The first <paramref name="count"/> elements of
     /// <see cref="TryBurstWriteEcThreaded(byte[], byte[], byte[])"/>.</summary>
+    /// <param name="banks">The bank of each element.</param>
+    /// <param name="indices">The register index of each element.</param>
+    /// <param name="data">The values to write.</param>
+    /// <param name="count">How many elements, from the first, to transfer; each array holds at least that many.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="ArgumentNullException"><paramref name="banks"/>, <paramref name="indices"/> or <paramref name="data"/> is null; nothing is called.</exception>
+    /// <exception cref="ArgumentOutOfRangeException"><paramref name="count"/> is negative; nothing is called.</exception>
+    /// <exception cref="ArgumentException"><paramref name="count"/> is larger than an array; nothing is called.</exception>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryBurstWriteEcThreaded(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);

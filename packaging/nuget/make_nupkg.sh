@@ -91,7 +91,7 @@ using System.Reflection;
 [assembly: AssemblyInformationalVersion("$version")]
 [assembly: System.Runtime.Versioning.TargetFramework(".NETStandard,Version=v2.0", FrameworkDisplayName = "")]
 EOF
-    mcs -nologo -warnaserror -nowarn:1591 -noconfig -nostdlib -optimize+ -target:library \
+    mcs -nologo -warnaserror -noconfig -nostdlib -optimize+ -target:library \
         "-r:$api/mscorlib.dll" "-r:$api/System.dll" "-r:$api/System.Core.dll" \
         "-doc:$destination/$name.xml" "-out:$work/$name/$name.dll" "$work/$name/AssemblyInfo.cs" "$@"
     MONO_PATH="$cecil" mono "$work/Retarget.exe" "$work/$name/$name.dll" "$netstandard" "$destination/$name.dll"
