@@ -50,27 +50,41 @@ foreach(file VelmWmi.${VERSION}/runtimes/win-x86/native/VELM_WMI.dll VelmWmi.${V
 endforeach()
 
 # PlatformTarget decides; AnyCPU runs 32-bit with Prefer32Bit, else 64-bit.
+# The simulated firmware comes along in every configuration but Release,
+# and in Release when VelmSimInRelease asks for it.
 set(machine_x86 0x14c)
 set(machine_x64 0x8664)
-foreach(platform "x86;x86" "x64;x64" "AnyCPU /p:Prefer32Bit=true;x86" "AnyCPU /p:Prefer32Bit=false;x64")
+foreach(platform "x86;x86;Debug" "x64;x64;Debug" "AnyCPU /p:Prefer32Bit=true;x86;Debug"
+                 "AnyCPU /p:Prefer32Bit=false;x64;Debug" "x86;x86;Release" "x64 /p:VelmSimInRelease=true;x64;Release")
   list(GET platform 0 properties)
   list(GET platform 1 width)
-  separate_arguments(properties UNIX_COMMAND "/p:PlatformTarget=${properties}")
+  list(GET platform 2 configuration)
+  separate_arguments(properties UNIX_COMMAND "/p:PlatformTarget=${properties} /p:Configuration=${configuration}")
   string(MAKE_C_IDENTIFIER "${platform}" case)
   set(output ${WORK}/xbuild/${case}/)
   run(${XBUILD} /nologo /verbosity:quiet ${properties} /p:PackagesDir=${installed} /p:VelmWmiVersion=${VERSION}
       /p:OutputPath=${output} /p:BaseIntermediateOutputPath=${WORK}/xbuild/${case}.obj/
       ${CMAKE_CURRENT_LIST_DIR}/packages_config_host/Host.csproj)
-  foreach(file VELM_WMI.dll velmsim.dll)
+  set(native VELM_WMI.dll)
+  if(configuration STREQUAL "Release" AND NOT properties MATCHES "VelmSimInRelease=true")
+    foreach(file velmsim.dll velmsim.manifest)
+      if(EXISTS ${output}/${file})
+        message(FATAL_ERROR "${properties}: the targets copied ${file} into a Release build")
+      endif()
+    endforeach()
+  else()
+    list(APPEND native velmsim.dll)
+    if(NOT EXISTS ${output}/velmsim.manifest)
+      message(FATAL_ERROR "${properties}: the targets left out velmsim.manifest")
+    endif()
+  endif()
+  foreach(file IN LISTS native)
     run(${PYTHON} ${SOURCE}/packaging/nuget/nupkg.py machine ${output}/${file})
     string(STRIP "${out}" found)
     if(NOT found STREQUAL "${machine_${width}}")
-      message(FATAL_ERROR "PlatformTarget ${properties}: the targets copied a ${file} for machine ${found}")
+      message(FATAL_ERROR "${properties}: the targets copied a ${file} for machine ${found}")
     endif()
   endforeach()
-  if(NOT EXISTS ${output}/velmsim.manifest)
-    message(FATAL_ERROR "PlatformTarget ${properties}: the targets left out velmsim.manifest")
-  endif()
 endforeach()
 
 set(stand_in ${SOURCE}/tests/csharp)
