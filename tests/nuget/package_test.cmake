@@ -1,5 +1,6 @@
 # The NuGet packages: make_nupkg.sh from this build and the other width's,
-# the same bytes when made twice, their layout, metadata and machines (check_package.py), Debian's nuget
+# the same bytes when made twice, their layout, metadata and machines (check_package.py), the debug
+# links of their native DLLs, Debian's nuget
 # installing them from a local folder feed, and a host built against the
 # installed assembly run by Mono through the stand-in of the library.
 # A packages.config project built with xbuild for each platform gets the
@@ -35,6 +36,19 @@ foreach(package VelmWmi.${VERSION}.nupkg VelmWmi.Simulator.${VERSION}.nupkg)
 endforeach()
 run(${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_package.py ${WORK}/feed ${VERSION} ${SOURCE})
 message("${out}")
+# Each native DLL names the debug file the build's symbols/ holds, as the
+# kit's binaries do (and so the release's symbols archive).
+file(MAKE_DIRECTORY ${WORK}/unpacked)
+foreach(package VelmWmi VelmWmi.Simulator)
+  run(${CMAKE_COMMAND} -E chdir ${WORK}/unpacked ${CMAKE_COMMAND} -E tar xf ${WORK}/feed/${package}.${VERSION}.nupkg)
+endforeach()
+foreach(native "x86;bin/VELM_WMI.dll" "x64;bin/VELM_WMI.dll" "x86;sim/velmsim.dll" "x64;sim/velmsim.dll")
+  list(GET native 0 width)
+  list(GET native 1 binary)
+  get_filename_component(file ${binary} NAME)
+  run(${PYTHON} ${SOURCE}/tests/release/debuglink_check.py ${WORK}/unpacked/runtimes/win-${width}/native/${file}
+      ${${width}}/symbols/${binary}.debug)
+endforeach()
 
 # The simulator's package depends on VelmWmi of its version: one install brings both.
 run(${CMAKE_COMMAND} -E env HOME=${WORK}/home
