@@ -14,6 +14,7 @@
 #   samples/   sample hosts as sources, each a CMake project of its own
 #   toolchain/ the mingw-w64 toolchain files of this width, for hosts built
 #              with the kit (they find the package on CMAKE_PREFIX_PATH)
+#   docs/      the guide (the repository's docs/ but its development/ pages)
 #   README.md, LICENSE, CHANGELOG.md
 # Installed binaries are stripped of their debugging symbols, which stay in
 # the build's symbols/ (see velm_install_binary).
@@ -83,6 +84,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake ${PROJECT_SOURCE_DIR}/
 configure_file(${PROJECT_SOURCE_DIR}/packaging/kit-README.md.in ${PROJECT_BINARY_DIR}/kit/README.md @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kit/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs PATTERN development EXCLUDE)
 
 # The package: VELM_WMI::VELM_WMI, and a version check that turns away a
 # project of the other width with the kit to use instead.
