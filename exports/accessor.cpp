@@ -1,6 +1,6 @@
 #include "exports/accessor.h"
 
-WMIAccessor::WMIAccessor() : request{}, manager(nullptr), supported(false)
+WMIAccessor::WMIAccessor() : request{}, manager(nullptr), supported(false), connectionStatus{}
 {
     EnsureConnected();
 }
@@ -9,7 +9,14 @@ bool WMIAccessor::Connect()
 {
     manager = new VELMWMIManager();  // zero-filled: every field null
     supported = manager->CheckSupport() && manager->OpenWMI();
+    if (!supported) connectionStatus = CurrentStatus();
     return supported;
+}
+
+bool WMIAccessor::ReportConnectionFailure() const
+{
+    SetStatus(connectionStatus);
+    return false;
 }
 
 // The gate, then the manager's round trip on the caller's own arrays.

@@ -2,6 +2,8 @@
 // its worker.
 #pragma once
 
+#include "wmi/last_status.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -38,4 +40,6 @@ struct ThreadRequest {
     const uint8_t* values;
     uint8_t* received;
     uint32_t count;
+    // The worker's status, handed to the calling thread.
+    LastStatus outcome;
 };

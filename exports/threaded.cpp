@@ -116,8 +116,11 @@ bool WMIAccessor::RunRequest()
 DWORD WINAPI WMIAccessor::threadDealCom(LPVOID parameter)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    auto* accessor = static_cast<WMIAccessor*>(parameter);
     // An exception here (an allocation that failed) is a failed request.
-    return Guarded([&] { return static_cast<WMIAccessor*>(parameter)->RunRequest(); }) ? 0 : 1;
+    const bool ok = Guarded([&] { return accessor->RunRequest(); });
+    accessor->request.outcome = CurrentStatus();
+    return ok ? 0 : 1;
 }
 
 namespace {
@@ -159,11 +162,12 @@ bool WMIAccessor::RunWorker(RequestCode code)
 {
     request.requestType = static_cast<uint32_t>(code);
     request.workerThread = CreateThread(nullptr, 0, threadDealCom, this, 0, nullptr);
-    if (!request.workerThread) return false;
+    if (!request.workerThread) return Fail(VELM_WMI_STATUS_THREAD_FAILED, HRESULT_FROM_WIN32(GetLastError()));
     DWORD exitCode = 0;
     WaitForSingleObject(request.workerThread, INFINITE);
     GetExitCodeThread(request.workerThread, &exitCode);
     CloseHandle(request.workerThread);
+    SetStatus(request.outcome);
     return exitCode == 0;
 }
 
@@ -180,7 +184,7 @@ bool WMIAccessor::ThreadedSingle(RequestCode code, uint32_t selector, uint8_t in
 bool WMIAccessor::ThreadedBurst(RequestCode code, const uint8_t* first, const uint8_t* second, uint32_t count,
                                 const uint8_t* data, uint8_t* readBack)
 {
-    if (!VELMWMIManager::BurstFits(count, readBack ? 2 : 3)) return false;
+    if (!VELMWMIManager::BurstFits(count, readBack ? 2 : 3)) return Fail(VELM_WMI_STATUS_COUNT_TOO_LARGE);
     SetBurstRequest(first, second, count, data, readBack);
     return RunWorker(code);
 }

@@ -1,5 +1,7 @@
 #include "operations/hex_text.h"
 
+#include "wmi/last_status.h"
+
 #include <cwchar>
 
 namespace {
@@ -17,7 +19,7 @@ uint8_t ConvertPiece(wchar_t first, wchar_t second)
 bool EncodeRequest(uint32_t count, std::initializer_list<const uint8_t*> columns, BstrHolder& text)
 {
     const uint64_t chars = RequestChars(count, columns.size());
-    if (!FitsBstr(chars)) return false;
+    if (!FitsBstr(chars)) return Fail(VELM_WMI_STATUS_COUNT_TOO_LARGE);
     text = BstrHolder::WithLength(static_cast<size_t>(chars));
     HexCodec::Encode(count, columns, text.Get());
     return true;
@@ -25,5 +27,5 @@ bool EncodeRequest(uint32_t count, std::initializer_list<const uint8_t*> columns
 
 bool DecodeResult(std::wstring_view text, uint32_t count, uint8_t* data)
 {
-    return HexCodec::Decode(text, count, data, ConvertPiece);
+    return HexCodec::Decode(text, count, data, ConvertPiece) || Fail(VELM_WMI_STATUS_BAD_OUTPUT);
 }

@@ -159,16 +159,17 @@ void Store(void* output, uint8_t bytes, uint64_t value)
 // each came back.
 bool TakeOutputs(const SingleOperation& operation, IWbemClassObject* outParams, std::span<void* const> outputs)
 {
-    if (!outParams) return false;
+    if (!outParams) return Fail(VELM_WMI_STATUS_BAD_OUTPUT);
     bool allRead = true;
     VariantHolder value;
     for (size_t i = 0; i < outputs.size(); ++i) {
         const OutParam& out = operation.out[i];
         uint64_t integer = 0;
-        if (outParams->Get(out.name, 0, value.Out(), nullptr, nullptr) == S_OK && IntegerValue(*value, integer))
+        const HRESULT got = outParams->Get(out.name, 0, value.Out(), nullptr, nullptr);
+        if (got == S_OK && IntegerValue(*value, integer))
             Store(outputs[i], out.bytes, integer);
         else
-            allRead = false;
+            allRead = Fail(VELM_WMI_STATUS_BAD_OUTPUT, got);
     }
     return allRead;
 }
