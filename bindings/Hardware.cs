@@ -5,6 +5,7 @@
 using System;
 using System.Collections.Generic;
 using System.Runtime.ExceptionServices;
+using System.Text;
 using System.Threading;
 
 namespace Velm.Wmi
@@ -40,13 +41,27 @@ public static class Hardware
     static volatile bool connected;
     static bool supported;
     static readonly Lazy<MtaThread> Mta = new Lazy<MtaThread>(() => new MtaThread());
+    static CallStatus connectionStatus;
+    [ThreadStatic] static CallStatus lastStatus;
 
     /// <summary>True when the firmware interface is usable (<c>IsSupportVELMWMI</c>). The first call of the
     /// process makes the connection, on Hardware's MTA thread.</summary>
     public static bool IsSupported()
     {
         Connect();
+        lastStatus = connectionStatus;
         return supported;
+    }
+
+    /// <summary>Why the calling thread's last call of a Hardware method returned false
+    /// (<c>velm_wmi_last_status</c>): <see cref="Status.Ok"/> after a true, or before any call on this
+    /// thread. It follows the call wherever Hardware ran it, on its own MTA thread included; after a failed
+    /// connection every method reports the connection's reason.</summary>
+    /// <remarks>A method that throws for its arguments calls nothing and leaves the status as it was.
+    /// docs/errors.md says what to do about each status.</remarks>
+    public static CallStatus LastStatus
+    {
+        get { return lastStatus; }
     }
 
     // SMBus: the library makes no transfer and reads no argument; each is true exactly when the
@@ -361,9 +376,8 @@ public static class Hardware
     /// <summary><see cref="TryReadIndexIo"/> on a worker thread of the library (<c>read_index_io_thread</c>).</summary>
     public static bool TryReadIndexIoThreaded(ushort indexPort, byte index, out byte value)
     {
-        Connect();
         byte read = 0;
-        bool ok = Native.read_index_io_thread(indexPort, index, ref read);
+        bool ok = Threaded(() => Native.read_index_io_thread(indexPort, index, ref read));
         value = read;
         return ok;
     }
@@ -371,16 +385,14 @@ public static class Hardware
     /// <summary><see cref="TryWriteIndexIo"/> on a worker thread of the library (<c>write_index_io_thread</c>).</summary>
     public static bool TryWriteIndexIoThreaded(ushort indexPort, byte index, byte value)
     {
-        Connect();
-        return Native.write_index_io_thread(indexPort, index, value);
+        return Threaded(() => Native.write_index_io_thread(indexPort, index, value));
     }
 
     /// <summary><see cref="TryReadEc"/> on a worker thread of the library (<c>read_ec_thread</c>).</summary>
     public static bool TryReadEcThreaded(byte index, out byte value)
     {
-        Connect();
         byte read = 0;
-        bool ok = Native.read_ec_thread(index, ref read);
+        bool ok = Threaded(() => Native.read_ec_thread(index, ref read));
         value = read;
         return ok;
     }
@@ -388,16 +400,14 @@ public static class Hardware
     /// <summary><see cref="TryWriteEc"/> on a worker thread of the library (<c>write_ec_thread</c>).</summary>
     public static bool TryWriteEcThreaded(byte index, byte value)
     {
-        Connect();
-        return Native.write_ec_thread(index, value);
+        return Threaded(() => Native.write_ec_thread(index, value));
     }
 
     /// <summary><see cref="TryReadSio"/> on a worker thread of the library (<c>read_sio_thread</c>).</summary>
     public static bool TryReadSioThreaded(byte ldn, byte index, out byte value)
     {
-        Connect();
         byte read = 0;
-        bool ok = Native.read_sio_thread(ldn, index, ref read);
+        bool ok = Threaded(() => Native.read_sio_thread(ldn, index, ref read));
         value = read;
         return ok;
     }
@@ -405,16 +415,14 @@ public static class Hardware
     /// <summary><see cref="TryWriteSio"/> on a worker thread of the library (<c>write_sio_thread</c>).</summary>
     public static bool TryWriteSioThreaded(byte ldn, byte index, byte value)
     {
-        Connect();
-        return Native.write_sio_thread(ldn, index, value);
+        return Threaded(() => Native.write_sio_thread(ldn, index, value));
     }
 
     /// <summary><see cref="TryReadHwm"/> on a worker thread of the library (<c>read_hwm_thread</c>).</summary>
     public static bool TryReadHwmThreaded(byte bank, byte index, out byte value)
     {
-        Connect();
         byte read = 0;
-        bool ok = Native.read_hwm_thread(bank, index, ref read);
+        bool ok = Threaded(() => Native.read_hwm_thread(bank, index, ref read));
         value = read;
         return ok;
     }
@@ -423,8 +431,7 @@ public static class Hardware
     /// whenever the interface is usable, also when the firmware's write failed.</summary>
     public static bool TryWriteHwmThreaded(byte bank, byte index, byte value)
     {
-        Connect();
-        return Native.write_hwm_thread(bank, index, value);
+        return Threaded(() => Native.write_hwm_thread(bank, index, value));
     }
 
     /// <summary><see cref="TryBurstReadHwm(byte[], byte[], byte[])"/> on a worker thread of the library
@@ -432,8 +439,7 @@ public static class Hardware
     public static bool TryBurstReadHwmThreaded(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_read_hwm_thread(banks, indices, count, data);
+        return Threaded(() => Native.burst_read_hwm_thread(banks, indices, count, data));
     }
 
     /// <summary>The first <paramref name="count"/> elements of
@@ -441,8 +447,7 @@ public static class Hardware
     public static bool TryBurstReadHwmThreaded(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_read_hwm_thread(banks, indices, n, data);
+        return Threaded(() => Native.burst_read_hwm_thread(banks, indices, n, data));
     }
 
     /// <summary><see cref="TryBurstWriteHwm(byte[], byte[], byte[])"/> on a worker thread of the library
@@ -450,8 +455,7 @@ public static class Hardware
     public static bool TryBurstWriteHwmThreaded(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_write_hwm_thread(banks, indices, count, data);
+        return Threaded(() => Native.burst_write_hwm_thread(banks, indices, count, data));
     }
 
     /// <summary>The first <paramref name="count"/> elements of
@@ -459,8 +463,7 @@ public static class Hardware
     public static bool TryBurstWriteHwmThreaded(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_write_hwm_thread(banks, indices, n, data);
+        return Threaded(() => Native.burst_write_hwm_thread(banks, indices, n, data));
     }
 
     /// <summary><see cref="TryBurstReadEc(byte[], byte[], byte[])"/> on a worker thread of the library
@@ -468,8 +471,7 @@ public static class Hardware
     public static bool TryBurstReadEcThreaded(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_read_ec_thread(banks, indices, count, data);
+        return Threaded(() => Native.burst_read_ec_thread(banks, indices, count, data));
     }
 
     /// <summary>The first <paramref name="count"/> elements of
@@ -477,8 +479,7 @@ public static class Hardware
     public static bool TryBurstReadEcThreaded(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_read_ec_thread(banks, indices, n, data);
+        return Threaded(() => Native.burst_read_ec_thread(banks, indices, n, data));
     }
 
     /// <summary><see cref="TryBurstWriteEc(byte[], byte[], byte[])"/> on a worker thread of the library
@@ -486,8 +487,7 @@ public static class Hardware
     public static bool TryBurstWriteEcThreaded(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_write_ec_thread(banks, indices, count, data);
+        return Threaded(() => Native.burst_write_ec_thread(banks, indices, count, data));
     }
 
     /// <summary>The first <paramref name="count"/> elements of
@@ -495,8 +495,7 @@ public static class Hardware
     public static bool TryBurstWriteEcThreaded(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_write_ec_thread(banks, indices, n, data);
+        return Threaded(() => Native.burst_write_ec_thread(banks, indices, n, data));
     }
 
     // The process's first call of the library, made once on the MTA thread. A call that threw (the DLL
@@ -506,17 +505,43 @@ public static class Hardware
         if (connected) return;
         lock (ConnectionLock) {
             if (connected) return;
-            supported = Mta.Value.Invoke(Native.IsSupportVELMWMI);
+            supported = Mta.Value.Invoke(() => {
+                bool result = Native.IsSupportVELMWMI();
+                connectionStatus = CallStatus.OfThisThread();
+                return result;
+            });
             connected = true;
         }
     }
 
-    // A plain export: straight from an MTA thread, from any other thread on the MTA thread.
+    // A plain export: straight from an MTA thread, from any other thread on the MTA thread; the status
+    // is read where the export ran and kept for the calling thread.
     static bool Call(Func<bool> export)
     {
         Connect();
-        if (Thread.CurrentThread.GetApartmentState() == ApartmentState.MTA) return export();
-        return Mta.Value.Invoke(export);
+        if (Thread.CurrentThread.GetApartmentState() == ApartmentState.MTA) return Recorded(export);
+        CallStatus status = default(CallStatus);
+        bool ok = Mta.Value.Invoke(() => {
+            bool result = export();
+            status = CallStatus.OfThisThread();
+            return result;
+        });
+        lastStatus = status;
+        return ok;
+    }
+
+    // A threaded export, called from the calling thread: the library hands its worker's status back there.
+    static bool Threaded(Func<bool> export)
+    {
+        Connect();
+        return Recorded(export);
+    }
+
+    static bool Recorded(Func<bool> export)
+    {
+        bool ok = export();
+        lastStatus = CallStatus.OfThisThread();
+        return ok;
     }
 
     static uint CheckBurst(byte[] first, string firstName, byte[] indices, byte[] data)
@@ -600,5 +625,55 @@ public static class Hardware
             }
         }
     }
+}
+/// <summary>The outcome of one call of VELM_WMI.dll: why it failed, the HRESULT of the step that failed and
+/// the diagnostic line that step wrote (<c>velm_wmi_last_status</c>).</summary>
+public struct CallStatus
+{
+    /// <summary>Makes a status as the library reports it.</summary>
+    /// <param name="status">Why the call failed, <see cref="Velm.Wmi.Status.Ok"/> when it did not.</param>
+    /// <param name="hresult">The HRESULT of the step that failed, 0 when there is none.</param>
+    /// <param name="line">The failure's diagnostic line, empty when it wrote none.</param>
+    public CallStatus(Status status, int hresult, string line)
+    {
+        Status = status;
+        HResult = hresult;
+        this.line = line;
+    }
+
+    /// <summary>Why the call failed; <see cref="Velm.Wmi.Status.Ok"/> when it succeeded.</summary>
+    public Status Status { get; }
+
+    /// <summary>The HRESULT of the COM or WMI call that failed; 0 when the status has none.</summary>
+    public int HResult { get; }
+
+    /// <summary>The line the failure wrote to the debugger output; empty when it wrote none.</summary>
+    public string Line
+    {
+        get { return line ?? ""; }
+    }
+    readonly string line;
+
+    /// <summary>The calling thread's status as the library holds it.</summary>
+    /// <returns>The status of the thread's last call of the library.</returns>
+    public static CallStatus OfThisThread()
+    {
+        var text = new StringBuilder(LineCapacity);
+        int hresult;
+        Status status = Native.velm_wmi_last_status(out hresult, text, LineCapacity);
+        return new CallStatus(status, hresult, text.ToString());
+    }
+
+    /// <summary>The status, its HRESULT in hexadecimal and its line, as a log would show them.</summary>
+    /// <returns>For example <c>MethodFailed (HRESULT 0x80041001): [VELMWMIManager] [ReadEC] ExecMethod read_ec failed.</c></returns>
+    public override string ToString()
+    {
+        string text = Status.ToString();
+        if (HResult != 0) text += " (HRESULT 0x" + HResult.ToString("X8") + ")";
+        return Line.Length > 0 ? text + ": " + Line : text;
+    }
+
+    // VELM_WMI_STATUS_LINE_MAX of velm_wmi.h: every line the library writes on a failure fits.
+    const int LineCapacity = 260;
 }
 }
