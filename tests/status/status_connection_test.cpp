@@ -140,12 +140,13 @@ TEST(StatusOfConnection, OpenStepEnumerationWritesNoLine)
 }
 TEST(StatusOfConnection, OpenStepInstanceNameNotText)
 {
-    ExpectConnectionStatus({VELMSIM_GET,
-                            L"InstanceName",
-                            VELMSIM_EMPTY,
-                            0,
-                            1,
-                            {VELM_WMI_STATUS_NO_INTERFACE, kNoHresult, "[VELMWMIManager] [OpenWMI] Get instance failed."}});
+    ExpectConnectionStatus(
+        {VELMSIM_GET,
+         L"InstanceName",
+         VELMSIM_EMPTY,
+         0,
+         1,
+         {VELM_WMI_STATUS_NO_INTERFACE, kNoHresult, "[VELMWMIManager] [OpenWMI] Get instance failed."}});
 }
 TEST(StatusOfConnection, ClassDefinition)
 {
@@ -154,13 +155,12 @@ TEST(StatusOfConnection, ClassDefinition)
 }
 TEST(StatusOfConnection, ClassWithoutTheProbedMethod)
 {
-    ExpectConnectionStatus(
-        {VELMSIM_GET_METHOD,
-         L"tova_hw_fun23",
-         VELMSIM_FAIL,
-         0,
-         0,
-         {VELM_WMI_STATUS_NO_INTERFACE, kFailed, "[VELMWMIManager] [OpenWMI] GetMethod failed."}});
+    ExpectConnectionStatus({VELMSIM_GET_METHOD,
+                            L"tova_hw_fun23",
+                            VELMSIM_FAIL,
+                            0,
+                            0,
+                            {VELM_WMI_STATUS_NO_INTERFACE, kFailed, "[VELMWMIManager] [OpenWMI] GetMethod failed."}});
 }
 
 TEST(StatusOfConnection, FirstCallFromASingleThreadedApartment)
