@@ -173,3 +173,15 @@ TEST(StatusOfCall, TheLineIsCutToTheCallersBuffer)
     EXPECT_EQ(velm_wmi_last_status(&hr, nullptr, 0), VELM_WMI_STATUS_METHOD_FAILED);
     EXPECT_EQ(uint32_t(hr), kFailed);
 }
+
+TEST(StatusOfCall, ABurstWhoseRequestCannotBeAllocated)
+{
+#if defined(_WIN64)
+    GTEST_SKIP() << "a 64-bit process may well allocate the 4 GiB request, then read past the arrays";
+#else
+    // The longest read one BSTR holds: 2^31 - 4 characters, 4 GiB, more than a 32-bit process has.
+    ASSERT_TRUE(IsSupportVELMWMI());
+    EXPECT_FALSE(burst_read_hwm(banks, indexes, 536'870'911, data));
+    EXPECT_EQ(LastStatus(), (Status{VELM_WMI_STATUS_OUT_OF_MEMORY, uint32_t(E_OUTOFMEMORY), ""}));
+#endif
+}
