@@ -62,16 +62,22 @@ static void Call(char** arg)
         Bytes(arg[4], data, count);
     }
     bool ok = false;
-    if (strcmp(name, "IsSupportVELMWMI") == 0) ok = IsSupportVELMWMI();
-    else if (strcmp(name, "read_ec") == 0) ok = read_ec((uint8_t)Number(arg[1]), &byte);
-    else if (strcmp(name, "read_ec_thread") == 0) ok = read_ec_thread((uint8_t)Number(arg[1]), &byte);
+    if (strcmp(name, "IsSupportVELMWMI") == 0)
+        ok = IsSupportVELMWMI();
+    else if (strcmp(name, "read_ec") == 0)
+        ok = read_ec((uint8_t)Number(arg[1]), &byte);
+    else if (strcmp(name, "read_ec_thread") == 0)
+        ok = read_ec_thread((uint8_t)Number(arg[1]), &byte);
     else if (strcmp(name, "write_hwm") == 0)
         ok = write_hwm((uint8_t)Number(arg[1]), (uint8_t)Number(arg[2]), (uint8_t)Number(arg[3]));
     else if (strcmp(name, "write_hwm_thread") == 0)
         ok = write_hwm_thread((uint8_t)Number(arg[1]), (uint8_t)Number(arg[2]), (uint8_t)Number(arg[3]));
-    else if (strcmp(name, "burst_read_hwm") == 0) ok = burst_read_hwm(first, second, count, data);
-    else if (strcmp(name, "burst_read_ec_thread") == 0) ok = burst_read_ec_thread(first, second, count, data);
-    else if (strcmp(name, "burst_write_sio") == 0) ok = burst_write_sio(first, second, count, data);
+    else if (strcmp(name, "burst_read_hwm") == 0)
+        ok = burst_read_hwm(first, second, count, data);
+    else if (strcmp(name, "burst_read_ec_thread") == 0)
+        ok = burst_read_ec_thread(first, second, count, data);
+    else if (strcmp(name, "burst_write_sio") == 0)
+        ok = burst_write_sio(first, second, count, data);
     printf("%d", ok ? 1 : 0);
     if (strcmp(name, "read_ec") == 0 || strcmp(name, "read_ec_thread") == 0) printf(" %u", byte);
     if (strncmp(name, "burst_read", 10) == 0) PrintBytes(data, count);
@@ -103,9 +109,9 @@ int main(void)
         for (char* token = strtok(text, " \r\n"); token && n < 8; token = strtok(NULL, " \r\n")) arg[n++] = token;
         if (n == 0) continue;
         if (strcmp(arg[0], "inject") == 0 && n == 7) {
-            const BOOL done = VelmSim_InjectAfter((VelmSimCall)Number(arg[1]), Wide(arg[2]), (VelmSimMode)Number(arg[3]),
-                                                  (HRESULT)Number(arg[4]), (unsigned)Number(arg[5]),
-                                                  (unsigned)Number(arg[6]));
+            const BOOL done =
+                VelmSim_InjectAfter((VelmSimCall)Number(arg[1]), Wide(arg[2]), (VelmSimMode)Number(arg[3]),
+                                    (HRESULT)Number(arg[4]), (unsigned)Number(arg[5]), (unsigned)Number(arg[6]));
             puts(done ? "ok" : "refused");
         } else if (strcmp(arg[0], "dataarray") == 0 && n == 2) {
             VelmSim_SetDataArray(Wide(arg[1]));
