@@ -11,8 +11,8 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 run(${HOST_CC} -std=c11 -Wall -Wextra -Werror -shared -fPIC -o ${WORK}/libVELM_WMI.so ${here}/status_relay_client.c
     -lpthread)
-run(${MCS} -nologo -warnaserror -out:${WORK}/StatusRun.exe ${SOURCE}/bindings/VelmWmi.cs ${SOURCE}/bindings/Hardware.cs
-    ${here}/StatusRun.cs)
+set(binding ${SOURCE}/bindings/VelmWmi.cs ${SOURCE}/bindings/Hardware.cs ${SOURCE}/bindings/HardwareBursts.cs)
+run(${MCS} -nologo -warnaserror -out:${WORK}/StatusRun.exe ${binding} ${here}/StatusRun.cs)
 run(${MONO} ${WORK}/StatusRun.exe --list)
 string(REGEX MATCHALL "[^\n]+" cases "${out}")
 if(NOT cases)
