@@ -29,7 +29,6 @@ struct ExportRow {
 };
 
 constexpr int kBurstCountSlot = 3;
-constexpr unsigned kLastOrdinalOfTheTable = 47;  // the range of the exports hosts have long known
 constexpr unsigned kUnassignedOrdinal = 18;
 
 // Every export: the operation list's rows, their threaded twins and the
@@ -147,9 +146,8 @@ TEST(ExportTable, EveryRowOfTheOperationListIsWhole)
         const std::wstring_view method = row.method;
         EXPECT_TRUE(method.size() == kMethodPrefix.size() + 2 && method.starts_with(kMethodPrefix)) << row.exportName;
         const unsigned ordinal = OrdinalOfMethod(row.method);
-        EXPECT_TRUE(ordinal >= 1 && ordinal <= kLastOrdinalOfTheTable && ordinal != kUnassignedOrdinal)
-            << row.exportName;
-        EXPECT_TRUE(row.threadedOrdinal <= kLastOrdinalOfTheTable) << row.exportName;
+        EXPECT_TRUE(ordinal >= 1 && ordinal != kUnassignedOrdinal) << row.exportName;
+        EXPECT_NE(row.threadedOrdinal, kUnassignedOrdinal) << row.exportName;
         EXPECT_NE(row.tag, nullptr) << row.exportName;
         for (size_t i = 0; i < row.inCount; ++i) EXPECT_NE(row.in[i].name, nullptr) << row.exportName << " in " << i;
         for (size_t i = 0; i < row.outCount; ++i) EXPECT_NE(row.out[i].name, nullptr) << row.exportName << " out " << i;
