@@ -10,11 +10,8 @@ struct ExportWithoutMethod {
 };
 
 inline constexpr ExportWithoutMethod kExportsWithoutMethod[] = {
-    {.name = "read_smbus_byte", .ordinal = 1, .slots = 4},
-    {.name = "write_smbus_byte", .ordinal = 2, .slots = 4},
-    {.name = "read_smbus_word", .ordinal = 3, .slots = 4},
-    {.name = "write_smbus_word", .ordinal = 4, .slots = 4},
-    {.name = "read_smbus_block", .ordinal = 5, .slots = 4},
-    {.name = "write_smbus_block", .ordinal = 6, .slots = 5},
+    {.name = "read_smbus_byte", .ordinal = 1, .slots = 4},   {.name = "write_smbus_byte", .ordinal = 2, .slots = 4},
+    {.name = "read_smbus_word", .ordinal = 3, .slots = 4},   {.name = "write_smbus_word", .ordinal = 4, .slots = 4},
+    {.name = "read_smbus_block", .ordinal = 5, .slots = 4},  {.name = "write_smbus_block", .ordinal = 6, .slots = 5},
     {.name = "IsSupportVELMWMI", .ordinal = 27, .slots = 0},
 };

@@ -22,7 +22,7 @@ public:
                SUCCEEDED(inSignature_->SpawnInstance(0, inParams_.Put()));
     }
 
-    bool Put(const wchar_t* name, VariantHolder& value, CIMTYPE type)
+    bool PutParam(const wchar_t* name, VariantHolder& value, CIMTYPE type)
     {
         return SUCCEEDED(inParams_->Put(name, 0, value.Get(), type));
     }

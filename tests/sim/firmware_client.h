@@ -21,7 +21,6 @@ using velmsim::Bstr;
 using velmsim::ComRef;
 using velmsim::Variant;
 
-
 // WMI's status codes are an unsigned enum; HRESULTs are signed.
 constexpr HRESULT Wbem(WBEMSTATUS status)
 {
@@ -145,7 +144,7 @@ struct Call {
 
 // One firmware call; out receives the out-parameters when asked for.
 inline Outcome Exec(Connection& c, const Call& call, ComRef<IWbemClassObject>* out = nullptr,
-             const std::wstring& path = WideInstancePath())
+                    const std::wstring& path = WideInstancePath())
 {
     ComRef<IWbemClassObject> signature;
     HRESULT hr = c.hwClass->GetMethod(call.method, 0, signature.Put(), nullptr);
@@ -202,7 +201,6 @@ inline std::wstring Read(Connection& c, const Call& call, const wchar_t* outName
 
 const CIMTYPE U8 = CIM_UINT8, U16 = CIM_UINT16, U32 = CIM_UINT32, S = CIM_STRING;
 
-
 // A read of the hardware monitor's first register.
 const Call kHwmRead = {L"tova_hw_fun21", {{L"Bank", U8, L"0"}, {L"Index", U8, L"0"}}};
 
@@ -218,4 +216,3 @@ protected:
 
     Connection c;
 };
-
