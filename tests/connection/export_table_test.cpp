@@ -38,6 +38,7 @@ std::vector<ExportRow> ExportRows()
     std::vector<ExportRow> rows;
     for (const ExportWithoutMethod& plain : kExportsWithoutMethod)
         rows.push_back({plain.ordinal, plain.name, plain.slots, 0});
+    rows.push_back({kStatusExport.ordinal, kStatusExport.name, kStatusExport.slots, 0});
     for (const OperationView& row : kOperations) {
         const int countSlot = row.burst ? kBurstCountSlot : 0;
         rows.push_back({OrdinalOfMethod(row.method), row.exportName, row.slots, countSlot});
@@ -108,7 +109,9 @@ TEST(ExportTable, EachExportRemovesItsSlotsFromTheStack)
     uint32_t scratch[16] = {};
     for (const ExportRow& row : ExportRows()) {
         const FARPROC function = GetProcAddress(Library(), row.name.c_str());
-        if (!function) continue;  // ExactlyTheNamedExportsAtTheirOrdinals names it
+        // A missing one ExactlyTheNamedExportsAtTheirOrdinals names; the
+        // status export answers a status, not false, and is probed below.
+        if (!function || row.name == kStatusExport.name) continue;
         uint32_t slots[kMaxInParams + kMaxOutParams];
         std::fill(std::begin(slots), std::end(slots), reinterpret_cast<uint32_t>(scratch));
         if (row.countSlot) slots[row.countSlot - 1] = 1;
@@ -116,6 +119,13 @@ TEST(ExportTable, EachExportRemovesItsSlotsFromTheStack)
         EXPECT_EQ(result.bytesRemoved, 4 * row.slots) << row.name;
         EXPECT_EQ(result.eax & 0xFF, 0u) << row.name;
     }
+    // Null pointers: nothing is written, only the status comes back.
+    uint32_t nulls[3] = {};
+    const ProbeResult status =
+        CallWithSlots(reinterpret_cast<const void*>(GetProcAddress(Library(), kStatusExport.name)), nulls,
+                      kStatusExport.slots);
+    EXPECT_EQ(status.bytesRemoved, 4 * kStatusExport.slots) << kStatusExport.name;
+    EXPECT_EQ(status.eax, uint32_t{VELM_WMI_STATUS_CONNECT}) << kStatusExport.name;
 #endif
 }
 
