@@ -14,6 +14,10 @@ velm_test_defaults(SimulatedFirmware.StateFile)
 
 # Board profiles and faults by name, a process a test: some connect the library.
 velm_add_test(velmsim_profile_tests SOURCES sim/profile_test.cpp LIBRARIES velmsim)
+# The profile reader on its own, built in.
+velm_add_test(velmsim_profile_reader_tests SOURCES sim/profile_reader_test.cpp ${VELM_BOARD_PROFILE_SOURCES}
+  LIBRARIES velm_nlohmann_json)
+target_include_directories(velmsim_profile_reader_tests PRIVATE ${PROJECT_SOURCE_DIR}/sim)
 
 # The README's board map against the default profile, so the two cannot drift.
 add_test(NAME SimulatedFirmware.BoardMapIsTheDefaultProfile
