@@ -138,7 +138,8 @@ void ReadLoad(const JsonDocument& d, const JsonValue& value, LoadPattern& load)
 {
     Reader r(d, value, "the load");
     load.on = r.OptionalBoolean("on").value_or(true);
-    if (const JsonValue* v = r.Optional("idle_seconds")) r.RangeOf(*v, "idle_seconds", 0.1, kMaxSeconds, load.idleSeconds);
+    if (const JsonValue* v = r.Optional("idle_seconds"))
+        r.RangeOf(*v, "idle_seconds", 0.1, kMaxSeconds, load.idleSeconds);
     if (const JsonValue* v = r.Optional("burst_seconds"))
         r.RangeOf(*v, "burst_seconds", 0.1, kMaxSeconds, load.burstSeconds);
     if (const JsonValue* v = r.Optional("idle_load")) r.RangeOf(*v, "idle_load", 0, 1, load.idleLoad);
@@ -184,8 +185,8 @@ FixedBlock ReadFixedBlock(const JsonDocument& d, const JsonValue& value, size_t 
         r.Fail(first, "register out of range: the values run past the space's end");
     // What velmctl dump --json adds: checked, so a hand-edited block cannot say two things.
     if (const JsonValue* last = r.Optional("last");
-        last && (block.values.empty() ||
-                 r.IntegerOf(*last, "last", UINT64_MAX >> 12) != block.first + block.values.size() - 1))
+        last &&
+        (block.values.empty() || r.IntegerOf(*last, "last", UINT64_MAX >> 12) != block.first + block.values.size() - 1))
         r.Fail(*last, "\"last\" does not match \"first\" and the values");
     r.OptionalInteger("unreadable", UINT32_MAX);
     r.Finish();
@@ -230,7 +231,8 @@ void CheckOneRegisterOnePart(const BoardProfile& p, const JsonDocument& d)
     for (size_t i = 0; i < p.fans.size(); ++i) {
         const Fan& f = p.fans[i];
         claim({f.duty}, "the duty of fan " + Quoted(f.label), Row(root, "fans", i));
-        for (const SpeedRegister& s : f.speeds) claim(RegistersOf(s), "a speed of fan " + Quoted(f.label), Row(root, "fans", i));
+        for (const SpeedRegister& s : f.speeds)
+            claim(RegistersOf(s), "a speed of fan " + Quoted(f.label), Row(root, "fans", i));
     }
     for (size_t i = 0; i < p.voltages.size(); ++i)
         claim({p.voltages[i].at}, "voltage " + Quoted(p.voltages[i].label), Row(root, "voltages", i));

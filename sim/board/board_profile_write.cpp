@@ -150,8 +150,8 @@ std::string BoardProfileJson(const BoardProfile& p)
     identification["maker"] = p.maker;
     identification["product"] = p.product;
     identification["bios"] = p.bios;
-    std::string out = "{\n  \"velmsim-board\": " + std::to_string(kProfileVersion) + ",\n  \"name\": " +
-                      Dumped(p.name) + ",\n  \"identification\": " + Line(identification);
+    std::string out = "{\n  \"velmsim-board\": " + std::to_string(kProfileVersion) +
+                      ",\n  \"name\": " + Dumped(p.name) + ",\n  \"identification\": " + Line(identification);
     WriteList(out, "fans", p.fans, [](const Fan& f) { return Line(FanJson(f)); });
     WriteList(out, "temperatures", p.temperatures,
               [&](const TemperatureSensor& t) { return Line(TemperatureJson(t, p)); });

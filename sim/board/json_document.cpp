@@ -233,7 +233,7 @@ private:
     const JsonLimits& limits_;
     JsonValue& root_;
     Tracker& tracker_;
-    std::vector<JsonValue*> stack_;                    // the open containers
+    std::vector<JsonValue*> stack_;                      // the open containers
     std::vector<std::unordered_set<std::string>> keys_;  // by open container: its keys so far
     std::string key_;
     JsonPosition keyAt_;
@@ -325,8 +325,7 @@ JsonMistake Builder::Syntax(const std::string& report) const
         if (context == e.context) expected = &e;
     if (detail.find("unexpected end of input") != std::string_view::npos || ended)
         return at(text_.size(), "the text ends where " + std::string(expected->ends) + " should stand");
-    if (detail.find("expected end of input") != std::string_view::npos)
-        return at(start, "text after the JSON value");
+    if (detail.find("expected end of input") != std::string_view::npos) return at(start, "text after the JSON value");
     if (expected == &kExpected[0])
         return at(start, "not a JSON value (JSON has true, false, null, numbers, \"strings\", [arrays] and {objects})");
     return at(start, std::string(expected->wanted) + " was expected");
@@ -428,8 +427,8 @@ JsonFileText ReadJsonFile(const std::filesystem::path& path, uint64_t maxBytes, 
     const uintmax_t size = std::filesystem::file_size(path, error);
     if (error) return {std::nullopt, kind + " cannot be read: " + error.message()};
     if (size > maxBytes)
-        return {std::nullopt, kind + " is larger than " + std::to_string(maxBytes >> 10) + " KiB, the most " + kind +
-                                  " may be"};
+        return {std::nullopt,
+                kind + " is larger than " + std::to_string(maxBytes >> 10) + " KiB, the most " + kind + " may be"};
     try {
         std::ifstream file(path, std::ios::binary);
         if (!file)
@@ -440,8 +439,8 @@ JsonFileText ReadJsonFile(const std::filesystem::path& path, uint64_t maxBytes, 
         if (file.bad()) return {std::nullopt, kind + " cannot be read: " + std::generic_category().message(EIO)};
         text.resize(size_t(file.gcount()));
         if (text.size() > maxBytes)
-            return {std::nullopt, kind + " is larger than " + std::to_string(maxBytes >> 10) + " KiB, the most " +
-                                      kind + " may be"};
+            return {std::nullopt,
+                    kind + " is larger than " + std::to_string(maxBytes >> 10) + " KiB, the most " + kind + " may be"};
         return {std::move(text), {}};
     } catch (const std::bad_alloc&) {
         return {std::nullopt, kind + " is too large for this process's memory"};

@@ -22,11 +22,10 @@
 // Lines count from 1 at each LF; columns count characters (not bytes) from 1.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -95,8 +95,7 @@ const BadProfile kBadProfiles[] = {
      "2:195: temperature \"t\": no fan is labelled \"g\""},
     {"two parts on one register", Temperature(R"("register": "0x60")"),
      "2:10: two parts on one register: ec 0x60 is temperature \"t\" and the duty of fan \"f\""},
-    {"a label twice", Temperature(R"("register": 80)", "f"),
-     "2:10: two parts are labelled \"f\""},
+    {"a label twice", Temperature(R"("register": 80)", "f"), "2:10: two parts are labelled \"f\""},
     {"16 bits at the last register", Temperature(R"("register": 255, "encoding": "word-le")"),
      "2:143: temperature \"t\": register out of range: a 16-bit value needs two registers"},
     {"a living part in another bank", Voltage(R"("nominal": 1, "bank": 1)"),
@@ -146,7 +145,8 @@ TEST(ProfileReader, TakesAByteOrderMarkAndEscapesAndPlacesAsWithoutTheMark)
 TEST(ProfileReader, AProfileAtItsSizeLimitIsReadAndOnePastItIsRefused)
 {
     const std::string base = Profile(R"("fans": [])");
-    const std::string atLimit = base.substr(0, base.size() - 1) + std::string(velmsim::kMaxProfileBytes - base.size(), ' ') + "}";
+    const std::string atLimit =
+        base.substr(0, base.size() - 1) + std::string(velmsim::kMaxProfileBytes - base.size(), ' ') + "}";
     ASSERT_EQ(atLimit.size(), velmsim::kMaxProfileBytes);
     EXPECT_TRUE(ParseBoardProfile(atLimit, "limit.json").profile) << ParseBoardProfile(atLimit, "limit.json").problem;
     EXPECT_FALSE(ParseBoardProfile(atLimit + " ", "past.json").profile);
