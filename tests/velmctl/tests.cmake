@@ -43,6 +43,12 @@ velmctl_exe_test(version 0 "^velmctl ${PROJECT_VERSION}.*VELM_WMI.dll: " "" ${ve
 velmctl_exe_test(write_needs_yes 2 "^$" "needs --yes" ${velmctl_exe} --simulate write ec 0x60 1)
 velmctl_exe_test(write_with_yes 0 "^0x01" "" ${velmctl_exe} --simulate --yes --read-back write ec 0x60 1)
 
+# Redirected output ends its lines in CR LF, on stdout and stderr alike.
+add_test(NAME velmctl_exe.line_ends
+  COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=${velmctl_exe}
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/line_ends -P ${CMAKE_CURRENT_SOURCE_DIR}/velmctl/line_ends.cmake)
+velm_test_defaults(velmctl_exe.line_ends)
+
 # velmctl.exe in a folder without velmsim.dll: a set-up error that names the file.
 set(velmctl_alone ${CMAKE_CURRENT_BINARY_DIR}/velmctl_alone)
 add_custom_command(OUTPUT ${velmctl_alone}/velmctl.exe
