@@ -1,6 +1,8 @@
 // Included from beside it: native builds (the fuzzer) put only the tree's root on the include path.
 #include "board_profile.h"
 
+#include "ranges.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -418,6 +420,10 @@ std::string Quoted(const std::string& label)
     return "\"" + label + "\"";
 }
 
+constexpr double kMaxVolts = 1e4;
+constexpr size_t kMaxCurvePoints = 16;
+constexpr std::pair<const char*, bool> kModeNames[] = {{"manual", false}, {"automatic", true}};
+
 LivingRegister ReadLivingRegister(ObjectReader& r)
 {
     LivingRegister at;
@@ -442,8 +448,70 @@ double OptionalNumber(ObjectReader& r, std::string_view key, double low, double 
     return value ? r.Number(*value, low, high) : otherwise;
 }
 
-constexpr double kMaxSeconds = 3600;
-constexpr double kMaxCelsius = 1000;
+double InRange(ObjectReader& r, const Json& value, const ValueRange& range)
+{
+    return r.Number(value, range.low, range.high);
+}
+
+constexpr std::pair<const char*, RawEncoding> kRawEncodings[] = {{"byte", RawEncoding::Byte},
+                                                                 {"word-be", RawEncoding::WordBigEndian},
+                                                                 {"word-le", RawEncoding::WordLittleEndian}};
+constexpr std::pair<const char*, SpeedEncoding> kSpeedEncodings[] = {
+    {"rpm-be", SpeedEncoding::RpmBigEndian},
+    {"rpm-le", SpeedEncoding::RpmLittleEndian},
+    {"tachometer", SpeedEncoding::Tachometer},
+    {"rpm-byte", SpeedEncoding::RpmByte},
+    {"tachometer-be", SpeedEncoding::TachometerBigEndian},
+    {"tachometer-le", SpeedEncoding::TachometerLittleEndian},
+};
+
+// One of a table's names; the message lists them all.
+template <class T, size_t N>
+T Named(ObjectReader& r, const Json& value, const std::pair<const char*, T> (&names)[N], const char* what)
+{
+    const std::string name = r.Text(value);
+    std::string all;
+    for (const auto& [text, named] : names) {
+        if (name == text) return named;
+        all += std::string(all.empty() ? "\"" : ", \"") + text + "\"";
+    }
+    throw ProfileError{value.at, r.What() + ": " + what + " is one of " + all + ", not " + Quoted(name)};
+}
+
+RawEncoding ReadRawEncoding(ObjectReader& r)
+{
+    const Json* encoding = r.Optional("encoding");
+    return encoding ? Named(r, *encoding, kRawEncodings, "the encoding") : RawEncoding::Byte;
+}
+
+// A 16-bit value's second register is the one after its first.
+void CheckSecondRegister(ObjectReader& r, const Json& value, const LivingRegister& at, bool word)
+{
+    if (word && at.index == 0xFF)
+        throw ProfileError{value.at, r.What() + ": register out of range: a 16-bit value needs two registers"};
+}
+
+Limits ReadLimits(ObjectReader& r, const ValueRange& range)
+{
+    Limits limits;
+    for (const auto& [key, field] :
+         {std::pair("min", &Limits::min), std::pair("max", &Limits::max), std::pair("crit", &Limits::crit)})
+        if (const Json* value = r.Optional(key)) limits.*field = InRange(r, *value, range);
+    if (limits.min && limits.max && *limits.min > *limits.max)
+        throw ProfileError{r.Whole().at, r.What() + ": its \"min\" is above its \"max\""};
+    return limits;
+}
+
+// The row of the part a label names, among a list not yet read whole.
+size_t RowLabelled(ObjectReader& r, const Json& value, const std::vector<Json>& items, const char* kind)
+{
+    const std::string label = r.Text(value);
+    for (size_t row = 0; row < items.size(); ++row) {
+        const Json* named = items[row].Member("label");
+        if (named && named->type == Json::String && named->text == label) return row;
+    }
+    throw ProfileError{value.at, r.What() + ": no " + kind + " is labelled " + Quoted(label)};
+}
 
 // A labelled part (a sensor, fan or voltage): its messages name it by its
 // row until its label is read, by its label after; the label counts as taken.
@@ -456,36 +524,51 @@ ObjectReader LabelledPart(const Json& value, const std::string& kind, size_t row
     return part;
 }
 
+// "fan": one fan's label, or a list of the labels of the fans that cool it.
+void ReadCoolingFans(ObjectReader& r, const std::vector<Json>& fans, TemperatureSensor& t)
+{
+    const Json& fan = r.Required("fan");
+    if (fan.type != Json::Array) {
+        t.fan = RowLabelled(r, fan, fans, "fan");
+        return;
+    }
+    if (fan.items.empty()) throw ProfileError{fan.at, r.What() + ": \"fan\" lists no fan"};
+    t.fan = RowLabelled(r, fan.items[0], fans, "fan");
+    for (size_t i = 1; i < fan.items.size(); ++i) {
+        const size_t row = RowLabelled(r, fan.items[i], fans, "fan");
+        if (row == t.fan || std::find(t.moreFans.begin(), t.moreFans.end(), row) != t.moreFans.end())
+            throw ProfileError{fan.items[i].at, r.What() + ": a fan stands twice in \"fan\""};
+        t.moreFans.push_back(row);
+    }
+}
+
 TemperatureSensor ReadTemperature(const Json& value, const std::vector<Json>& fans, size_t row)
 {
     TemperatureSensor t;
     ObjectReader r = LabelledPart(value, "temperature", row, t.label);
     t.at = ReadLivingRegister(r);
-    if (const Json* encoding = r.Optional("encoding")) {
-        const std::string name = r.Text(*encoding);
-        if (name == "byte")
-            t.encoding = TemperatureEncoding::Byte;
-        else if (name == "word-be")
-            t.encoding = TemperatureEncoding::WordBigEndian;
-        else if (name == "word-le")
-            t.encoding = TemperatureEncoding::WordLittleEndian;
-        else
-            throw ProfileError{encoding->at, r.What() + ": the encoding is \"byte\", \"word-be\" or \"word-le\""};
-    }
+    t.encoding = ReadRawEncoding(r);
+    CheckSecondRegister(r, value, t.at, IsWord(t.encoding));
+    if (const Json* isSigned = r.Optional("signed")) t.isSigned = r.Boolean(*isSigned);
     t.scale = OptionalNumber(r, "scale", 1e-6, 1000, 1);
-    if (t.encoding != TemperatureEncoding::Byte && t.at.index == 0xFF)
-        throw ProfileError{value.at, r.What() + ": register out of range: a 16-bit value needs two registers"};
-    t.celsius = r.Number(r.Required("celsius"), -kMaxCelsius, kMaxCelsius);
-    t.loadGain = OptionalNumber(r, "load_gain", -kMaxCelsius, kMaxCelsius, 0);
-    t.coolingGain = OptionalNumber(r, "cooling", -kMaxCelsius, kMaxCelsius, 0);
-    t.lagSeconds = r.Number(r.Required("lag"), 0.01, kMaxSeconds);
-    const Json& fan = r.Required("fan");
-    const std::string fanLabel = r.Text(fan);
-    for (t.fan = 0; t.fan < fans.size(); ++t.fan) {
-        const Json* label = fans[t.fan].Member("label");
-        if (label && label->type == Json::String && label->text == fanLabel) break;
+    t.offset = OptionalNumber(r, "offset", kCelsiusSpanRange.low, kCelsiusSpanRange.high, 0);
+    if (const Json* fraction = r.Optional("fraction")) {
+        ObjectReader f(*fraction, "the fraction of temperature " + Quoted(t.label));
+        t.fraction = ReadLivingRegister(f);
+        const Json* resolution = f.Optional("resolution");
+        t.fractionResolution = resolution ? f.Number(*resolution, 1.0 / 256, 0.5) : 0.125;
+        if (std::fmod(t.fractionResolution * 256, 1) != 0)
+            throw ProfileError{resolution->at, f.What() + ": the resolution is a whole number of 1/256 degrees"};
+        if (t.encoding != RawEncoding::Byte || t.scale != 1)
+            throw ProfileError{fraction->at, f.What() + ": a fraction register goes with a byte of whole degrees"};
+        f.Finish();
     }
-    if (t.fan == fans.size()) throw ProfileError{fan.at, r.What() + ": no fan is labelled " + Quoted(fanLabel)};
+    t.celsius = InRange(r, r.Required("celsius"), kCelsiusRange);
+    t.loadGain = OptionalNumber(r, "load_gain", kCelsiusSpanRange.low, kCelsiusSpanRange.high, 0);
+    t.coolingGain = OptionalNumber(r, "cooling", kCelsiusSpanRange.low, kCelsiusSpanRange.high, 0);
+    t.lagSeconds = InRange(r, r.Required("lag"), kSecondsRange);
+    ReadCoolingFans(r, fans, t);
+    t.limits = ReadLimits(r, kCelsiusRange);
     r.Finish();
     return t;
 }
@@ -495,44 +578,96 @@ SpeedRegister ReadSpeed(const Json& value, const std::string& what)
     ObjectReader r(value, what);
     SpeedRegister s;
     s.at = ReadLivingRegister(r);
-    const Json& encoding = r.Required("encoding");
-    const std::string name = r.Text(encoding);
-    if (name == "rpm-be")
-        s.encoding = SpeedEncoding::RpmBigEndian;
-    else if (name == "rpm-le")
-        s.encoding = SpeedEncoding::RpmLittleEndian;
-    else if (name == "tachometer")
-        s.encoding = SpeedEncoding::Tachometer;
-    else
-        throw ProfileError{encoding.at, what + ": the encoding is \"rpm-be\", \"rpm-le\" or \"tachometer\""};
-    if (s.encoding == SpeedEncoding::Tachometer)
+    s.encoding = Named(r, r.Required("encoding"), kSpeedEncodings, "the encoding");
+    CheckSecondRegister(r, value, s.at, IsWord(s.encoding));
+    if (IsTachometer(s.encoding))
         s.constant = r.Number(r.Required("constant"), 1, 1e9);
-    else if (s.at.index == 0xFF)
-        throw ProfileError{value.at, what + ": register out of range: a 16-bit speed needs two registers"};
+    else
+        s.factor = OptionalNumber(r, "factor", 1e-3, 1000, 1);
     r.Finish();
     return s;
 }
 
-Fan ReadFan(const Json& value, size_t row)
+void ReadDuty(ObjectReader& fan, Fan& f)
+{
+    ObjectReader duty(fan.Required("duty"), "the duty of fan " + Quoted(f.label));
+    f.duty = ReadLivingRegister(duty);
+    f.dutyEncoding = ReadRawEncoding(duty);
+    CheckSecondRegister(duty, duty.Whole(), f.duty, IsWord(f.dutyEncoding));
+    const uint64_t top = IsWord(f.dutyEncoding) ? 0xFFFF : 0xFF;
+    if (const Json* max = duty.Optional("max")) f.dutyMax = unsigned(std::max<uint64_t>(1, duty.Integer(*max, top)));
+    if (const Json* min = duty.Optional("min")) {
+        f.dutyMin = unsigned(duty.Integer(*min, top));
+        if (f.dutyMin >= f.dutyMax) throw ProfileError{min->at, duty.What() + ": its \"min\" is not below its \"max\""};
+    }
+    if (const Json* inverted = duty.Optional("inverted")) f.dutyInverted = duty.Boolean(*inverted);
+    f.initialDuty = unsigned(duty.Integer(duty.Required("initial"), f.dutyMax));
+    if (const Json* restore = duty.Optional("restore")) f.restore = unsigned(duty.Integer(*restore, top));
+    duty.Finish();
+}
+
+void ReadMode(ObjectReader& fan, Fan& f)
+{
+    const Json* value = fan.Optional("mode");
+    if (!value) return;
+    ObjectReader r(*value, "the mode of fan " + Quoted(f.label));
+    FanMode mode;
+    mode.at = ReadLivingRegister(r);
+    mode.manual = uint8_t(r.Integer(r.Required("manual"), 0xFF));
+    const Json& automatic = r.Required("automatic");
+    mode.automatic = uint8_t(r.Integer(automatic, 0xFF));
+    if (mode.automatic == mode.manual)
+        throw ProfileError{automatic.at, r.What() + ": \"manual\" and \"automatic\" are one value"};
+    if (const Json* initial = r.Optional("initial"))
+        mode.initialAutomatic = Named(r, *initial, kModeNames, "the initial mode");
+    r.Finish();
+    f.mode = mode;
+}
+
+void ReadCurve(ObjectReader& fan, Fan& f, const std::vector<Json>& temperatures)
+{
+    const Json* value = fan.Optional("curve");
+    if (!value) {
+        if (f.mode || f.restore)
+            throw ProfileError{fan.Whole().at, fan.What() + ": automatic mode needs the firmware's \"curve\""};
+        return;
+    }
+    ObjectReader r(*value, "the curve of fan " + Quoted(f.label));
+    if (!f.mode && !f.restore)
+        throw ProfileError{value->at, r.What() + ": a curve needs a \"mode\" register or a duty's \"restore\" to be "
+                                                 "switched to"};
+    FirmwareCurve curve;
+    curve.source = RowLabelled(r, r.Required("source"), temperatures, "temperature");
+    const Json& points = r.Required("points");
+    for (const Json& point : r.Items(points)) {
+        double pair[2];
+        r.Range(point, kCelsiusRange.low, kCelsiusRange.high, pair);
+        if (pair[1] > kPercentRange.high) r.OutOfRange(point.items[1], kPercentRange.low, kPercentRange.high);
+        if (!curve.points.empty() && pair[0] <= curve.points.back().celsius)
+            throw ProfileError{point.at, r.What() + ": the points go up in temperature"};
+        curve.points.push_back({pair[0], pair[1]});
+    }
+    if (curve.points.empty() || curve.points.size() > kMaxCurvePoints)
+        throw ProfileError{points.at, r.What() + ": 1 to " + std::to_string(kMaxCurvePoints) + " points"};
+    r.Finish();
+    f.curve = std::move(curve);
+}
+
+Fan ReadFan(const Json& value, size_t row, const std::vector<Json>& temperatures)
 {
     Fan f;
     ObjectReader r = LabelledPart(value, "fan", row, f.label);
-    {
-        ObjectReader duty(r.Required("duty"), "the duty of fan " + Quoted(f.label));
-        f.duty = ReadLivingRegister(duty);
-        if (const Json* max = duty.Optional("max"))
-            f.dutyMax = unsigned(std::max<uint64_t>(1, duty.Integer(*max, 0xFF)));
-        if (const Json* inverted = duty.Optional("inverted")) f.dutyInverted = duty.Boolean(*inverted);
-        f.initialDuty = unsigned(duty.Integer(duty.Required("initial"), f.dutyMax));
-        duty.Finish();
-    }
+    ReadDuty(r, f);
     const Json& speeds = r.Required("speed");
     for (const Json& speed : r.Items(speeds)) f.speeds.push_back(ReadSpeed(speed, "a speed of fan " + Quoted(f.label)));
     double rpm[2];
-    r.Range(r.Required("rpm"), 0, 65535, rpm);
+    r.Range(r.Required("rpm"), kRpmRange.low, kRpmRange.high, rpm);
     f.minRpm = rpm[0];
     f.maxRpm = rpm[1];
-    f.lagSeconds = r.Number(r.Required("lag"), 0.01, kMaxSeconds);
+    f.lagSeconds = InRange(r, r.Required("lag"), kSecondsRange);
+    f.limits = ReadLimits(r, kRpmRange);
+    ReadMode(r, f);
+    ReadCurve(r, f, temperatures);
     r.Finish();
     return f;
 }
@@ -542,15 +677,19 @@ Voltage ReadVoltage(const Json& value, size_t row)
     Voltage v;
     ObjectReader r = LabelledPart(value, "voltage", row, v.label);
     v.at = ReadLivingRegister(r);
+    v.encoding = ReadRawEncoding(r);
+    CheckSecondRegister(r, value, v.at, IsWord(v.encoding));
     v.stepVolts = OptionalNumber(r, "step", 1e-6, 10, 0.008);
     v.divider = OptionalNumber(r, "divider", 1e-3, 1000, 1);
+    v.offset = OptionalNumber(r, "offset", -kMaxVolts, kMaxVolts, 0);
     const Json& nominal = r.Required("nominal");
-    v.nominalVolts = r.Number(nominal, -1e4, 1e4);
-    if (std::lround(v.nominalVolts / (v.stepVolts * v.divider)) < 0 ||
-        std::lround(v.nominalVolts / (v.stepVolts * v.divider)) > 255)
-        throw ProfileError{nominal.at, r.What() + ": the nominal value does not fit one byte of steps"};
+    v.nominalVolts = r.Number(nominal, -kMaxVolts, kMaxVolts);
+    const long steps = std::lround((v.nominalVolts - v.offset) / (v.stepVolts * v.divider));
+    if (steps < 0 || steps > (IsWord(v.encoding) ? 0xFFFF : 0xFF))
+        throw ProfileError{nominal.at, r.What() + ": the nominal value does not fit the register's steps"};
     v.bandSteps = OptionalNumber(r, "band", 0, 255, 0);
     v.droopSteps = OptionalNumber(r, "droop", -255, 255, 0);
+    v.limits = ReadLimits(r, {"volts", -kMaxVolts, kMaxVolts});
     r.Finish();
     return v;
 }
@@ -560,8 +699,8 @@ void ReadLoad(const Json& value, LoadPattern& load)
     ObjectReader r(value, "the load");
     load.on = true;
     if (const Json* on = r.Optional("on")) load.on = r.Boolean(*on);
-    if (const Json* v = r.Optional("idle_seconds")) r.Range(*v, 0.1, kMaxSeconds, load.idleSeconds);
-    if (const Json* v = r.Optional("burst_seconds")) r.Range(*v, 0.1, kMaxSeconds, load.burstSeconds);
+    if (const Json* v = r.Optional("idle_seconds")) r.Range(*v, 0.1, kSecondsRange.high, load.idleSeconds);
+    if (const Json* v = r.Optional("burst_seconds")) r.Range(*v, 0.1, kSecondsRange.high, load.burstSeconds);
     if (const Json* v = r.Optional("idle_load")) r.Range(*v, 0, 1, load.idleLoad);
     if (const Json* v = r.Optional("burst_load")) r.Range(*v, 0, 1, load.burstLoad);
     r.Finish();
@@ -654,12 +793,15 @@ void CheckOneRegisterOnePart(const BoardProfile& p, const Json& document)
               items("temperatures")[i]);
     for (size_t i = 0; i < p.fans.size(); ++i) {
         const Fan& f = p.fans[i];
-        claim({f.duty}, "the duty of fan " + Quoted(f.label), items("fans")[i]);
+        const std::vector<LivingRegister> duty = RegistersOf(f);
+        claim({duty.begin(), duty.begin() + (IsWord(f.dutyEncoding) ? 2 : 1)}, "the duty of fan " + Quoted(f.label),
+              items("fans")[i]);
+        if (f.mode) claim({f.mode->at}, "the mode of fan " + Quoted(f.label), items("fans")[i]);
         for (const SpeedRegister& s : f.speeds)
             claim(RegistersOf(s), "a speed of fan " + Quoted(f.label), items("fans")[i]);
     }
     for (size_t i = 0; i < p.voltages.size(); ++i)
-        claim({p.voltages[i].at}, "voltage " + Quoted(p.voltages[i].label), items("voltages")[i]);
+        claim(RegistersOf(p.voltages[i]), "voltage " + Quoted(p.voltages[i].label), items("voltages")[i]);
 }
 
 void CheckLabelsUnique(const BoardProfile& p, const Json& document)
@@ -699,9 +841,9 @@ BoardProfile ReadProfile(const Json& document)
     for (size_t i = 0; i < blocks.size(); ++i) p.registers.push_back(ReadFixedBlock(blocks[i], i));
     const Json* fans = r.Optional("fans");
     const std::vector<Json>& fanItems = fans ? r.Items(*fans) : none;
-    for (size_t i = 0; i < fanItems.size(); ++i) p.fans.push_back(ReadFan(fanItems[i], i));
     const Json* temperatures = r.Optional("temperatures");
     const std::vector<Json>& temperatureItems = temperatures ? r.Items(*temperatures) : none;
+    for (size_t i = 0; i < fanItems.size(); ++i) p.fans.push_back(ReadFan(fanItems[i], i, temperatureItems));
     for (size_t i = 0; i < temperatureItems.size(); ++i)
         p.temperatures.push_back(ReadTemperature(temperatureItems[i], fanItems, i));
     const Json* voltages = r.Optional("voltages");
@@ -786,14 +928,94 @@ private:
     std::string out_;
 };
 
-const char* EncodingName(TemperatureEncoding e)
+template <class T, size_t N>
+const char* NameIn(const std::pair<const char*, T> (&names)[N], T value)
 {
-    return e == TemperatureEncoding::Byte ? "byte" : e == TemperatureEncoding::WordBigEndian ? "word-be" : "word-le";
+    for (const auto& [text, named] : names)
+        if (named == value) return text;
+    return "";
 }
 
-const char* EncodingName(SpeedEncoding e)
+// The optional members, written where they differ from their defaults, so
+// a profile of today's fields writes (and hashes) as it did.
+void WriteNumberUnless(JsonWriter& w, const char* key, double value, double otherwise)
 {
-    return e == SpeedEncoding::RpmBigEndian ? "rpm-be" : e == SpeedEncoding::RpmLittleEndian ? "rpm-le" : "tachometer";
+    if (value == otherwise) return;
+    w.Key(key);
+    w.Number(value);
+}
+
+void WriteLimits(JsonWriter& w, const Limits& limits)
+{
+    for (const auto& [key, value] :
+         {std::pair("min", limits.min), std::pair("max", limits.max), std::pair("crit", limits.crit)})
+        if (value) {
+            w.Key(key);
+            w.Number(*value);
+        }
+}
+
+void WriteEncodingUnlessByte(JsonWriter& w, RawEncoding encoding)
+{
+    if (encoding == RawEncoding::Byte) return;
+    w.Key("encoding");
+    w.String(NameIn(kRawEncodings, encoding));
+}
+
+void WriteModeAndCurve(JsonWriter& w, const Fan& f, const BoardProfile& p)
+{
+    if (f.mode) {
+        w.Key("mode");
+        w.Raw("{");
+        w.Key("space", true);
+        w.String(NameOf(f.mode->at.space));
+        w.Key("register");
+        w.Hex(f.mode->at.index);
+        w.Key("manual");
+        w.Raw(std::to_string(f.mode->manual));
+        w.Key("automatic");
+        w.Raw(std::to_string(f.mode->automatic));
+        w.Key("initial");
+        w.String(NameIn(kModeNames, f.mode->initialAutomatic));
+        w.Raw("}");
+    }
+    if (f.curve) {
+        w.Key("curve");
+        w.Raw("{");
+        w.Key("source", true);
+        w.String(p.temperatures[f.curve->source].label);
+        w.Key("points");
+        w.Raw("[");
+        for (size_t i = 0; i < f.curve->points.size(); ++i) {
+            if (i) w.Raw(", ");
+            const double point[2] = {f.curve->points[i].celsius, f.curve->points[i].percent};
+            w.Range(point);
+        }
+        w.Raw("]}");
+    }
+}
+
+void WriteDuty(JsonWriter& w, const Fan& f)
+{
+    w.Key("duty");
+    w.Raw("{");
+    w.Key("space", true);
+    w.String(NameOf(f.duty.space));
+    w.Key("register");
+    w.Hex(f.duty.index);
+    WriteEncodingUnlessByte(w, f.dutyEncoding);
+    WriteNumberUnless(w, "min", f.dutyMin, 0);
+    w.Key("max");
+    w.Raw(std::to_string(f.dutyMax));
+    w.Key("inverted");
+    w.Raw(f.dutyInverted ? "true" : "false");
+    w.Key("initial");
+    w.Raw(std::to_string(f.initialDuty));
+    if (f.restore) {
+        w.Key("restore");
+        w.Raw(std::to_string(*f.restore));
+    }
+    w.Raw("}");
 }
 
 template <class T, class Write>
@@ -863,16 +1085,55 @@ std::string_view NameOf(LivingSpace space)
     return space == LivingSpace::Hwm ? "hwm" : "ec";
 }
 
+bool IsWord(RawEncoding encoding)
+{
+    return encoding != RawEncoding::Byte;
+}
+
+bool IsWord(SpeedEncoding encoding)
+{
+    return encoding == SpeedEncoding::RpmBigEndian || encoding == SpeedEncoding::RpmLittleEndian ||
+           encoding == SpeedEncoding::TachometerBigEndian || encoding == SpeedEncoding::TachometerLittleEndian;
+}
+
+bool IsTachometer(SpeedEncoding encoding)
+{
+    return encoding == SpeedEncoding::Tachometer || encoding == SpeedEncoding::TachometerBigEndian ||
+           encoding == SpeedEncoding::TachometerLittleEndian;
+}
+
+namespace {
+
+std::vector<LivingRegister> RegistersFrom(const LivingRegister& at, bool word)
+{
+    if (!word) return {at};
+    return {at, {at.space, uint8_t(at.index + 1)}};
+}
+
+}  // namespace
+
 std::vector<LivingRegister> RegistersOf(const TemperatureSensor& sensor)
 {
-    if (sensor.encoding == TemperatureEncoding::Byte) return {sensor.at};
-    return {sensor.at, {sensor.at.space, uint8_t(sensor.at.index + 1)}};
+    std::vector<LivingRegister> registers = RegistersFrom(sensor.at, IsWord(sensor.encoding));
+    if (sensor.fraction) registers.push_back(*sensor.fraction);
+    return registers;
 }
 
 std::vector<LivingRegister> RegistersOf(const SpeedRegister& speed)
 {
-    if (speed.encoding == SpeedEncoding::Tachometer) return {speed.at};
-    return {speed.at, {speed.at.space, uint8_t(speed.at.index + 1)}};
+    return RegistersFrom(speed.at, IsWord(speed.encoding));
+}
+
+std::vector<LivingRegister> RegistersOf(const Voltage& voltage)
+{
+    return RegistersFrom(voltage.at, IsWord(voltage.encoding));
+}
+
+std::vector<LivingRegister> RegistersOf(const Fan& fan)
+{
+    std::vector<LivingRegister> registers = RegistersFrom(fan.duty, IsWord(fan.dutyEncoding));
+    if (fan.mode) registers.push_back(fan.mode->at);
+    return registers;
 }
 
 ProfileLoad ParseBoardProfile(std::string_view text, std::string_view source)
@@ -910,19 +1171,7 @@ std::string BoardProfileJson(const BoardProfile& p)
     WriteList(w, "fans", p.fans, [&](const Fan& f) {
         w.Key("label", true);
         w.String(f.label);
-        w.Key("duty");
-        w.Raw("{");
-        w.Key("space", true);
-        w.String(NameOf(f.duty.space));
-        w.Key("register");
-        w.Hex(f.duty.index);
-        w.Key("max");
-        w.Raw(std::to_string(f.dutyMax));
-        w.Key("inverted");
-        w.Raw(f.dutyInverted ? "true" : "false");
-        w.Key("initial");
-        w.Raw(std::to_string(f.initialDuty));
-        w.Raw("}");
+        WriteDuty(w, f);
         w.Key("speed");
         w.Raw("[");
         for (size_t i = 0; i < f.speeds.size(); ++i) {
@@ -933,11 +1182,12 @@ std::string BoardProfileJson(const BoardProfile& p)
             w.Key("register");
             w.Hex(s.at.index);
             w.Key("encoding");
-            w.String(EncodingName(s.encoding));
-            if (s.encoding == SpeedEncoding::Tachometer) {
+            w.String(NameIn(kSpeedEncodings, s.encoding));
+            if (IsTachometer(s.encoding)) {
                 w.Key("constant");
                 w.Number(s.constant);
             }
+            WriteNumberUnless(w, "factor", s.factor, 1);
             w.Raw("}");
         }
         w.Raw("]");
@@ -946,42 +1196,71 @@ std::string BoardProfileJson(const BoardProfile& p)
         w.Range(rpm);
         w.Key("lag");
         w.Number(f.lagSeconds);
+        WriteLimits(w, f.limits);
+        WriteModeAndCurve(w, f, p);
     });
     WriteList(w, "temperatures", p.temperatures, [&](const TemperatureSensor& t) {
         w.Key("label", true);
         w.String(t.label);
         w.Place(t.at);
         w.Key("encoding");
-        w.String(EncodingName(t.encoding));
-        if (t.encoding != TemperatureEncoding::Byte) {
+        w.String(NameIn(kRawEncodings, t.encoding));
+        if (t.isSigned) w.Raw(", \"signed\": true");
+        if (t.encoding != TemperatureEncoding::Byte || t.scale != 1) {
             w.Key("scale");
             w.Number(t.scale);
+        }
+        WriteNumberUnless(w, "offset", t.offset, 0);
+        if (t.fraction) {
+            w.Key("fraction");
+            w.Raw("{");
+            w.Key("space", true);
+            w.String(NameOf(t.fraction->space));
+            w.Key("register");
+            w.Hex(t.fraction->index);
+            w.Key("resolution");
+            w.Number(t.fractionResolution);
+            w.Raw("}");
         }
         w.Key("celsius");
         w.Number(t.celsius);
         w.Key("fan");
-        w.String(p.fans[t.fan].label);
+        if (t.moreFans.empty()) {
+            w.String(p.fans[t.fan].label);
+        } else {
+            w.Raw("[");
+            w.String(p.fans[t.fan].label);
+            for (size_t fan : t.moreFans) {
+                w.Raw(", ");
+                w.String(p.fans[fan].label);
+            }
+            w.Raw("]");
+        }
         w.Key("cooling");
         w.Number(t.coolingGain);
         w.Key("load_gain");
         w.Number(t.loadGain);
         w.Key("lag");
         w.Number(t.lagSeconds);
+        WriteLimits(w, t.limits);
     });
     WriteList(w, "voltages", p.voltages, [&](const Voltage& v) {
         w.Key("label", true);
         w.String(v.label);
         w.Place(v.at);
+        WriteEncodingUnlessByte(w, v.encoding);
         w.Key("step");
         w.Number(v.stepVolts);
         w.Key("divider");
         w.Number(v.divider);
+        WriteNumberUnless(w, "offset", v.offset, 0);
         w.Key("nominal");
         w.Number(v.nominalVolts);
         w.Key("band");
         w.Number(v.bandSteps);
         w.Key("droop");
         w.Number(v.droopSteps);
+        WriteLimits(w, v.limits);
     });
     w.Raw(",\n  ");
     w.Key("load", true);
