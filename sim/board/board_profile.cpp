@@ -601,7 +601,7 @@ void ReadDuty(ObjectReader& fan, Fan& f)
         if (f.dutyMin >= f.dutyMax) throw ProfileError{min->at, duty.What() + ": its \"min\" is not below its \"max\""};
     }
     if (const Json* inverted = duty.Optional("inverted")) f.dutyInverted = duty.Boolean(*inverted);
-    f.initialDuty = unsigned(duty.Integer(duty.Required("initial"), f.dutyMax));
+    f.initialDuty = unsigned(duty.Integer(duty.Required("initial"), top));
     if (const Json* restore = duty.Optional("restore")) f.restore = unsigned(duty.Integer(*restore, top));
     duty.Finish();
 }
@@ -640,12 +640,12 @@ void ReadCurve(ObjectReader& fan, Fan& f, const std::vector<Json>& temperatures)
     curve.source = RowLabelled(r, r.Required("source"), temperatures, "temperature");
     const Json& points = r.Required("points");
     for (const Json& point : r.Items(points)) {
-        double pair[2];
-        r.Range(point, kCelsiusRange.low, kCelsiusRange.high, pair);
-        if (pair[1] > kPercentRange.high) r.OutOfRange(point.items[1], kPercentRange.low, kPercentRange.high);
-        if (!curve.points.empty() && pair[0] <= curve.points.back().celsius)
+        const std::vector<Json>& pair = r.Items(point);
+        if (pair.size() != 2) throw ProfileError{point.at, r.What() + ": a point [CELSIUS, PERCENT] was expected"};
+        const CurvePoint read{InRange(r, pair[0], kCelsiusRange), InRange(r, pair[1], kPercentRange)};
+        if (!curve.points.empty() && read.celsius <= curve.points.back().celsius)
             throw ProfileError{point.at, r.What() + ": the points go up in temperature"};
-        curve.points.push_back({pair[0], pair[1]});
+        curve.points.push_back(read);
     }
     if (curve.points.empty() || curve.points.size() > kMaxCurvePoints)
         throw ProfileError{points.at, r.What() + ": 1 to " + std::to_string(kMaxCurvePoints) + " points"};

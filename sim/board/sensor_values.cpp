@@ -108,21 +108,15 @@ std::vector<SensorValue> ReadSensorValues(const BoardProfile& profile, const Reg
     return values;
 }
 
-std::vector<RegisterGroup> SensorRegisters(const BoardProfile& profile)
+std::vector<RegisterGroup> GroupsOf(const std::vector<LivingRegister>& registers)
 {
     std::vector<RegisterGroup> groups;
-    auto add = [&](const std::vector<LivingRegister>& registers) {
-        for (const LivingRegister& r : registers) {
-            auto group = std::find_if(groups.begin(), groups.end(),
-                                      [&](const RegisterGroup& g) { return g.space == r.space && g.bank == 0; });
-            if (group == groups.end()) group = groups.insert(groups.end(), RegisterGroup{r.space, 0, {}});
-            group->indices.push_back(r.index);
-        }
-    };
-    for (const TemperatureSensor& t : profile.temperatures) add(RegistersOf(t));
-    for (const Fan& fan : profile.fans)
-        if (const SpeedRegister* speed = ShownSpeed(fan)) add(RegistersOf(*speed));
-    for (const Voltage& v : profile.voltages) add(RegistersOf(v));
+    for (const LivingRegister& r : registers) {
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const RegisterGroup& g) { return g.space == r.space && g.bank == 0; });
+        if (group == groups.end()) group = groups.insert(groups.end(), RegisterGroup{r.space, 0, {}});
+        group->indices.push_back(r.index);
+    }
     for (RegisterGroup& g : groups) {
         std::sort(g.indices.begin(), g.indices.end());
         g.indices.erase(std::unique(g.indices.begin(), g.indices.end()), g.indices.end());
@@ -131,6 +125,30 @@ std::vector<RegisterGroup> SensorRegisters(const BoardProfile& profile)
         return std::pair(a.space, a.bank) < std::pair(b.space, b.bank);
     });
     return groups;
+}
+
+std::vector<RegisterGroup> SensorRegisters(const BoardProfile& profile)
+{
+    std::vector<LivingRegister> registers;
+    auto add = [&](const std::vector<LivingRegister>& more) {
+        registers.insert(registers.end(), more.begin(), more.end());
+    };
+    for (const TemperatureSensor& t : profile.temperatures) add(RegistersOf(t));
+    for (const Fan& fan : profile.fans)
+        if (const SpeedRegister* speed = ShownSpeed(fan)) add(RegistersOf(*speed));
+    for (const Voltage& v : profile.voltages) add(RegistersOf(v));
+    return GroupsOf(registers);
+}
+
+std::vector<RegisterGroup> FanRegisters(const BoardProfile& profile)
+{
+    std::vector<LivingRegister> registers;
+    for (const Fan& fan : profile.fans) {
+        for (const LivingRegister& r : RegistersOf(fan)) registers.push_back(r);
+        if (const SpeedRegister* speed = ShownSpeed(fan))
+            for (const LivingRegister& r : RegistersOf(*speed)) registers.push_back(r);
+    }
+    return GroupsOf(registers);
 }
 
 void PutRaw(const LivingRegister& at, RawEncoding encoding, bool isSigned, double raw, const PutByte& put)

@@ -57,6 +57,10 @@ struct RegisterGroup {
 };
 // One group per space and bank that holds a sensor, hwm before ec.
 std::vector<RegisterGroup> SensorRegisters(const BoardProfile& profile);
+// Those that a read of every fan's duty, mode and speed needs.
+std::vector<RegisterGroup> FanRegisters(const BoardProfile& profile);
+// Registers grouped so, hwm before ec.
+std::vector<RegisterGroup> GroupsOf(const std::vector<LivingRegister>& registers);
 
 // ---- what the registers hold for a value (the simulated board's side) ----
 

@@ -123,31 +123,6 @@ void PrintJson(Session& session, const BoardMap& map, const std::vector<SensorVa
     out << L"]}\n";
 }
 
-// One burst per space and bank, over the registers the sensors need.
-velmsim::RegisterBytes ReadSensorRegisters(Session& session, const velmsim::BoardProfile& profile)
-{
-    struct Read {
-        velmsim::RegisterGroup group;
-        Sample sample;
-    };
-    std::vector<Read> reads;
-    bool burstFailureSaid = false;
-    for (velmsim::RegisterGroup& group : velmsim::SensorRegisters(profile)) {
-        const SpaceRequest request{FindSpace(group.space == velmsim::LivingSpace::Hwm ? L"hwm" : L"ec"),
-                                   {group.bank},
-                                   group.indices.front(),
-                                   group.indices.back()};
-        reads.push_back({std::move(group), ReadSpace(session, request, burstFailureSaid)});
-    }
-    return [reads = std::move(reads)](const velmsim::LivingRegister& at) -> std::optional<uint8_t> {
-        for (const Read& read : reads)
-            if (read.group.space == at.space && at.index >= read.group.indices.front() &&
-                at.index <= read.group.indices.back())
-                return read.sample[at.index - read.group.indices.front()];
-        return std::nullopt;
-    };
-}
-
 }  // namespace
 
 int RunSensors(Session& session, Args args)
@@ -160,7 +135,7 @@ int RunSensors(Session& session, Args args)
     const std::optional<BoardMap> map = LoadBoardMap(session, status);
     if (!map) return status;
     const std::vector<SensorValue> readings =
-        velmsim::ReadSensorValues(map->profile, ReadSensorRegisters(session, map->profile));
+        velmsim::ReadSensorValues(map->profile, ReadRegisterGroups(session, velmsim::SensorRegisters(map->profile)));
     if (session.options.json)
         PrintJson(session, *map, readings);
     else
