@@ -187,6 +187,11 @@ void PutRpm(const SpeedRegister& s, double rpm, const PutByte& put)
     PutRaw(s.at, encoding, false, std::clamp(count, 1.0, AllOnes(encoding)), put);
 }
 
+void PutVolts(const Voltage& v, double volts, const PutByte& put)
+{
+    PutRaw(v.at, v.encoding, false, (volts - v.offset) / (v.stepVolts * v.divider), put);
+}
+
 double DutyShare(const Fan& fan, unsigned raw)
 {
     const unsigned clamped = std::clamp(raw, fan.dutyMin, fan.dutyMax);

@@ -73,6 +73,7 @@ void PutRaw(const LivingRegister& at, RawEncoding encoding, bool isSigned, doubl
 void PutCelsius(const TemperatureSensor& sensor, double celsius, const PutByte& put);
 // A stopped fan's tachometer shows all ones.
 void PutRpm(const SpeedRegister& speed, double rpm, const PutByte& put);
+void PutVolts(const Voltage& voltage, double volts, const PutByte& put);
 // The sensor's resolution in degrees: what one step of its registers shows.
 double ResolutionOf(const TemperatureSensor& sensor);
 
