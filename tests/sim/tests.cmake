@@ -50,3 +50,16 @@ velm_test_defaults(${board_files_tests})
 # The sensors' decoding on its own: the portable unit and the profile reader.
 velm_add_test(velmsim_sensor_values_tests SOURCES sim/sensor_values_test.cpp ${VELM_BOARD_PROFILE_SOURCES})
 target_include_directories(velmsim_sensor_values_tests PRIVATE ${PROJECT_SOURCE_DIR}/sim)
+
+# The example notebook end to end across velmctl processes.
+add_test(NAME SimulatedFirmware.ExampleNotebook
+  COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=$<TARGET_FILE:velmctl>
+          -DPROFILE=${PROJECT_SOURCE_DIR}/sim/boards/example-notebook.json -DWORK=${CMAKE_CURRENT_BINARY_DIR}/notebook_test
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/notebook_test.cmake)
+velm_test_defaults(SimulatedFirmware.ExampleNotebook)
+
+# The shipped boards' recordings replay over their profiles.
+add_test(NAME SimulatedFirmware.BoardRecordings
+  COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=$<TARGET_FILE:velmctl>
+          -DBOARDS=${PROJECT_SOURCE_DIR}/sim/boards -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/board_recordings_test.cmake)
+velm_test_defaults(SimulatedFirmware.BoardRecordings)
