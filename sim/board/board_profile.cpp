@@ -821,6 +821,8 @@ BoardProfile ReadProfile(const Json& document)
 {
     ObjectReader r(document, "the profile");
     BoardProfile p;
+    // Where an editor finds the profile's schema: the reader needs nothing of it.
+    if (const Json* schema = r.Optional("$schema")) r.Text(*schema);
     const Json& version = r.Required("velmsim-board");
     if (version.type != Json::Number || !version.integral || version.number != kProfileVersion)
         throw ProfileError{version.at, "not a board profile of version 1 (\"velmsim-board\": 1)"};

@@ -63,3 +63,14 @@ add_test(NAME SimulatedFirmware.BoardRecordings
   COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=$<TARGET_FILE:velmctl>
           -DBOARDS=${PROJECT_SOURCE_DIR}/sim/boards -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/board_recordings_test.cmake)
 velm_test_defaults(SimulatedFirmware.BoardRecordings)
+
+# The profile's schema: every shipped profile valid, and the schema and the
+# reader agree on a table of good and bad profiles.  Debian's python3 and
+# its python3-jsonschema, where they are.
+find_program(VELM_SCHEMA_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(VELM_SCHEMA_PYTHON NAMES python3)
+add_test(NAME SimulatedFirmware.ProfileSchema
+  COMMAND ${VELM_SCHEMA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/sim/profile_schema_test.py
+          ${PROJECT_SOURCE_DIR}/sim/boards/board-profile.schema.json ${PROJECT_SOURCE_DIR}/sim/boards
+          ${CMAKE_CURRENT_BINARY_DIR}/profile_schema_test "${CMAKE_CROSSCOMPILING_EMULATOR}" $<TARGET_FILE:velmctl>)
+velm_test_defaults(SimulatedFirmware.ProfileSchema)
