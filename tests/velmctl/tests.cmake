@@ -32,7 +32,7 @@ endforeach()
 velm_add_test(velmctl_monitor_tests
   SOURCES velmctl/velmctl_monitor_test.cpp LIBRARIES velmctl_test_support)
 # The monitor tests' second process: velmctl on a board of its own.
-add_executable(velmctl_stepped velmctl/velmctl_stepped.cpp)
+add_executable(velmctl_stepped velmctl/velmctl_stepped.cpp ${PROJECT_SOURCE_DIR}/tools/velmctl/console_and_clock.cpp)
 target_link_libraries(velmctl_stepped PRIVATE velmctl_test_support velm_warnings)
 if(MINGW)
   target_link_options(velmctl_stepped PRIVATE -municode)
