@@ -22,8 +22,7 @@ constexpr uint32_t kMaxStepMs = 5000;
 
 bool SameBoard(const BoardState& x, const BoardState& y)
 {
-    return x.seed == y.seed && x.ticks == y.ticks && x.fanRpm == y.fanRpm && x.celsius == y.celsius &&
-           x.held == y.held;
+    return x.seed == y.seed && x.ticks == y.ticks && x.fanRpm == y.fanRpm && x.celsius == y.celsius && x.held == y.held;
 }
 
 }  // namespace

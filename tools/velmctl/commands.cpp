@@ -94,10 +94,12 @@ std::wstring ReportDetails()
 std::wstring SensorsDetails()
 {
     return L"Prints every labelled sensor of the board's profile with its value, as lm-sensors' sensors does:\n"
-           L"temperatures in degrees C, fan speeds in RPM, voltages in V (N/A: its registers could not be read).\n"
+           L"temperatures in degrees C, fan speeds in RPM, voltages in V (N/A: its registers could not be read),\n"
+           L"each with the limits its profile gives and ALARM when one is crossed.\n"
            L"With --simulate the profile is the simulated board's own (VELMSIM_BOARD, or the default); on a\n"
            L"real board --profile FILE names one, a map of its registers: nothing is simulated.\n"
-           L"--json prints one object: board, simulated, sensors [{label, kind, space, register, value, unit}].\n"
+           L"--json prints one object: board, simulated, sensors [{label, kind, space, register, value, unit,\n"
+           L"limits {min, max, crit}, alarm}].\n"
            L"Exit status 1 when a register could not be read, 4 when the profile cannot be used.\n";
 }
 
