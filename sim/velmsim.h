@@ -65,8 +65,8 @@
  * VelmSim_StateProblem).  A write lasts or fails: a firmware write whose
  * save fails, or that waited more than VELMSIM_STATE_LOCK_MS (0 to 600000,
  * default 5000; any other value fails every call) for the lock, fails and is
- * undone; the lock is waited for once a process, later calls that find it
- * held fail at once.  Without the variable every process
+ * undone; after a wait in vain, later calls that find the lock held fail
+ * at once, until the process has had it again.  Without the variable every process
  * starts afresh.  The format is text, one item a line, described in the
  * README.
  *

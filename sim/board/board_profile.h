@@ -3,11 +3,13 @@
 // parts the simulated board moves: temperature sensors, fans, voltages, the
 // load pattern and the noise.  Portable C++ with no Windows header: velmctl
 // reads profiles as maps of a real board, and the reader is fuzzed natively.
-// The schema is described in the README; sim/boards/default.json is the
+// The schema is described in docs/profiles.md (and sim/boards/
+// board-profile.schema.json); sim/boards/default.json is the
 // board the simulated firmware has when none is named.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -179,8 +181,16 @@ struct ProfileLoad {
     std::string problem;                  // "SOURCE:LINE:COLUMN: what is wrong", when it is not
 };
 
+// The most a profile may be: a board of a few hundred parts and register
+// dumps of its chips is a few dozen KiB.
+constexpr uint64_t kMaxProfileBytes = 256 << 10;
+
 // source names the text in a problem (a path, "the built-in board").
-ProfileLoad ParseBoardProfile(std::string_view text, std::string_view source);
+ProfileLoad ParseBoardProfile(std::string_view text, std::string_view source, uint64_t maxBytes = kMaxProfileBytes);
+
+// A profile file: its size checked before it is read; a problem names the
+// file as source, and why it cannot be read ("...: No such file or directory").
+ProfileLoad LoadBoardProfileFile(const std::filesystem::path& path, std::string_view source);
 
 // The profile as JSON, in the schema's key order; parsing it gives the same profile.
 std::string BoardProfileJson(const BoardProfile& profile);
@@ -204,5 +214,10 @@ std::vector<LivingRegister> RegistersOf(const Fan& fan);
 bool IsWord(RawEncoding encoding);
 bool IsWord(SpeedEncoding encoding);
 bool IsTachometer(SpeedEncoding encoding);
+// The encodings' names in the profile, in the enums' order.
+const std::vector<std::string_view>& RawEncodingNames();
+const std::vector<std::string_view>& SpeedEncodingNames();
+std::string_view EncodingName(RawEncoding encoding);
+std::string_view EncodingName(SpeedEncoding encoding);
 
 }  // namespace velmsim

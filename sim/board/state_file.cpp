@@ -140,15 +140,18 @@ bool SharedState::OpenLock()
 }
 
 // A process that stopped holding the lock must not stop every other: the
-// wait is bounded, and had once a process, since the calls of one command
-// would otherwise each wait it again.
+// wait is bounded, and not waited again until the lock was had, since the
+// calls of one command would otherwise each wait it; a process that lives
+// on waits again once the holder has gone.
 bool SharedState::Lock()
 {
     const ULONGLONG start = GetTickCount64();
     for (;;) {
         OVERLAPPED whole = {};
-        if (LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))
+        if (LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+            waitedInVain_ = false;
             return locked_ = true;
+        }
         if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) {
             problem_ = L"VELMSIM_STATE: cannot lock " + lockPath_ + L" " + LastError() + L"; the call fails";
             return false;

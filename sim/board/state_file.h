@@ -10,10 +10,10 @@
 // lock and every write failing.  The text of the file is state_text.h's.
 //
 // VELMSIM_STATE_LOCK_MS: how long the lock is waited for, 0 to 600000 ms
-// (5000 by default), once a process: after one wait in vain every later
-// call tries the lock once and fails at once with the same reason, so that
-// a command of many calls waits no longer than one.  Any other value fails
-// every call, saying why.
+// (5000 by default): after one wait in vain every later call tries the
+// lock once and fails at once with the same reason, until it has the lock
+// again, so that a command of many calls waits no longer than one.  Any
+// other value fails every call, saying why.
 //
 // VELMSIM_STATE_PARK=FILE, for tests: every save, holding the lock, creates
 // FILE and waits until it is deleted, so that a test can act while a save
