@@ -27,10 +27,10 @@ velm_add_test(velmsim_profile_reader_tests SOURCES sim/profile_reader_test.cpp $
   LIBRARIES velm_nlohmann_json)
 target_include_directories(velmsim_profile_reader_tests PRIVATE ${PROJECT_SOURCE_DIR}/sim)
 
-# The README's board map against the default profile, so the two cannot drift.
+# The docs' board map against the default profile, so the two cannot drift.
 add_test(NAME SimulatedFirmware.BoardMapIsTheDefaultProfile
   COMMAND ${CMAKE_COMMAND} -DPROFILE=${PROJECT_SOURCE_DIR}/sim/boards/default.json
-          -DREADME=${PROJECT_SOURCE_DIR}/README.md -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/board_map_test.cmake)
+          -DREADME=${PROJECT_SOURCE_DIR}/docs/simulated-board.md -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/board_map_test.cmake)
 velm_test_defaults(SimulatedFirmware.BoardMapIsTheDefaultProfile)
 
 add_test(NAME SimulatedFirmware.BoardProfiles
