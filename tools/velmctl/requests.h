@@ -41,7 +41,8 @@ bool CanConfirm(const Console& console);
 // Asks question on stderr; only y or yes goes ahead.
 bool ConfirmedAtConsole(Session& session, const std::wstring& question);
 
-// The message of a library call that returned false.
+// The message of a library call that returned false, with the reason the
+// library gives for it.
 std::wstring CallFailed(const std::wstring& exportName);
 
 // A value as it is printed: its name, and the hex digits it takes.
