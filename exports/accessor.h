@@ -1,13 +1,8 @@
-// The process-wide object behind every export: the one manager, the
-// remembered connection outcome and the threaded-request record.
+// The process-wide object behind every export: the one manager and the
+// remembered connection outcome.
 #pragma once
 
-#include "exports/thread_request.h"
 #include "operations/manager.h"
-
-#include <windows.h>
-
-#include <cstdint>
 
 class WMIAccessor {
 public:
@@ -17,41 +12,11 @@ public:
     // Every request passes here, so the connected case stays inline.
     bool EnsureConnected() { return manager ? supported : Connect(); }
     // The manager once the gate is passed; null when the interface is not usable.
-    VELMWMIManager* ConnectedManager() { return EnsureConnected() ? manager : nullptr; }
-
-    bool ReadHwmBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data);
-    bool WriteHwmBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data);
-    bool ReadEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data);
-    bool WriteEcBurst(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data);
-    bool ReadSioBurst(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, uint8_t* data);
-    bool WriteSioBurst(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, const uint8_t* data);
-
-    // A threaded request: the record filled, run on a worker of its own and
-    // the values read handed back through readBack (null for a write). A
-    // burst's worker works on the caller's own arrays, a read writing its
-    // values straight into readBack. The threaded exports call these one at
-    // a time, under the record's lock.
-    bool ThreadedSingle(RequestCode code, uint32_t selector, uint8_t index, uint8_t value, uint8_t* readBack);
-    bool ThreadedBurst(RequestCode code, const uint8_t* first, const uint8_t* second, uint32_t count,
-                       const uint8_t* data, uint8_t* readBack);
+    const VELMWMIManager* ConnectedManager() { return EnsureConnected() ? manager : nullptr; }
 
 private:
     bool Connect();
 
-    void SetSingleRequest(uint32_t selector, uint32_t index, const uint32_t& value);
-    void SetBurstRequest(const uint8_t* first, const uint8_t* second, uint32_t n, const uint8_t* third,
-                         uint8_t* received);
-    bool RunWorker(RequestCode code);
-    bool RunRequest();
-    static DWORD WINAPI threadDealCom(LPVOID parameter);
-
-    using BurstRead = bool (VELMWMIManager::*)(const uint8_t*, const uint8_t*, uint32_t, uint8_t*);
-    using BurstWrite = bool (VELMWMIManager::*)(const uint8_t*, const uint8_t*, uint32_t, const uint8_t*);
-    bool ReadBurst(BurstRead operation, const uint8_t* first, const uint8_t* second, uint32_t count, uint8_t* data);
-    bool WriteBurst(BurstWrite operation, const uint8_t* first, const uint8_t* second, uint32_t count,
-                    const uint8_t* data);
-
-    ThreadRequest request;
     VELMWMIManager* manager;
     bool supported;
 };

@@ -1,6 +1,6 @@
 // The plain exports: the probe, the SMBus entry points, the single-register
 // requests and the bursts.
-#include "exports/accessor.h"
+#include "exports/export_calls.h"
 #include "velm_wmi.h"
 #include "wmi/log.h"
 
@@ -8,32 +8,23 @@
 
 namespace {
 
-// Passes the connection gate, then runs body on the manager.
-template <class Body>
-bool Connected(Body body) noexcept
+// A plain burst: the gate, then its length, then the row.
+template <class Data>
+bool BurstExport(const BurstOperation<Data>& row, const uint8_t* selectors, const uint8_t* indexes, uint32_t count,
+                 Data* data) noexcept
 {
     return Guarded([&] {
-        VELMWMIManager* manager = GetAccessor().ConnectedManager();
-        return manager && body(*manager);
-    });
-}
-
-// A read export: the gate, then the operation into zeroed locals, which are
-// copied out whatever it returned, so an output that was not read becomes 0.
-template <class Read, class... Output>
-bool ReadExport(Read read, Output*... outputs) noexcept
-{
-    return Connected([&](VELMWMIManager& manager) {
-        std::tuple<Output...> locals{};
-        const bool ok = std::apply([&](Output&... local) { return read(manager, &local...); }, locals);
-        std::apply([&](Output&... local) { ((*outputs = local), ...); }, locals);
-        return ok;
+        const VELMWMIManager* manager = GetAccessor().ConnectedManager();
+        if (!manager) return false;
+        const auto burst = CheckedBurst<Data>::Of(selectors, indexes, count, data);
+        return burst && manager->Run(row, *burst);
     });
 }
 
 bool SmbusAnswer(const wchar_t* line) noexcept
 {
-    return Connected([&](VELMWMIManager&) {
+    return Guarded([&] {
+        if (!GetAccessor().EnsureConnected()) return false;
         if (line) Log(line);
         return true;
     });
@@ -75,113 +66,112 @@ bool __stdcall write_smbus_block(uint32_t, uint32_t, uint32_t, uint32_t, uint32_
 
 bool __stdcall read_io_byte(uint16_t wPort, uint8_t* bData)
 {
-    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadIO_BYTE(wPort, out...); }, bData);
+    return SingleExport(kReadIoByte, std::tuple{wPort}, bData);
 }
 bool __stdcall write_io_byte(uint16_t wPort, uint8_t bData)
 {
-    return Connected([&](VELMWMIManager& m) { return m.WriteIO_BYTE(wPort, bData); });
+    return SingleExport(kWriteIoByte, std::tuple{wPort, bData});
 }
 bool __stdcall read_io_word(uint16_t wPort, uint16_t* wData)
 {
-    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadIO_WORD(wPort, out...); }, wData);
+    return SingleExport(kReadIoWord, std::tuple{wPort}, wData);
 }
 bool __stdcall write_io_word(uint16_t wPort, uint16_t wData)
 {
-    return Connected([&](VELMWMIManager& m) { return m.WriteIO_WORD(wPort, wData); });
+    return SingleExport(kWriteIoWord, std::tuple{wPort, wData});
 }
 bool __stdcall read_io_dword(uint16_t wPort, uint32_t* dwData)
 {
-    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadIO_DWORD(wPort, out...); }, dwData);
+    return SingleExport(kReadIoDword, std::tuple{wPort}, dwData);
 }
 bool __stdcall write_io_dword(uint16_t wPort, uint32_t dwData)
 {
-    return Connected([&](VELMWMIManager& m) { return m.WriteIO_DWORD(wPort, dwData); });
+    return SingleExport(kWriteIoDword, std::tuple{wPort, dwData});
 }
 bool __stdcall read_index_io(uint16_t wIndexPort, uint8_t Index, uint8_t* Data)
 {
-    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadIndexIO(wIndexPort, Index, out...); }, Data);
+    return SingleExport(kReadIndexIo, std::tuple{wIndexPort, Index}, Data);
 }
 bool __stdcall write_index_io(uint16_t wIndexPort, uint8_t Index, uint8_t Data)
 {
-    return Connected([&](VELMWMIManager& m) { return m.WriteIndexIO(wIndexPort, Index, Data); });
+    return SingleExport(kWriteIndexIo, std::tuple{wIndexPort, Index, Data});
 }
 bool __stdcall read_mem(uint32_t dwAddr, uint8_t Width, uint32_t* dwData)
 {
-    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadMem(dwAddr, Width, out...); }, dwData);
+    return SingleExport(kReadMem, std::tuple{dwAddr, Width}, dwData);
 }
 bool __stdcall write_mem(uint32_t dwAddr, uint8_t Width, uint32_t dwData)
 {
-    return Connected([&](VELMWMIManager& m) { return m.WriteMem(dwAddr, Width, dwData); });
+    return SingleExport(kWriteMem, std::tuple{dwAddr, Width, dwData});
 }
 bool __stdcall read_pci(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t* dwData)
 {
-    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadPCI(Bus, Dev, Func, Reg, Width, out...); },
-                      dwData);
+    return SingleExport(kReadPci, std::tuple{Bus, Dev, Func, Reg, Width}, dwData);
 }
 bool __stdcall write_pci(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t dwData)
 {
-    return Connected([&](VELMWMIManager& m) { return m.WritePCI(Bus, Dev, Func, Reg, Width, dwData); });
+    return SingleExport(kWritePci, std::tuple{Bus, Dev, Func, Reg, Width, dwData});
 }
 bool __stdcall read_msr(uint32_t Index, uint32_t* DataHi, uint32_t* DataLo)
 {
-    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadMSR(Index, out...); }, DataHi, DataLo);
+    return SingleExport(kReadMsr, std::tuple{Index}, DataHi, DataLo);
 }
 bool __stdcall write_msr(uint32_t Index, uint32_t DataHi, uint32_t DataLo)
 {
-    return Connected([&](VELMWMIManager& m) { return m.WriteMSR(Index, DataHi, DataLo); });
+    return SingleExport(kWriteMsr, std::tuple{Index, DataHi, DataLo});
 }
 bool __stdcall read_cpuid(uint32_t Index, uint32_t* Eax, uint32_t* Ebx, uint32_t* Ecx, uint32_t* Edx)
 {
-    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadCPUID(Index, out...); }, Eax, Ebx, Ecx, Edx);
+    return SingleExport(kReadCpuid, std::tuple{Index}, Eax, Ebx, Ecx, Edx);
 }
 bool __stdcall read_sio(uint8_t LDN, uint8_t Index, uint8_t* Data)
 {
-    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadSIO(LDN, Index, out...); }, Data);
+    return SingleExport(kReadSio, std::tuple{LDN, Index}, Data);
 }
 bool __stdcall write_sio(uint8_t LDN, uint8_t Index, uint8_t Data)
 {
-    return Connected([&](VELMWMIManager& m) { return m.WriteSIO(LDN, Index, Data); });
+    return SingleExport(kWriteSio, std::tuple{LDN, Index, Data});
 }
 bool __stdcall read_hwm(uint8_t Bank, uint8_t Index, uint8_t* Data)
 {
-    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.read_hwm(Bank, Index, out...); }, Data);
+    return SingleExport(kReadHwm, std::tuple{Bank, Index}, Data);
 }
 bool __stdcall write_hwm(uint8_t Bank, uint8_t Index, uint8_t Data)
 {
-    return Connected([&](VELMWMIManager& m) { return m.write_hwm(Bank, Index, Data); });
+    return SingleExport(kWriteHwm, std::tuple{Bank, Index, Data});
 }
 bool __stdcall read_ec(uint8_t Index, uint8_t* Data)
 {
-    return ReadExport([=](VELMWMIManager& m, auto... out) { return m.ReadEC(Index, out...); }, Data);
+    return SingleExport(kReadEc, std::tuple{Index}, Data);
 }
 bool __stdcall write_ec(uint8_t Index, uint8_t Data)
 {
-    return Connected([&](VELMWMIManager& m) { return m.WriteEC(Index, Data); });
+    return SingleExport(kWriteEc, std::tuple{Index, Data});
 }
 
 bool __stdcall burst_read_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
 {
-    return Guarded([&] { return GetAccessor().ReadHwmBurst(banks, indexes, count, data); });
+    return BurstExport(kBurstReadHwm, banks, indexes, count, data);
 }
 bool __stdcall burst_write_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
 {
-    return Guarded([&] { return GetAccessor().WriteHwmBurst(banks, indexes, count, data); });
+    return BurstExport(kBurstWriteHwm, banks, indexes, count, data);
 }
 bool __stdcall burst_read_ec(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
 {
-    return Guarded([&] { return GetAccessor().ReadEcBurst(banks, indexes, count, data); });
+    return BurstExport(kBurstReadEc, banks, indexes, count, data);
 }
 bool __stdcall burst_write_ec(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
 {
-    return Guarded([&] { return GetAccessor().WriteEcBurst(banks, indexes, count, data); });
+    return BurstExport(kBurstWriteEc, banks, indexes, count, data);
 }
 bool __stdcall burst_read_sio(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, uint8_t* data)
 {
-    return Guarded([&] { return GetAccessor().ReadSioBurst(ldns, indexes, count, data); });
+    return BurstExport(kBurstReadSio, ldns, indexes, count, data);
 }
 bool __stdcall burst_write_sio(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, const uint8_t* data)
 {
-    return Guarded([&] { return GetAccessor().WriteSioBurst(ldns, indexes, count, data); });
+    return BurstExport(kBurstWriteSio, ldns, indexes, count, data);
 }
 
 }  // extern "C"

@@ -1,41 +1,27 @@
-// The record of a threaded request: filled by the calling thread, read by
-// its worker.
+// A threaded request: a closure on the caller's stack (the row and the
+// caller's own arguments), run on a worker thread of its own in the
+// multithreaded apartment while the caller waits.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
+class ThreadRequest {
+public:
+    // body: bool() noexcept; it must outlive Run, which it does on the
+    // caller's stack because the caller waits.
+    template <class Body>
+    explicit ThreadRequest(Body& body) noexcept
+        : body_(&body), run_([](void* closure) noexcept { return (*static_cast<Body*>(closure))(); })
+    {
+    }
 
-// What a threaded export asks its worker to run; the values are the codes
-// the record carries.
-enum class RequestCode : uint32_t {
-    ReadHwm = 1,
-    WriteHwm,
-    BurstReadHwm,
-    BurstWriteHwm,
-    ReadEc,
-    WriteEc,
-    BurstReadEc,
-    BurstWriteEc,
-    ReadSio,
-    WriteSio,
-    ReadIndexIo,
-    WriteIndexIo,
-};
+    // One request at a time in the process, as the header documents: the
+    // body's result, false when no worker could be started.
+    bool Run() noexcept;
 
-struct ThreadRequest {
-    uint32_t requestType;
-    HANDLE workerThread;
-    // A single request: bank, logical device, index port or 0; the index;
-    // the data in and the value read out.
-    uint32_t selector;
-    uint32_t index;
-    uint32_t value;
-    // A burst: the caller's own arrays, which stay valid while it waits for
-    // the worker, so nothing is copied; received is null for a write.
-    const uint8_t* selectors;
-    const uint8_t* indexes;
-    const uint8_t* values;
-    uint8_t* received;
-    uint32_t count;
+private:
+    static DWORD WINAPI threadDealCom(LPVOID request);
+
+    void* body_;
+    bool (*run_)(void* closure) noexcept;
 };

@@ -1,6 +1,5 @@
 // Bursts: many registers of one device in one firmware call, the request
 // and the result each one hexadecimal text.
-#include "operations/burst_rows.h"
 #include "operations/hex_text.h"
 #include "operations/manager.h"
 #include "operations/method_call.h"
@@ -29,72 +28,48 @@ bool TakeDataArray(IWbemClassObject* outParams, BstrHolder& result)
 {
     if (!outParams) return false;
     VariantHolder data;
-    if (outParams->Get(L"DataArray", 0, data.Out(), nullptr, nullptr) != S_OK || V_VT(&*data) != VT_BSTR) return false;
+    if (outParams->Get(kBurstResultParam, 0, data.Out(), nullptr, nullptr) != S_OK || V_VT(&*data) != VT_BSTR)
+        return false;
     result = data.TakeText();
     return true;
 }
 
+}  // namespace
+
 // The one round trip of every burst: the columns encoded, the call made and,
-// for a read (data not null), the answer decoded into data, which is touched
-// only when every value came back.
-bool ExecuteBurst(const WMIConnection& connection, const BurstOperation& operation,
-                  std::initializer_list<const uint8_t*> columns, uint32_t count, uint8_t* data)
+// for a read (received not null), the answer decoded into received, which
+// is touched only when every value came back.
+template <class Data>
+bool VELMWMIManager::RunBurst(const BurstOperation<Data>& row, std::initializer_list<const uint8_t*> columns,
+                              uint32_t count, uint8_t* received) const
 {
-    BstrHolder request;
-    if (!EncodeRequest(count, columns, request)) return false;
-    MethodCall call(connection, operation.method);
-    if (operation.paramsLine) LogText(operation.paramsLine, request.View());
+    BstrHolder request = EncodeRequest(count, columns);
+    MethodCall call(connection, row.method);
+    if (row.paramsLine) LogText(row.paramsLine, request.View());
     if (!call.Open()) return false;
     {
         VariantHolder value;
         value.SetText(std::move(request));
         // The call's in-parameter object keeps a copy; ours goes at once.
-        if (!call.Put(operation.inParam, value, CIM_STRING)) return false;
+        if (!call.Put(row.inParam, value, CIM_STRING)) return false;
     }
 
     Core::ComPtr<IWbemClassObject> outParams;
     const HRESULT executed = call.Execute(outParams.Put());
     // A large burst need not hold its request beside its result.
     call.ReleaseInParameters();
-    if (!Checked(SUCCEEDED(executed), operation.failureLine)) return false;
-    Log(operation.successLine);
-    if (!data) return true;
+    if (!Checked(SUCCEEDED(executed), row.failureLine)) return false;
+    Log(row.successLine);
+    if (!received) return true;
 
     BstrHolder result;
     const bool read = TakeDataArray(outParams.Get(), result);
     outParams.Release();
-    if (operation.resultsLine) LogText(operation.resultsLine, result.View());
-    return read && DecodeResult(result.View(), count, data);
+    if (row.resultsLine) LogText(row.resultsLine, result.View());
+    return read && DecodeResult(result.View(), count, received);
 }
 
-}  // namespace
-
-bool VELMWMIManager::BurstFits(uint32_t count, size_t bytesPerElement)
-{
-    return FitsBstr(RequestChars(count, bytesPerElement));
-}
-
-bool VELMWMIManager::burst_read_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
-{
-    return ExecuteBurst(connection, kBurstReadHwm, {banks, indexes}, count, data);
-}
-bool VELMWMIManager::burst_write_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
-{
-    return ExecuteBurst(connection, kBurstWriteHwm, {banks, indexes, data}, count, nullptr);
-}
-bool VELMWMIManager::BurstReadEC(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data)
-{
-    return ExecuteBurst(connection, kBurstReadEC, {banks, indexes}, count, data);
-}
-bool VELMWMIManager::BurstWriteEC(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data)
-{
-    return ExecuteBurst(connection, kBurstWriteEC, {banks, indexes, data}, count, nullptr);
-}
-bool VELMWMIManager::BurstReadSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, uint8_t* data)
-{
-    return ExecuteBurst(connection, kBurstReadSIO, {ldns, indexes}, count, data);
-}
-bool VELMWMIManager::BurstWriteSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, const uint8_t* data)
-{
-    return ExecuteBurst(connection, kBurstWriteSIO, {ldns, indexes, data}, count, nullptr);
-}
+template bool VELMWMIManager::RunBurst(const BurstRead&, std::initializer_list<const uint8_t*>, uint32_t,
+                                       uint8_t*) const;
+template bool VELMWMIManager::RunBurst(const BurstWrite&, std::initializer_list<const uint8_t*>, uint32_t,
+                                       uint8_t*) const;

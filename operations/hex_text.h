@@ -9,10 +9,9 @@
 #include <initializer_list>
 #include <string_view>
 
-// The request text into a BSTR of its exact size; element i is the i-th
-// byte of each column. False, and nothing allocated, when the text would
-// not fit one BSTR.
-bool EncodeRequest(uint32_t count, std::initializer_list<const uint8_t*> columns, BstrHolder& text);
+// The request text in a BSTR of its exact size; element i is the i-th byte
+// of each column. The caller has made sure the text fits one BSTR.
+BstrHolder EncodeRequest(uint32_t count, std::initializer_list<const uint8_t*> columns);
 
 // Byte i from the characters 2i and 2i+1 of text, as wcstol with base 16
 // reads such a piece. False, and data untouched, when text is too short.

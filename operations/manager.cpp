@@ -2,8 +2,6 @@
 // the hardware monitor as the method whose presence proves the class usable.
 #include "operations/manager.h"
 
-#include "operations/burst_rows.h"
-
 bool VELMWMIManager::CheckSupport()
 {
     return connection.CheckSupport();

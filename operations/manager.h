@@ -1,11 +1,66 @@
-// VELMWMIManager: every hardware operation, each one firmware method call
-// made over the process's one connection to the firmware class.
+// VELMWMIManager: the process's one connection to the firmware class, and
+// the one runner of every row of the operation list over it.
 #pragma once
 
+#include "operations/hex_codec.h"
+#include "operations/operation_list.h"
 #include "wmi/connection.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <type_traits>
+
+// A burst's arguments whose request fits one call: the length is checked
+// once, where the burst is made, before anything is allocated.
+template <class Data>
+class CheckedBurst {
+public:
+    static std::optional<CheckedBurst> Of(const uint8_t* selectors, const uint8_t* indexes, uint32_t count, Data* data)
+    {
+        if (!Fits(count, kColumns)) return std::nullopt;
+        return CheckedBurst(selectors, indexes, count, data);
+    }
+
+    const uint8_t* selectors;  // bank or logical device of each element
+    const uint8_t* indexes;
+    uint32_t count;
+    Data* data;  // the values: a read's destination, a write's source
+
+private:
+    // A read's element is its selector and index; a write's adds its value.
+    static constexpr size_t kColumns = std::is_const_v<Data> ? 3 : 2;
+    static bool Fits(uint32_t count, size_t columns) { return FitsBstr(RequestChars(count, columns)); }
+    CheckedBurst(const uint8_t* s, const uint8_t* i, uint32_t n, Data* d) : selectors(s), indexes(i), count(n), data(d)
+    {
+    }
+};
+
+// Where a read's value goes, and how wide it is stored there.
+struct OutputSlot {
+    void* at;
+    void (*store)(void* at, uint64_t value);
+};
+template <class Out>
+void StoreAs(void* at, uint64_t value)
+{
+    *static_cast<Out*>(at) = static_cast<Out>(value);
+}
+// One single-register call as the call sequence takes it.
+struct SingleCall {
+    const wchar_t* method;
+    std::span<const wchar_t* const> inNames;
+    std::span<const uint8_t> inBytes;
+    std::span<const uint32_t> inValues;
+    std::span<const wchar_t* const> outNames;
+    std::span<const OutputSlot> outputs;
+    const wchar_t* successLine;
+    const wchar_t* failureLine;
+};
 
 class VELMWMIManager {
 public:
@@ -13,43 +68,40 @@ public:
     bool CheckSupport();
     bool OpenWMI();
 
-    // Single-register operations: true when the firmware method ran and
+    // A single-register operation: the row's inputs, of its widths, and an
+    // output of each of its types. True when the firmware method ran and
     // every value of a read came back.
-    bool ReadIO_BYTE(uint16_t wPort, uint8_t* bData);
-    bool WriteIO_BYTE(uint16_t wPort, uint8_t bData);
-    bool ReadIO_WORD(uint16_t wPort, uint16_t* wData);
-    bool WriteIO_WORD(uint16_t wPort, uint16_t wData);
-    bool ReadIO_DWORD(uint16_t wPort, uint32_t* dwData);
-    bool WriteIO_DWORD(uint16_t wPort, uint32_t dwData);
-    bool ReadIndexIO(uint16_t wIndexPort, uint8_t Index, uint8_t* Data);
-    bool WriteIndexIO(uint16_t wIndexPort, uint8_t Index, uint8_t Data);
-    bool ReadMem(uint32_t dwAddr, uint8_t Width, uint32_t* dwData);
-    bool WriteMem(uint32_t dwAddr, uint8_t Width, uint32_t dwData);
-    bool ReadPCI(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t* dwData);
-    bool WritePCI(uint8_t Bus, uint8_t Dev, uint8_t Func, uint16_t Reg, uint8_t Width, uint32_t dwData);
-    bool ReadMSR(uint32_t Index, uint32_t* DataHi, uint32_t* DataLo);
-    bool WriteMSR(uint32_t Index, uint32_t DataHi, uint32_t DataLo);
-    bool ReadCPUID(uint32_t Index, uint32_t* Eax, uint32_t* Ebx, uint32_t* Ecx, uint32_t* Edx);
-    bool ReadSIO(uint8_t LDN, uint8_t Index, uint8_t* Data);
-    bool WriteSIO(uint8_t LDN, uint8_t Index, uint8_t Data);
-    bool read_hwm(uint8_t Bank, uint8_t Index, uint8_t* Data);
-    bool write_hwm(uint8_t Bank, uint8_t Index, uint8_t Data);
-    bool ReadEC(uint8_t Index, uint8_t* Data);
-    bool WriteEC(uint8_t Index, uint8_t Data);
+    template <class... In, class... Out, class... Given>
+    bool Run(const SingleOperation<Inputs<In...>, Outputs<Out...>>& row, std::tuple<Given...> inputs,
+             Out*... outputs) const
+    {
+        static_assert(std::is_same_v<std::tuple<Given...>, std::tuple<In...>>,
+                      "an export passes its row's inputs, as many and as wide as the row has them");
+        const std::array<uint32_t, sizeof...(In)> values =
+            std::apply([](auto... value) { return std::array<uint32_t, sizeof...(In)>{uint32_t{value}...}; }, inputs);
+        static constexpr std::array<uint8_t, sizeof...(In)> kInBytes{sizeof(In)...};
+        const std::array<OutputSlot, sizeof...(Out)> slots{OutputSlot{outputs, &StoreAs<Out>}...};
+        return RunSingle({row.method, row.in, kInBytes, values, row.out, slots, row.successLine, row.failureLine});
+    }
 
-    // Bursts, one firmware call each: element i is byte i of each array.
-    // A read fills data only when every value came back; a request too long
-    // for one call is refused before anything is allocated.
-    bool burst_read_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data);
-    bool burst_write_hwm(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data);
-    bool BurstReadEC(const uint8_t* banks, const uint8_t* indexes, uint32_t count, uint8_t* data);
-    bool BurstWriteEC(const uint8_t* banks, const uint8_t* indexes, uint32_t count, const uint8_t* data);
-    bool BurstReadSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, uint8_t* data);
-    bool BurstWriteSIO(const uint8_t* ldns, const uint8_t* indexes, uint32_t count, const uint8_t* data);
-    // Whether a burst of count elements of bytesPerElement bytes (2 for a
-    // read, 3 for a write) fits one call; the bursts refuse any other.
-    static bool BurstFits(uint32_t count, size_t bytesPerElement);
+    // A burst, one firmware call: element i is byte i of each array. A read
+    // fills data only when every value came back.
+    template <class Data>
+    bool Run(const BurstOperation<Data>& row, const CheckedBurst<Data>& burst) const
+    {
+        if constexpr (std::is_const_v<Data>)
+            return RunBurst(row, {burst.selectors, burst.indexes, burst.data}, burst.count, nullptr);
+        else
+            return RunBurst(row, {burst.selectors, burst.indexes}, burst.count, burst.data);
+    }
 
 private:
+    bool RunSingle(const SingleCall& call) const;
+
+    // Defined for both kinds of burst beside the call sequence.
+    template <class Data>
+    bool RunBurst(const BurstOperation<Data>& row, std::initializer_list<const uint8_t*> columns, uint32_t count,
+                  uint8_t* received) const;
+
     WMIConnection connection;
 };

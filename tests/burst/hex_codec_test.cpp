@@ -45,9 +45,8 @@ TEST(HexCodec, EveryByteIsTwoLowerCaseDigitsAtEveryPositionOfABlock)
                     swprintf(element, 7, L"%02x%02x", first[i], second[i]);
                 expected += element;
             }
-            BstrHolder text;
-            ASSERT_TRUE(write ? EncodeRequest(count, {first.data(), second.data(), third.data()}, text)
-                              : EncodeRequest(count, {first.data(), second.data()}, text));
+            const BstrHolder text = write ? EncodeRequest(count, {first.data(), second.data(), third.data()})
+                                          : EncodeRequest(count, {first.data(), second.data()});
             EXPECT_EQ(text.View(), expected) << count << (write ? " write" : " read");
         }
     }

@@ -1,6 +1,7 @@
 // Where the request length stops fitting one BSTR: the last count that fits
 // and the first that does not, for reads and writes.
 #include "operations/hex_text.h"
+#include "operations/manager.h"
 #include "wmi/holders.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +31,8 @@ TEST(RequestLength, TheLongestTextOneBstrHoldsIsTheLimit)
 TEST(RequestLength, ATooLongRequestIsRefusedBeforeAnythingIsAllocated)
 {
     const uint8_t column[1] = {0xAB};
-    BstrHolder text;
-    EXPECT_FALSE(EncodeRequest(715'827'883, {column, column, column}, text));
-    EXPECT_EQ(text.Get(), nullptr);
-    ASSERT_TRUE(EncodeRequest(1, {column, column, column}, text));
-    EXPECT_EQ(text.View(), L"ababab");
+    EXPECT_FALSE(CheckedBurst<const uint8_t>::Of(column, column, 715'827'883, column));
+    const auto burst = CheckedBurst<const uint8_t>::Of(column, column, 1, column);
+    ASSERT_TRUE(burst);
+    EXPECT_EQ(EncodeRequest(burst->count, {burst->selectors, burst->indexes, burst->data}).View(), L"ababab");
 }

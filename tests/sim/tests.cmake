@@ -38,3 +38,7 @@ add_executable(velmsim_board_files_tests sim/board_files_test.cpp)
 target_link_libraries(velmsim_board_files_tests PRIVATE velmsim velm_warnings ${VELM_GTEST} ${VELM_GTEST_MAIN})
 gtest_add_tests(TARGET velmsim_board_files_tests SOURCES sim/board_files_test.cpp TEST_LIST board_files_tests)
 velm_test_defaults(${board_files_tests})
+
+# The sensors' decoding on its own: the portable unit and the profile reader.
+velm_add_test(velmsim_sensor_values_tests SOURCES sim/sensor_values_test.cpp ${VELM_BOARD_PROFILE_SOURCES})
+target_include_directories(velmsim_sensor_values_tests PRIVATE ${PROJECT_SOURCE_DIR}/sim)

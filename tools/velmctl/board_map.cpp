@@ -65,65 +65,6 @@ std::optional<BoardMap> LoadBoardMap(Session& session, int& status)
     return BoardMap{std::move(*load.profile), true};
 }
 
-namespace {
-
-std::optional<uint8_t> Byte(const LivingRegister& at, const Sample& hwm, const Sample& ec)
-{
-    const Sample& sample = at.space == LivingSpace::Hwm ? hwm : ec;
-    return at.index < sample.size() ? sample[at.index] : std::nullopt;
-}
-
-// Two registers from at: big-endian (at holds the high byte) or little-endian.
-std::optional<unsigned> Word(const LivingRegister& at, bool bigEndian, const Sample& hwm, const Sample& ec)
-{
-    const auto first = Byte(at, hwm, ec);
-    const auto second = Byte({at.space, uint8_t(at.index + 1)}, hwm, ec);
-    if (!first || !second) return std::nullopt;
-    return bigEndian ? unsigned(*first) << 8 | *second : unsigned(*second) << 8 | *first;
-}
-
-std::optional<double> Celsius(const velmsim::TemperatureSensor& t, const Sample& hwm, const Sample& ec)
-{
-    if (t.encoding == velmsim::TemperatureEncoding::Byte) {
-        const auto raw = Byte(t.at, hwm, ec);
-        return raw ? std::optional<double>(*raw) : std::nullopt;
-    }
-    const auto raw = Word(t.at, t.encoding == velmsim::TemperatureEncoding::WordBigEndian, hwm, ec);
-    return raw ? std::optional<double>(*raw * t.scale) : std::nullopt;
-}
-
-// A fan's speed from its first speed register; a tachometer count of 0 or
-// 0xFF is a fan too slow to count: 0 rpm.
-std::optional<double> Rpm(const velmsim::SpeedRegister& s, const Sample& hwm, const Sample& ec)
-{
-    if (s.encoding != velmsim::SpeedEncoding::Tachometer) {
-        const auto raw = Word(s.at, s.encoding == velmsim::SpeedEncoding::RpmBigEndian, hwm, ec);
-        return raw ? std::optional<double>(*raw) : std::nullopt;
-    }
-    const auto count = Byte(s.at, hwm, ec);
-    if (!count) return std::nullopt;
-    return *count == 0 || *count == 0xFF ? 0 : s.constant / *count;
-}
-
-}  // namespace
-
-std::vector<SensorReading> ReadSensors(const BoardProfile& profile, const Sample& hwm, const Sample& ec)
-{
-    std::vector<SensorReading> readings;
-    for (const velmsim::TemperatureSensor& t : profile.temperatures)
-        readings.push_back({WideOf(t.label), SensorKind::kTemperature, t.at, Celsius(t, hwm, ec)});
-    for (const velmsim::Fan& fan : profile.fans) {
-        if (fan.speeds.empty()) continue;
-        readings.push_back({WideOf(fan.label), SensorKind::kFan, fan.speeds[0].at, Rpm(fan.speeds[0], hwm, ec)});
-    }
-    for (const velmsim::Voltage& v : profile.voltages) {
-        const auto raw = Byte(v.at, hwm, ec);
-        readings.push_back({WideOf(v.label), SensorKind::kVoltage, v.at,
-                            raw ? std::optional<double>(*raw * v.stepVolts * v.divider) : std::nullopt});
-    }
-    return readings;
-}
-
 std::map<uint32_t, std::wstring> RegisterLabels(const BoardProfile& profile, LivingSpace space)
 {
     std::map<uint32_t, std::wstring> labels;

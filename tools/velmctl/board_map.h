@@ -27,18 +27,5 @@ velmsim::ProfileLoad LoadProfileFile(const std::wstring& path);
 std::wstring WideOf(std::string_view utf8);
 std::string Utf8Of(std::wstring_view wide);
 
-enum class SensorKind { kTemperature, kFan, kVoltage };
-
-struct SensorReading {
-    std::wstring label;
-    SensorKind kind;
-    velmsim::LivingRegister at;
-    std::optional<double> value;  // nothing when its registers could not be read
-};
-
-// Every labelled sensor of the profile, from samples of bank 0 of the
-// hardware monitor and the embedded controller.
-std::vector<SensorReading> ReadSensors(const velmsim::BoardProfile& profile, const Sample& hwm, const Sample& ec);
-
 // What each register of bank 0 of a space is, by the profile: "CPU fan speed".
 std::map<uint32_t, std::wstring> RegisterLabels(const velmsim::BoardProfile& profile, velmsim::LivingSpace space);

@@ -1,5 +1,6 @@
 // sensors: every labelled sensor of a board profile with its value in its
 // unit, in the manner of lm-sensors' sensors command.
+#include "board/sensor_values.h"
 #include "board_map.h"
 #include "commands.h"
 #include "output.h"
@@ -11,6 +12,9 @@
 
 namespace {
 
+using velmsim::SensorKind;
+using velmsim::SensorValue;
+
 struct Unit {
     const wchar_t* text;  // after the value
     const wchar_t* json;  // ASCII, whatever the output's code page
@@ -20,29 +24,29 @@ struct Unit {
 Unit UnitOf(SensorKind kind)
 {
     switch (kind) {
-    case SensorKind::kTemperature:
+    case SensorKind::Temperature:
         return {L"\u00b0C", L"celsius", L"temperature"};
-    case SensorKind::kFan:
+    case SensorKind::Fan:
         return {L"RPM", L"rpm", L"fan"};
-    case SensorKind::kVoltage:
+    case SensorKind::Voltage:
         return {L"V", L"volts", L"voltage"};
     }
     return {};
 }
 
 // +48.0 °C, 2000 RPM, +1.200 V; N/A when unreadable.
-std::wstring ValueText(const SensorReading& reading)
+std::wstring ValueText(const SensorValue& reading)
 {
     if (!reading.value) return L"N/A";
     wchar_t text[48];
     switch (reading.kind) {
-    case SensorKind::kTemperature:
+    case SensorKind::Temperature:
         std::swprintf(text, 48, L"%+.1f", *reading.value);
         break;
-    case SensorKind::kFan:
+    case SensorKind::Fan:
         std::swprintf(text, 48, L"%.0f", std::round(*reading.value));
         break;
-    case SensorKind::kVoltage:
+    case SensorKind::Voltage:
         std::swprintf(text, 48, L"%+.3f", *reading.value);
         break;
     }
@@ -56,34 +60,59 @@ std::wstring JsonNumber(double value, int decimals)
     return text;
 }
 
-void PrintText(Session& session, const BoardMap& map, const std::vector<SensorReading>& readings)
+void PrintText(Session& session, const BoardMap& map, const std::vector<SensorValue>& readings)
 {
     std::wostream& out = session.out;
     out << WideOf(map.profile.name) << L'\n' << L"Adapter: " << (map.simulated ? L"simulated board" : L"VELMHW (WMI)")
         << L", " << WideOf(map.profile.maker) << L" " << WideOf(map.profile.product) << L"\n";
     size_t width = 0;
-    for (const SensorReading& r : readings) width = std::max(width, r.label.size());
-    for (const SensorReading& r : readings) out << Padded(r.label, width + 2) << ValueText(r) << L'\n';
+    for (const SensorValue& r : readings) width = std::max(width, WideOf(r.label).size());
+    for (const SensorValue& r : readings) out << Padded(WideOf(r.label), width + 2) << ValueText(r) << L'\n';
 }
 
-void PrintJson(Session& session, const BoardMap& map, const std::vector<SensorReading>& readings)
+void PrintJson(Session& session, const BoardMap& map, const std::vector<SensorValue>& readings)
 {
     std::wostream& out = session.out;
     out << L"{\"board\":" << JsonString(WideOf(map.profile.name)) << L",\"simulated\":" << JsonBool(map.simulated)
         << L",\"sensors\":[";
     for (size_t i = 0; i < readings.size(); ++i) {
-        const SensorReading& r = readings[i];
+        const SensorValue& r = readings[i];
         const Unit unit = UnitOf(r.kind);
-        out << (i ? L"," : L"") << L"{\"label\":" << JsonString(r.label) << L",\"kind\":" << JsonString(unit.kind)
-            << L",\"space\":" << JsonString(WideOf(NameOf(r.at.space))) << L",\"register\":" << unsigned(r.at.index)
-            << L",\"value\":"
-            << (r.value ? JsonNumber(*r.value, r.kind == SensorKind::kVoltage ? 3
-                                               : r.kind == SensorKind::kFan   ? 0
-                                                                              : 1)
+        out << (i ? L"," : L"") << L"{\"label\":" << JsonString(WideOf(r.label)) << L",\"kind\":"
+            << JsonString(unit.kind) << L",\"space\":" << JsonString(WideOf(NameOf(r.at.space))) << L",\"register\":"
+            << unsigned(r.at.index) << L",\"value\":"
+            << (r.value ? JsonNumber(*r.value, r.kind == SensorKind::Voltage ? 3
+                                               : r.kind == SensorKind::Fan   ? 0
+                                                                             : 1)
                         : L"null")
             << L",\"unit\":" << JsonString(unit.json) << L"}";
     }
     out << L"]}\n";
+}
+
+// One burst per space and bank, over the registers the sensors need.
+velmsim::RegisterBytes ReadSensorRegisters(Session& session, const velmsim::BoardProfile& profile)
+{
+    struct Read {
+        velmsim::RegisterGroup group;
+        Sample sample;
+    };
+    std::vector<Read> reads;
+    bool burstFailureSaid = false;
+    for (velmsim::RegisterGroup& group : velmsim::SensorRegisters(profile)) {
+        const SpaceRequest request{FindSpace(group.space == velmsim::LivingSpace::Hwm ? L"hwm" : L"ec"),
+                                   {group.bank},
+                                   group.indices.front(),
+                                   group.indices.back()};
+        reads.push_back({std::move(group), ReadSpace(session, request, burstFailureSaid)});
+    }
+    return [reads = std::move(reads)](const velmsim::LivingRegister& at) -> std::optional<uint8_t> {
+        for (const Read& read : reads)
+            if (read.group.space == at.space && at.index >= read.group.indices.front() &&
+                at.index <= read.group.indices.back())
+                return read.sample[at.index - read.group.indices.front()];
+        return std::nullopt;
+    };
 }
 
 }  // namespace
@@ -97,15 +126,13 @@ int RunSensors(Session& session, Args args)
     int status = kExitOk;
     const std::optional<BoardMap> map = LoadBoardMap(session, status);
     if (!map) return status;
-    bool burstFailureSaid = false;
-    const Sample hwm = ReadSpace(session, {FindSpace(L"hwm"), {0}, 0, 0xFF}, burstFailureSaid);
-    const Sample ec = ReadSpace(session, {FindSpace(L"ec"), {0}, 0, 0xFF}, burstFailureSaid);
-    const std::vector<SensorReading> readings = ReadSensors(map->profile, hwm, ec);
+    const std::vector<SensorValue> readings =
+        velmsim::ReadSensorValues(map->profile, ReadSensorRegisters(session, map->profile));
     if (session.options.json)
         PrintJson(session, *map, readings);
     else
         PrintText(session, *map, readings);
     const bool unreadable =
-        std::any_of(readings.begin(), readings.end(), [](const SensorReading& r) { return !r.value; });
+        std::any_of(readings.begin(), readings.end(), [](const SensorValue& r) { return !r.value; });
     return unreadable ? kExitCallFailed : kExitOk;
 }
