@@ -1,18 +1,16 @@
 #include "velmd_client.h"
 
-#include "velmsim.h"
 #include "velm_wmi.h"
+#include "velmsim.h"
 
-#include <utility>
+#include <gtest/gtest.h>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
-#include <gtest/gtest.h>
-
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace beast = boost::beast;
 namespace http = beast::http;

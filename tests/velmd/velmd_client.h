@@ -4,11 +4,10 @@
 
 #include "velmd.h"
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 // The simulated board's own profile, connected: what velmd --simulate reads.

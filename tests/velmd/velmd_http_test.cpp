@@ -4,10 +4,9 @@
 #include "velmd_client.h"
 #include "velmsim.h"
 
-#include <boost/asio.hpp>
-
 #include <gtest/gtest.h>
 
+#include <boost/asio.hpp>
 #include <regex>
 
 namespace {
@@ -81,7 +80,8 @@ TEST(VelmdHttp, ConnectionsPastTheLimitAreRefused)
     idle.clear();
     // The server closes its ends as it learns of the closes: ask until it has.
     unsigned status = 0;
-    for (int attempt = 0; attempt < 1000 && status != 200; ++attempt) status = Request(server.port, "GET", "/metrics").status;
+    for (int attempt = 0; attempt < 1000 && status != 200; ++attempt)
+        status = Request(server.port, "GET", "/metrics").status;
     EXPECT_EQ(status, 200u) << "once the idle connections closed";
 }
 
@@ -106,7 +106,8 @@ TEST(VelmdHttp, TheDashboardPageFindsEachOfItsFilesBuiltIn)
     EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=utf-8");
     const std::regex reference(R"((?:src|href)="(/assets/[^"]+)\")");
     std::vector<std::string> assets;
-    for (auto it = std::sregex_iterator(page.body.begin(), page.body.end(), reference); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(page.body.begin(), page.body.end(), reference); it != std::sregex_iterator();
+         ++it)
         assets.push_back((*it)[1]);
     EXPECT_EQ(assets.size(), 4u) << "uPlot's script and style, the dashboard's";
     for (const std::string& asset : assets) {

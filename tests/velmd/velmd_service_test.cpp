@@ -28,9 +28,8 @@ public:
     bool WaitFor(DWORD state)
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::minutes(2), [&] {
-            return std::find(states_.begin(), states_.end(), state) != states_.end();
-        });
+        return changed_.wait_for(lock, std::chrono::minutes(2),
+                                 [&] { return std::find(states_.begin(), states_.end(), state) != states_.end(); });
     }
     std::vector<DWORD> states()
     {
@@ -73,13 +72,11 @@ TEST(VelmdService, AStopRequestThroughTheControlFunctionEndsTheService)
     EXPECT_EQ(ServiceControl(SERVICE_CONTROL_PAUSE, 0, nullptr, &run), DWORD(ERROR_CALL_NOT_IMPLEMENTED));
     EXPECT_EQ(ServiceControl(SERVICE_CONTROL_STOP, 0, nullptr, &run), DWORD(NO_ERROR));
     service.join();
-    const std::vector<DWORD> expected = {SERVICE_START_PENDING, SERVICE_RUNNING, SERVICE_STOP_PENDING,
-                                         SERVICE_STOPPED};
+    const std::vector<DWORD> expected = {SERVICE_START_PENDING, SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED};
     EXPECT_EQ(reports.states(), expected);
     EXPECT_EQ(reports.exitCode(), DWORD(kExitOk));
     const std::string text = FileText(log);
-    EXPECT_NE(text.find("serving the simulated board default on http://127.0.0.1:"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("serving the simulated board default on http://127.0.0.1:"), std::string::npos) << text;
     EXPECT_NE(text.find("stopped"), std::string::npos) << text;
 }
 

@@ -89,10 +89,10 @@ TEST(VelmdSensorMap, NamesTheDefaultBoardsSensorsAsHwmonDoes)
         const char* sensor;
     };
     const Expected expected[] = {
-        {"system", "platform_velmhw_hwm", "temp1"},   {"CPU (Super I/O)", "platform_velmhw_hwm", "temp2"},
+        {"system", "platform_velmhw_hwm", "temp1"},     {"CPU (Super I/O)", "platform_velmhw_hwm", "temp2"},
         {"CPU package", "platform_velmhw_ec", "temp1"}, {"chipset", "platform_velmhw_ec", "temp2"},
-        {"VRM", "platform_velmhw_ec", "temp3"},        {"CPU fan", "platform_velmhw_ec", "fan1"},
-        {"case fan", "platform_velmhw_ec", "fan2"},    {"Vcore", "platform_velmhw_hwm", "in0"},
+        {"VRM", "platform_velmhw_ec", "temp3"},         {"CPU fan", "platform_velmhw_ec", "fan1"},
+        {"case fan", "platform_velmhw_ec", "fan2"},     {"Vcore", "platform_velmhw_hwm", "in0"},
         {"+3.3 V", "platform_velmhw_hwm", "in1"},
     };
     const SensorMap map = MapSensors(velmsim::DefaultBoardProfile());
@@ -119,8 +119,8 @@ TEST(VelmdSensorMap, PwmFollowsTheDutyOnNodeExportersScale)
         double pwm;
     };
     const Case cases[] = {
-        {100, false, 0, 0}, {100, false, 100, 255}, {100, false, 40, 102}, {100, false, 140, 255},
-        {255, false, 128, 128}, {255, true, 0, 255}, {100, true, 100, 0},
+        {100, false, 0, 0},     {100, false, 100, 255}, {100, false, 40, 102}, {100, false, 140, 255},
+        {255, false, 128, 128}, {255, true, 0, 255},    {100, true, 100, 0},
     };
     for (const Case& c : cases) {
         const PwmInfo pwm{"fan", "chip", "pwm1", {velmsim::LivingSpace::Ec, 0x60}, c.dutyMax, c.inverted};

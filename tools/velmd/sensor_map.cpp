@@ -48,41 +48,12 @@ SensorInfo Describe(Numbering& numbering, const std::string& label, SensorKind k
     return {std::string(velmsim::NameOf(space)) + "." + sensor, label, kind, ChipOf(space), sensor, {}};
 }
 
-std::optional<unsigned> Word(const LivingRegister& at, bool bigEndian, const RegisterBytes& bytes)
-{
-    const auto first = bytes(at);
-    const auto second = bytes({at.space, uint8_t(at.index + 1)});
-    if (!first || !second) return std::nullopt;
-    return bigEndian ? unsigned(*first) << 8 | *second : unsigned(*second) << 8 | *first;
-}
-
-std::optional<double> Celsius(const velmsim::TemperatureSensor& t, const RegisterBytes& bytes)
-{
-    if (t.encoding == velmsim::TemperatureEncoding::Byte) {
-        const auto raw = bytes(t.at);
-        return raw ? std::optional<double>(*raw) : std::nullopt;
-    }
-    const auto raw = Word(t.at, t.encoding == velmsim::TemperatureEncoding::WordBigEndian, bytes);
-    return raw ? std::optional<double>(*raw * t.scale) : std::nullopt;
-}
-
-// A tachometer count of 0 or 0xFF is a fan too slow to count: 0 rpm.
-std::optional<double> Rpm(const velmsim::SpeedRegister& s, const RegisterBytes& bytes)
-{
-    if (s.encoding != velmsim::SpeedEncoding::Tachometer) {
-        const auto raw = Word(s.at, s.encoding == velmsim::SpeedEncoding::RpmBigEndian, bytes);
-        return raw ? std::optional<double>(*raw) : std::nullopt;
-    }
-    const auto count = bytes(s.at);
-    if (!count) return std::nullopt;
-    return *count == 0 || *count == 0xFF ? 0 : s.constant / *count;
-}
-
 void Cover(std::vector<RegisterSpan>& bursts, const std::vector<LivingRegister>& registers)
 {
     for (const LivingRegister& r : registers) {
-        auto span =
-            std::find_if(bursts.begin(), bursts.end(), [&](const RegisterSpan& s) { return s.space == r.space; });
+        // Living registers are all of bank 0.
+        auto span = std::find_if(bursts.begin(), bursts.end(),
+                                 [&](const RegisterSpan& s) { return s.space == r.space && s.bank == 0; });
         if (span == bursts.end()) {
             bursts.push_back({r.space, 0, r.index, r.index});
             continue;
@@ -113,22 +84,16 @@ SensorMap MapSensors(const BoardProfile& profile)
 {
     SensorMap map;
     Numbering numbering;
-    for (const velmsim::TemperatureSensor& t : profile.temperatures) {
-        map.sensors.push_back(Describe(numbering, t.label, SensorKind::Temperature, t.at.space));
-        Cover(map.bursts, velmsim::RegistersOf(t));
-    }
+    // The sensors as the decoding unit lists them, read from nothing.
+    const auto nothing = [](const LivingRegister&) { return std::optional<uint8_t>(); };
+    for (const velmsim::SensorValue& sensor : velmsim::ReadSensorValues(profile, nothing))
+        map.sensors.push_back(Describe(numbering, sensor.label, sensor.kind, sensor.at.space));
+    for (const velmsim::RegisterGroup& group : velmsim::SensorRegisters(profile))
+        map.bursts.push_back({group.space, group.bank, group.indices.front(), group.indices.back()});
     for (const velmsim::Fan& fan : profile.fans) {
-        if (!fan.speeds.empty()) {
-            map.sensors.push_back(Describe(numbering, fan.label, SensorKind::Fan, fan.speeds[0].at.space));
-            Cover(map.bursts, velmsim::RegistersOf(fan.speeds[0]));
-        }
         map.pwms.push_back({fan.label, ChipOf(fan.duty.space), numbering.Next(fan.duty.space, "pwm", 1), fan.duty,
                             fan.dutyMax, fan.dutyInverted});
         Cover(map.bursts, {fan.duty});
-    }
-    for (const velmsim::Voltage& v : profile.voltages) {
-        map.sensors.push_back(Describe(numbering, v.label, SensorKind::Voltage, v.at.space));
-        Cover(map.bursts, {v.at});
     }
     std::stable_sort(map.bursts.begin(), map.bursts.end(),
                      [](const RegisterSpan& a, const RegisterSpan& b) { return a.space < b.space; });
@@ -138,13 +103,7 @@ SensorMap MapSensors(const BoardProfile& profile)
 std::vector<std::optional<double>> SensorValues(const BoardProfile& profile, const RegisterBytes& bytes)
 {
     std::vector<std::optional<double>> values;
-    for (const velmsim::TemperatureSensor& t : profile.temperatures) values.push_back(Celsius(t, bytes));
-    for (const velmsim::Fan& fan : profile.fans)
-        if (!fan.speeds.empty()) values.push_back(Rpm(fan.speeds[0], bytes));
-    for (const velmsim::Voltage& v : profile.voltages) {
-        const auto raw = bytes(v.at);
-        values.push_back(raw ? std::optional<double>(*raw * v.stepVolts * v.divider) : std::nullopt);
-    }
+    for (const velmsim::SensorValue& sensor : velmsim::ReadSensorValues(profile, bytes)) values.push_back(sensor.value);
     return values;
 }
 

@@ -2,9 +2,11 @@
 // node_exporter's hwmon collector would give it (chip, temp1, fan1, in0),
 // each fan's duty as a pwm channel, and the bursts one read of them all
 // takes: one per space and bank, from its lowest register to its highest.
+// The values themselves are decoded by the board's sensor unit.
 #pragma once
 
 #include "board/board_profile.h"
+#include "board/sensor_values.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-enum class SensorKind : uint8_t { Temperature, Fan, Voltage };
+using velmsim::SensorKind;
 
 struct SensorLimits {
     std::optional<double> min, max, crit;
@@ -50,8 +52,7 @@ struct SensorMap {
 
 SensorMap MapSensors(const velmsim::BoardProfile& profile);
 
-// A register's byte as read; nothing when it could not be read.
-using RegisterBytes = std::function<std::optional<uint8_t>(const velmsim::LivingRegister&)>;
+using velmsim::RegisterBytes;
 
 // Each sensor's value in MapSensors' order (°C, rpm, V); nothing where a
 // register could not be read.
