@@ -67,7 +67,7 @@ int wmain(int argc, wchar_t** argv)
     case Command::Uninstall:
         return Say(UninstallService(), "the service velmd is removed");
     case Command::Service:
-        return RunAsService(options).status;
+        return Say(RunAsService(options), "the service velmd has stopped");
     case Command::Run:
         break;
     }
