@@ -48,7 +48,12 @@ function makeChart(kind, sensors, indexes, times, columns) {
   };
   const data = [times].concat(columns);
   charts[kind] = { plot: new uPlot(options, data, element), indexes, data, element };
-  element.dataset.points = String(times.length);
+  showPoints(charts[kind]);
+}
+
+// What the plot itself holds, for a reader of the page (the tests, a person).
+function showPoints(chart) {
+  chart.element.dataset.points = String(chart.plot.data[0].length);
 }
 
 function showValues(kind, sensors, indexes) {
@@ -73,7 +78,7 @@ function append(kind, seconds, sensors) {
   const oldest = seconds - WINDOW_SECONDS;
   while (chart.data[0].length && chart.data[0][0] < oldest) chart.data.forEach((column) => column.shift());
   chart.plot.setData(chart.data);
-  chart.element.dataset.points = String(chart.data[0].length);
+  showPoints(chart);
 }
 
 function setStatus(text, bad) {
