@@ -36,7 +36,6 @@ void RoundTrip(const BoardFile& file, bool mustWrite)
     if (!written.problem.empty()) return;
     const StateRead read = ReadStateText(written.text, kProfile);
     Require(read.problem.empty() && Same(read.file, file));
-    Require(GenerationOf(written.text) == file.generation);
     Require(WriteStateText(read.file).text == written.text);
 }
 
@@ -77,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
     const StateRead read = ReadStateText(text, kProfile);
     if (read.problem.empty()) {
-        Require(GenerationOf(text).value_or(read.file.generation) == read.file.generation);
         RoundTrip(read.file, true);
     }
     FuzzedDataProvider data(bytes, size);

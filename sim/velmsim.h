@@ -53,16 +53,20 @@
  *
  * VELMSIM_STATE=FILE in the environment keeps the board (registers, clock,
  * seed) in FILE, shared by every process that names it: loaded at
- * activation, taken in again whenever another process saved since, saved
- * after every write (to a temporary file that then replaces FILE), all under
- * a lock on FILE.lock.  Board time goes on from the file's, plus the real
+ * activation, taken in again whenever it is not what this process read or
+ * wrote last, saved after every write (to a temporary file that then
+ * replaces FILE, or the file a link FILE points to), all under a lock on
+ * FILE.lock (a folder where it cannot be made gives FILE's board, and every
+ * write fails).  Board time goes on from the file's, plus the real
  * time since it was saved (the board lives on between processes), and never
  * runs back.  A missing FILE starts the initial board; a FILE that cannot be read
  * or parsed, or was saved with another board profile, is left as it is, and
  * the process keeps a board of its own whose writes fail (see
  * VelmSim_StateProblem).  A write lasts or fails: a firmware write whose
- * save fails, or that waited more than VELMSIM_STATE_LOCK_MS (default 5000)
- * for the lock, fails and is undone.  Without the variable every process
+ * save fails, or that waited more than VELMSIM_STATE_LOCK_MS (0 to 600000,
+ * default 5000; any other value fails every call) for the lock, fails and is
+ * undone; after a wait in vain, later calls that find the lock held fail
+ * at once, until the process has had it again.  Without the variable every process
  * starts afresh.  The format is text, one item a line, described in the
  * README.
  *

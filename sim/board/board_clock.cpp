@@ -23,7 +23,7 @@ uint64_t CountsToMs(int64_t counts)
 
 uint64_t BoardClock::NowMs() const
 {
-    return frozen_ ? baseMs_ : baseMs_ + CountsToMs(CounterNow() - baseCounter_);
+    return frozen_ ? baseMs_ : std::min(baseMs_ + CountsToMs(CounterNow() - baseCounter_), kEndOfBoardTimeMs);
 }
 
 void BoardClock::Freeze(bool frozen)
@@ -35,7 +35,7 @@ void BoardClock::Freeze(bool frozen)
 
 void BoardClock::SetTo(uint64_t milliseconds)
 {
-    baseMs_ = milliseconds;
+    baseMs_ = std::min(milliseconds, kEndOfBoardTimeMs);
     baseCounter_ = CounterNow();
 }
 

@@ -4,9 +4,14 @@
 // behind the model's lock.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace velmsim {
+
+// Board time goes no further (285,000 years): a board that reached it still
+// answers and saves, its time standing still.
+constexpr uint64_t kEndOfBoardTimeMs = 1ull << 53;
 
 class BoardClock {
 public:
@@ -15,7 +20,7 @@ public:
     bool Frozen() const { return frozen_; }
     // Stops the clock where it stands, or lets it run on from there.
     void Freeze(bool frozen);
-    void Advance(uint64_t milliseconds) { SetTo(NowMs() + milliseconds); }
+    void Advance(uint64_t milliseconds) { SetTo(NowMs() + std::min(milliseconds, kEndOfBoardTimeMs)); }
     // Board time from now on counts from milliseconds; the mode stays.
     void SetTo(uint64_t milliseconds);
 

@@ -27,12 +27,24 @@ std::wstring Widened(std::string_view text)
     return std::wstring(text.begin(), text.end());
 }
 
-unsigned LockWaitMs()
+constexpr unsigned kLongestLockWaitMs = 600000;
+
+// VELMSIM_STATE_LOCK_MS: plain decimal digits, 0 to kLongestLockWaitMs; what
+// is wrong with it otherwise (a sign, a blank, a unit would be a guess).
+std::wstring ReadLockWaitMs(unsigned& ms)
 {
-    const std::wstring text = Variable(L"VELMSIM_STATE_LOCK_MS");
-    wchar_t* end = nullptr;
-    const unsigned long ms = text.empty() ? kDefaultLockWaitMs : std::wcstoul(text.c_str(), &end, 10);
-    return end && *end ? kDefaultLockWaitMs : unsigned(std::min<unsigned long>(ms, 600000));
+    constexpr wchar_t kName[] = L"VELMSIM_STATE_LOCK_MS";
+    const std::wstring text = Variable(kName);
+    ms = kDefaultLockWaitMs;
+    if (text.empty()) return {};
+    uint64_t value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9' || (value = value * 10 + unsigned(c - L'0')) > kLongestLockWaitMs)
+            return std::wstring(kName) + L"=" + text + L": must be a whole number of milliseconds from 0 to " +
+                   std::to_wstring(kLongestLockWaitMs) + L"; every call fails";
+    }
+    ms = unsigned(value);
+    return {};
 }
 
 StateBoard StateBoardOf(const Board& board)
@@ -75,12 +87,27 @@ bool writeFile(const std::wstring& path, const std::string& text)
            done == text.size() && FlushFileBuffers(file.Get());
 }
 
+// The file a path names, through any links: a state file that is a link is
+// saved through it, the link left a link and its target given the board.
+std::wstring TargetOf(const std::wstring& path)
+{
+    Handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) return path;
+    std::wstring target(GetFinalPathNameByHandleW(file.Get(), nullptr, 0, FILE_NAME_NORMALIZED), L'\0');
+    const DWORD length =
+        GetFinalPathNameByHandleW(file.Get(), target.data(), DWORD(target.size()), FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= target.size()) return path;
+    target.resize(length);
+    return target;
+}
+
 }  // namespace
 
 SharedState::SharedState()
-    : path_(Variable(kVariable)), lockPath_(path_ + L".lock"), parkPath_(Variable(L"VELMSIM_STATE_PARK")),
-      lockWaitMs_(LockWaitMs())
+    : path_(Variable(kVariable)), lockPath_(path_ + L".lock"), parkPath_(Variable(L"VELMSIM_STATE_PARK"))
 {
+    if (!path_.empty()) settingsProblem_ = problem_ = ReadLockWaitMs(lockWaitMs_);
 }
 
 void SharedState::Give(std::wstring problem)
@@ -91,33 +118,51 @@ void SharedState::Give(std::wstring problem)
 
 void SharedState::Enter(Model& model)
 {
-    if (path_.empty() || broken_) return;
-    if (lock_ == INVALID_HANDLE_VALUE) {
-        lock_ = CreateFileW(lockPath_.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (lock_ == INVALID_HANDLE_VALUE)
-            return Give(L"VELMSIM_STATE: cannot open the lock file " + lockPath_ + L" " + LastError());
-    }
-    if (Lock()) Load(model);
+    if (path_.empty() || broken_ || !settingsProblem_.empty()) return;
+    if (OpenLock() ? Lock() : unlocked_) Load(model);
+}
+
+// Open for the process's life once made; until then tried at every call,
+// since a folder read-only now may not stay so.
+bool SharedState::OpenLock()
+{
+    if (lock_ != INVALID_HANDLE_VALUE) return true;
+    lock_ = CreateFileW(lockPath_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    unlocked_ = lock_ == INVALID_HANDLE_VALUE;
+    // Nobody can save without the lock file, so FILE read without it is
+    // whole; a write could not be kept from another's, so writes fail.
+    if (unlocked_)
+        problem_ = L"VELMSIM_STATE: cannot open the lock file " + lockPath_ + L" " + LastError() +
+                   L"; the file is read without it and every write fails";
+    return !unlocked_;
 }
 
 // A process that stopped holding the lock must not stop every other: the
-// wait is bounded, and then the call fails.
+// wait is bounded, and not waited again until the lock was had, since the
+// calls of one command would otherwise each wait it; a process that lives
+// on waits again once the holder has gone.
 bool SharedState::Lock()
 {
-    const ULONGLONG deadline = GetTickCount64() + lockWaitMs_;
+    const ULONGLONG start = GetTickCount64();
     for (;;) {
         OVERLAPPED whole = {};
-        if (LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))
+        if (LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+            waitedInVain_ = false;
             return locked_ = true;
+        }
         if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) {
             problem_ = L"VELMSIM_STATE: cannot lock " + lockPath_ + L" " + LastError() + L"; the call fails";
             return false;
         }
-        if (GetTickCount64() >= deadline) {
-            problem_ = L"VELMSIM_STATE: " + lockPath_ + L" stayed locked by another process for " +
-                       std::to_wstring(lockWaitMs_) + L" ms; the call fails";
+        const ULONGLONG waited = GetTickCount64() - start;
+        if (waitedInVain_ || waited >= lockWaitMs_) {
+            if (!waitedInVain_)
+                lockProblem_ = L"VELMSIM_STATE: " + lockPath_ + L" stayed locked by another process for " +
+                               std::to_wstring(waited) + L" ms; the call fails";
+            waitedInVain_ = true;
+            problem_ = lockProblem_;
             return false;
         }
         Sleep(10);
@@ -139,12 +184,15 @@ void SharedState::Load(Model& model)
     std::string text;
     switch (ReadWholeFile(path_, kMaxStateFileBytes, text)) {
     case FileRead::Missing:
-        if (unsaved_) {  // what a failed save left behind goes: back to the initial board
+        // Deleted since, or a failed save left its board behind: a missing
+        // file is the initial board, to this process as to a new one.
+        if (unsaved_ || seen_) {
             Model initial;
             initial.replay(model.TakeReplay());
             initial.Clock() = model.Clock();
             model = std::move(initial);
             unsaved_ = false;
+            seen_.reset();
         }
         return;
     case FileRead::TooLarge:
@@ -157,7 +205,9 @@ void SharedState::Load(Model& model)
     case FileRead::Done:
         break;
     }
-    if (!unsaved_ && GenerationOf(text) == generation_) return;
+    // The text itself, not its generation: a file deleted and made again
+    // by another process starts from generation 1 again.
+    if (!unsaved_ && seen_ == text) return;
     StateRead read;
     Model loaded;
     try {
@@ -177,13 +227,24 @@ void SharedState::Load(Model& model)
     if (clockMs + sinceSaved > model.Clock().NowMs()) loaded.Clock().SetTo(clockMs + sinceSaved);
     model = std::move(loaded);
     unsaved_ = false;
+    seen_ = std::move(text);
 }
 
 bool SharedState::Save(const Model& model)
 {
     if (path_.empty()) return true;
     if (!Durable()) return false;
-    const StateText text = WriteStateText(FileOf(model, generation_ + 1));
+    StateText text;
+    try {
+        text = WriteStateText(FileOf(model, NextGeneration()));
+    } catch (const std::bad_alloc&) {
+        text = {{}, "too large for this process's memory"};
+    }
+    // What could not be read back is never written.
+    if (text.problem.empty() && text.text.size() > kMaxStateFileBytes)
+        text = {{},
+                "the board would be larger than a state file may be (" + std::to_string(kMaxStateFileBytes >> 20) +
+                    " MiB)"};
     if (!text.problem.empty()) {
         problem_ = L"VELMSIM_STATE: " + path_ + L": " + Widened(text.problem) + L"; not saved, the write is undone";
         unsaved_ = true;
@@ -195,15 +256,17 @@ bool SharedState::Save(const Model& model)
         unsaved_ = true;
         return false;
     }
-    ++generation_;
+    generation_ = NextGeneration();
+    seen_ = std::move(text.text);
     return true;
 }
 
 bool SharedState::Write(const std::string& text)
 {
-    const std::wstring temporary = path_ + L".tmp";
+    const std::wstring target = TargetOf(path_);
+    const std::wstring temporary = target + L".tmp";
     if (writeFile(temporary, text) &&
-        MoveFileExW(temporary.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     const DWORD error = GetLastError();
     DeleteFileW(temporary.c_str());

@@ -223,7 +223,7 @@ const LineRow kLineRows[] = {
      [](const BoardFile& f, Lines& out) {
          out.Line("board %s 0x%016llx", f.profile.name.c_str(), (unsigned long long)f.profile.hash);
      }},
-    {"clock-ms", true, ReadNumber<&BoardFile::clockMs, kMaxStateNumber>,
+    {"clock-ms", true, ReadNumber<&BoardFile::clockMs, kEndOfBoardTimeMs>,
      [](const BoardFile& f, Lines& out) { out.Line("clock-ms %llu", (unsigned long long)f.clockMs); }},
     {"saved-at", true, ReadNumber<&BoardFile::savedAtMs, kMaxStateNumber>,
      [](const BoardFile& f, Lines& out) { out.Line("saved-at %llu", (unsigned long long)f.savedAtMs); }},
@@ -360,18 +360,6 @@ StateText WriteStateText(const BoardFile& file)
     const StateRead check = ReadStateText(written.text, file.profile);
     if (!check.problem.empty()) written = {{}, "the board would not read back: " + check.problem};
     return written;
-}
-
-std::optional<uint64_t> GenerationOf(std::string_view text)
-{
-    const size_t second = text.find('\n');
-    if (second == std::string_view::npos || WordsOf(text.substr(0, second)) != WordsOf(kHeader)) return std::nullopt;
-    const Words w = WordsOf(text.substr(second + 1, text.find('\n', second + 1) - second - 1));
-    try {
-        if (w.size() == 2 && w[0] == "generation") return Decimal(w[1], kMaxStateNumber, "generation");
-    } catch (const Wrong&) {
-    }
-    return std::nullopt;
 }
 
 }  // namespace velmsim

@@ -5,9 +5,9 @@
 // One item a line, words apart by blanks; each kind of line is a row of
 // one table, read and written by that row:
 //   velmsim-state 2                  first line: format and version
-//   generation N                     one more at every save
+//   generation N                     one more at every save, up to 2^53
 //   seed N                           the board's seed, up to 2^32-1
-//   clock-ms N                       board time
+//   clock-ms N                       board time, up to where it ends
 //   saved-at N                       when: ms since 1601 (UTC); the board
 //                                    lives on in real time from then
 //   board NAME HASH                  the board profile the board was made
@@ -28,11 +28,11 @@
 // error naming the line, and so is a file without its end line.
 #pragma once
 
+#include "board/board_clock.h"
 #include "board/living_board.h"
 #include "board/spaces.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +40,11 @@
 namespace velmsim {
 
 constexpr uint64_t kMaxStateNumber = 1ull << 53;
-constexpr uint64_t kMaxStateFileBytes = 256ull << 20;
+static_assert(kEndOfBoardTimeMs <= kMaxStateNumber, "a board at the end of its time can be saved");
+// A board's state is a few hundred bytes and a register a line (about 27
+// bytes): room for 600,000 registers a host wrote, while the text, the
+// board and the next save's text fit a 32-bit process many times over.
+constexpr uint64_t kMaxStateFileBytes = 16ull << 20;
 
 struct SavedRegister {
     SpaceId space;
@@ -84,9 +88,5 @@ struct StateRead {
 };
 // A file of a board made from another profile than this one is refused.
 StateRead ReadStateText(std::string_view text, const StateBoard& profile);
-
-// The generation of a file's text, read cheaply to see whether anything
-// changed; nothing when the text does not start as a state file does.
-std::optional<uint64_t> GenerationOf(std::string_view text);
 
 }  // namespace velmsim

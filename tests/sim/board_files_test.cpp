@@ -2,6 +2,8 @@
 // state file carries the moving board (clock, ticks, what the sensors
 // reached) to the next process, and a recording reaches the last register
 // of a bank.  The environment is set before the first call, which reads it.
+#include "board/replay.h"
+#include "board/state_text.h"
 #include "velmsim.h"
 
 #include <windows.h>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -111,6 +114,130 @@ TEST(BoardFiles, TheStateFileCarriesTheMovingBoardToTheNextProcess)
     EXPECT_EQ(Living(), carried) << "the next process goes on where the board was, tick for tick";
     DeleteFileW(state.c_str());
     DeleteFileW((state + L".lock").c_str());
+}
+
+// The process keeps the board it read; the file deleted and made again by
+// another process, at the same generation, is another board all the same:
+// overwriting it would lose a write that other process was told had lasted.
+TEST(BoardFiles, AFileMadeAgainAtTheSameGenerationIsTakenIn)
+{
+    if (InPhase(L"again")) {
+        VelmSim_Poke(VELMSIM_EC, 0, 0x71, 0x22);
+        EXPECT_EQ(StateProblem(), L"");
+        return;
+    }
+    const std::wstring state = TempPath(L"velmsim_made_again_");
+    DeleteFileW(state.c_str());
+    SetEnvironmentVariableW(L"VELMSIM_STATE", state.c_str());
+    VelmSim_Poke(VELMSIM_EC, 0, 0x70, 0x11);  // generation 1, this process's
+    ASSERT_EQ(StateProblem(), L"");
+    ASSERT_TRUE(DeleteFileW(state.c_str()));
+    ASSERT_EQ(RunAgain(L"again"), 0u);  // generation 1 again, another board
+    VelmSim_Poke(VELMSIM_EC, 0, 0x72, 0x33);
+    EXPECT_EQ(StateProblem(), L"");
+    EXPECT_EQ(VelmSim_Peek(VELMSIM_EC, 0, 0x71), 0x22u) << "the other process's write, acknowledged";
+    EXPECT_EQ(VelmSim_Peek(VELMSIM_EC, 0, 0x72), 0x33u);
+    DeleteFileW(state.c_str());
+    DeleteFileW((state + L".lock").c_str());
+}
+
+std::string ReadAll(const std::wstring& path)
+{
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// A state file of exactly the size limit, of registers as a save writes
+// them, padded with blanks: the heaviest file a process must take in.
+void WriteFullStateFile(const std::wstring& path, std::string head)
+{
+    head.resize(head.rfind("end\n"));
+    std::ofstream file(std::filesystem::path(path), std::ios::binary);
+    file << head;
+    uint64_t size = head.size();
+    char line[40];
+    constexpr uint64_t kLineBytes = 27, kEndBytes = 5;  // "reg mem 0x1xxxxxxx 0x0 0x1\n", "\nend\n"
+    for (uint32_t a = 0x10000000; size + kLineBytes + kEndBytes < velmsim::kMaxStateFileBytes; ++a) {
+        std::snprintf(line, sizeof line, "reg mem 0x%x 0x0 0x1\n", unsigned(a));
+        file << line;
+        size += kLineBytes;
+    }
+    file << std::string(size_t(velmsim::kMaxStateFileBytes - size - kEndBytes), ' ') << "\nend\n";
+}
+
+// On either width: the process reads it, and its next write lasts.
+TEST(BoardFiles, AStateFileAtItsSizeLimitIsReadAndWritten)
+{
+    if (InPhase(L"first")) return VelmSim_Poke(VELMSIM_EC, 0, 0x70, 0x11);
+    const std::wstring state = TempPath(L"velmsim_full_board_");
+    DeleteFileW(state.c_str());
+    SetEnvironmentVariableW(L"VELMSIM_STATE", state.c_str());
+    ASSERT_EQ(RunAgain(L"first"), 0u);
+    WriteFullStateFile(state, ReadAll(state));
+    ASSERT_EQ(std::filesystem::file_size(state), velmsim::kMaxStateFileBytes);
+
+    VelmSim_Poke(VELMSIM_EC, 0, 0x71, 0x22);
+    EXPECT_EQ(StateProblem(), L"");
+    EXPECT_EQ(VelmSim_Peek(VELMSIM_MEM, 0x10000000, 0), 1u);
+    EXPECT_EQ(VelmSim_Peek(VELMSIM_EC, 0, 0x70), 0x11u);
+    const std::string saved = ReadAll(state);
+    EXPECT_NE(saved.find("reg ec 0x0 0x71 0x22\n"), std::string::npos) << "the write was saved";
+    DeleteFileW(state.c_str());
+    DeleteFileW((state + L".lock").c_str());
+}
+
+// A file of the given size that allocates nothing on the disk.
+void MakeSparseFile(const std::wstring& path, uint64_t size)
+{
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = LONGLONG(size);
+    EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+}
+
+struct SizeCase {
+    const wchar_t* phase;
+    const wchar_t* variable;
+    uint64_t size;
+    const wchar_t* problem;  // a part of the problem said
+};
+
+const SizeCase kSizeCases[] = {
+    {L"state-at-limit", L"VELMSIM_STATE", velmsim::kMaxStateFileBytes, L"not a simulated board's state"},
+    {L"state-past-limit", L"VELMSIM_STATE", velmsim::kMaxStateFileBytes + 1, L"larger than a state file may be"},
+    {L"recording-at-limit", L"VELMSIM_REPLAY", velmsim::kMaxRecordingBytes, L"line 1"},
+    {L"recording-past-limit", L"VELMSIM_REPLAY", velmsim::kMaxRecordingBytes + 1, L"larger than a recording may be"},
+};
+
+std::wstring ReplayProblem()
+{
+    wchar_t problem[512] = L"";
+    VelmSim_ReplayProblem(problem, 512);
+    return problem;
+}
+
+// At the limit a file is read (and refused for what it holds, zeros); one
+// past it, refused for its size before anything is allocated.
+TEST(BoardFiles, AFileIsReadUpToItsSizeLimitAndNotOnePast)
+{
+    for (const SizeCase& c : kSizeCases)
+        if (InPhase(c.phase)) {
+            const std::wstring problem =
+                c.variable == std::wstring(L"VELMSIM_STATE") ? StateProblem() : ReplayProblem();
+            EXPECT_NE(problem.find(c.problem), std::wstring::npos) << c.phase << ": " << problem.c_str();
+            return;
+        }
+    const std::wstring file = TempPath(L"velmsim_sparse_");
+    for (const SizeCase& c : kSizeCases) {
+        MakeSparseFile(file, c.size);
+        SetEnvironmentVariableW(c.variable, file.c_str());
+        EXPECT_EQ(RunAgain(c.phase), 0u) << c.phase;
+        SetEnvironmentVariableW(c.variable, nullptr);
+    }
+    DeleteFileW(file.c_str());
+    DeleteFileW((file + L".lock").c_str());
 }
 
 TEST(BoardFiles, ANulInsideANumberIsReportedWithItsLine)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -196,19 +197,26 @@ TEST_F(Board, EverySecondOfTheFirstTwoMinutesChangesBothBanksAndTheCpuSpansTenDe
     EXPECT_GE(hottest - coolest, 10u) << "the CPU package temperature within the first two minutes";
 }
 
-TEST_F(Board, AnIdleTemperatureFlickersByADegree)
+// The default board with its load and its noise switched as given.
+void LoadSwitchedBoard(bool load, bool noise)
 {
-    // The default board without its load: only the noise moves the temperature.
     std::string profile(VelmSim_BoardProfile(nullptr, 0) + 1, '\0');
     profile.resize(VelmSim_BoardProfile(profile.data(), profile.size()));
-    const std::string loadOn = "\"load\": {\"on\": true";
-    const size_t load = profile.find(loadOn);
-    ASSERT_NE(load, std::string::npos);
-    profile.replace(load, loadOn.size(), "\"load\": {\"on\": false");
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("velmsim_idle_" + std::to_string(GetCurrentProcessId()) + ".json");
+    for (const auto& [name, on] : {std::pair("load", load), std::pair("noise", noise)}) {
+        const std::regex onSwitch("(\"" + std::string(name) + "\"\\s*:\\s*\\{\\s*\"on\"\\s*:\\s*)(true|false)");
+        ASSERT_TRUE(std::regex_search(profile, onSwitch)) << name << " has no switch in\n" << profile;
+        profile = std::regex_replace(profile, onSwitch, std::string("$1") + (on ? "true" : "false"));
+    }
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("velmsim_switched_" + std::to_string(GetCurrentProcessId()) + ".json");
     std::ofstream(path, std::ios::binary) << profile;
     ASSERT_TRUE(VelmSim_LoadBoard(path.wstring().c_str()));
+    std::filesystem::remove(path);
+}
+
+TEST_F(Board, AnIdleTemperatureFlickersByADegree)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadSwitchedBoard(false, true));  // without its load: only the noise moves it
     std::set<unsigned> cpu;
     for (uint32_t ms = 0; ms <= 60000; ms += 100) {
         cpu.insert(Ec(kCpuPackage));
@@ -217,6 +225,46 @@ TEST_F(Board, AnIdleTemperatureFlickersByADegree)
     EXPECT_GT(cpu.size(), 1u) << "the reading moves around its value";
     EXPECT_GE(*cpu.begin(), 47u);
     EXPECT_LE(*cpu.rbegin(), 49u) << "by a degree at most";
+}
+
+// A living register, and what moves it: the noise (every reading flickers)
+// or the load (the temperatures and the core's voltage follow it).
+struct Moves {
+    VelmSimSpace space;
+    uint32_t index;
+    bool byNoise, byLoad;
+};
+
+// The duties, and the speeds' high bytes (a flicker of 8 rpm does not reach
+// them), never move by themselves.
+const Moves kMoves[] = {
+    {VELMSIM_EC, 0x60, false, false}, {VELMSIM_EC, 0x61, false, false}, {VELMSIM_EC, 0x62, false, false},
+    {VELMSIM_EC, 0x63, true, false},  {VELMSIM_EC, 0x64, false, false}, {VELMSIM_EC, 0x65, true, false},
+    {VELMSIM_HWM, 0x28, true, false}, {VELMSIM_HWM, 0x29, true, false}, {VELMSIM_HWM, 0x20, true, true},
+    {VELMSIM_HWM, 0x21, true, true},  {VELMSIM_EC, 0x50, true, true},   {VELMSIM_EC, 0x51, true, true},
+    {VELMSIM_EC, 0x53, true, true},   {VELMSIM_HWM, 0x40, true, true},  {VELMSIM_HWM, 0x42, true, false},
+};
+
+// Each switch off and on, the duties left alone for two minutes: what
+// moves is what the switches on move, and with both off nothing does.
+TEST_F(Board, TheNoiseAndTheLoadMoveTheirReadingsAndNoOthers)
+{
+    for (const bool load : {false, true})
+        for (const bool noise : {false, true}) {
+            ASSERT_NO_FATAL_FAILURE(LoadSwitchedBoard(load, noise));
+            std::vector<uint64_t> start;
+            for (const Moves& m : kMoves) start.push_back(VelmSim_Peek(m.space, 0, m.index));
+            std::vector<bool> moved(std::size(kMoves), false);
+            for (uint32_t ms = 0; ms < 120000; ms += 100) {
+                VelmSim_AdvanceClock(100);
+                for (size_t i = 0; i < std::size(kMoves); ++i)
+                    moved[i] = moved[i] || VelmSim_Peek(kMoves[i].space, 0, kMoves[i].index) != start[i];
+            }
+            for (size_t i = 0; i < std::size(kMoves); ++i)
+                EXPECT_EQ(moved[i], (noise && kMoves[i].byNoise) || (load && kMoves[i].byLoad))
+                    << "load " << (load ? "on" : "off") << ", noise " << (noise ? "on" : "off") << ": "
+                    << (kMoves[i].space == VELMSIM_EC ? "ec 0x" : "hwm 0x") << std::hex << kMoves[i].index;
+        }
 }
 
 // The hash of the default board's first five minutes below, as both widths read them.

@@ -18,8 +18,10 @@ foreach(command "write;--yes;ec;0x7b;8" "read;ec;0x7a")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env VELMSIM_STATE=board.state VELMSIM_STATE_LOCK_MS=300
                           ${EMULATOR} ${VELMCTL} --simulate ${command}
                   WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  string(FIND "${err}" "VELMSIM_STATE: board.state.lock stayed locked by another process for 300 ms; the call fails" at)
-  if(status EQUAL 0 OR at EQUAL -1)
+  # The message says the wait as it was.
+  string(REGEX MATCH "VELMSIM_STATE: board.state.lock stayed locked by another process for ([0-9]+) ms; the call fails"
+         said "${err}")
+  if(status EQUAL 0 OR NOT said OR CMAKE_MATCH_1 LESS 300)
     file(REMOVE ${WORK}/park)
     message(FATAL_ERROR "velmctl ${command} while another process held the lock\nexit status ${status}\nstdout:\n${out}\nstderr:\n${err}")
   endif()

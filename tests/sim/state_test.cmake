@@ -8,26 +8,7 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(state board.state) # relative: Wine resolves it in WORK, as the shell does
 
-# velmctl --simulate ARGN with the state file, or with the environment
-# velmctl_env when set (cmake -E env's NAME=VALUE, --unset=NAME); sets
-# status, out and err.
-function(velmctl)
-  if(NOT DEFINED velmctl_env)
-    set(velmctl_env VELMSIM_STATE=${state})
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${velmctl_env} ${EMULATOR} ${VELMCTL} --simulate ${ARGN}
-                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(status "${status}" PARENT_SCOPE)
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect what printed)
-  velmctl(${ARGN})
-  if(NOT status EQUAL 0 OR NOT out STREQUAL "${printed}")
-    message(FATAL_ERROR "${what}: velmctl ${ARGN}\nexit status ${status}\nstdout:\n${out}\nstderr:\n${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/velmctl_state.cmake)
 
 # A missing file is the initial board; a write in one process is read in the next.
 expect("the initial board" "0x23\n" read ec 0x60)

@@ -12,6 +12,14 @@ add_test(NAME SimulatedFirmware.StateFile
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/state_test -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/state_test.cmake)
 velm_test_defaults(SimulatedFirmware.StateFile)
 
+# The state file where it can go wrong, a case a test.
+foreach(case IN ITEMS read_only_folder link held environment field_bounds)
+  add_test(NAME SimulatedFirmware.StateFile.${case}
+    COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=$<TARGET_FILE:velmctl>
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/state_guard_${case} -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/state_guard_test.cmake)
+  velm_test_defaults(SimulatedFirmware.StateFile.${case})
+endforeach()
+
 # Board profiles and faults by name, a process a test: some connect the library.
 velm_add_test(velmsim_profile_tests SOURCES sim/profile_test.cpp LIBRARIES velmsim)
 

@@ -1,8 +1,10 @@
 /* A C11 host that makes its first call with velm_wmi_connect_in_mta() from
  * a main thread in the apartment the argument names, then reads a register
  * from that thread through a threaded export.  One process per apartment:
- * the library connects once.
- *   sta_host coinitialize|coinitializeex-sta|oleinitialize|none|mta */
+ * the library connects once.  implicit-mta: the main thread in none while
+ * another thread holds the multithreaded apartment, which COM then reports
+ * the main thread to be in, implicitly.
+ *   sta_host coinitialize|coinitializeex-sta|oleinitialize|none|mta|implicit-mta */
 #include "velm_wmi.h"
 #include "velmsim.h"
 
@@ -21,12 +23,33 @@ static void check(bool condition, const char* what)
     }
 }
 
-/* The main thread's apartment: APTTYPE, or -1 when it has none. */
+/* The main thread's apartment: APTTYPE and APTTYPEQUALIFIER, or -1 when it
+ * has none. */
 static int apartment(void)
 {
     APTTYPE type;
     APTTYPEQUALIFIER qualifier;
-    return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) ? (int)type : -1;
+    return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) ? (int)type << 8 | (int)qualifier : -1;
+}
+
+static HANDLE mtaHeld;
+
+/* Holds the multithreaded apartment until the process ends. */
+static DWORD WINAPI hold_mta(LPVOID unused)
+{
+    (void)unused;
+    if (SUCCEEDED(CoInitializeEx(NULL, COINIT_MULTITHREADED))) SetEvent(mtaHeld);
+    Sleep(INFINITE);
+    return 0;
+}
+
+static bool enter_implicit_mta(void)
+{
+    mtaHeld = CreateEventW(NULL, TRUE, FALSE, NULL);
+    HANDLE holder = mtaHeld ? CreateThread(NULL, 0, hold_mta, NULL, 0, NULL) : NULL;
+    if (!holder || WaitForSingleObject(mtaHeld, 10000) != WAIT_OBJECT_0) return false;
+    CloseHandle(holder);
+    return apartment() == ((int)APTTYPE_MTA << 8 | (int)APTTYPEQUALIFIER_IMPLICIT_MTA);
 }
 
 static bool enter(const char* how)
@@ -35,13 +58,14 @@ static bool enter(const char* how)
     if (strcmp(how, "coinitializeex-sta") == 0) return CoInitializeEx(NULL, COINIT_APARTMENTTHREADED) == S_OK;
     if (strcmp(how, "oleinitialize") == 0) return OleInitialize(NULL) == S_OK;
     if (strcmp(how, "mta") == 0) return CoInitializeEx(NULL, COINIT_MULTITHREADED) == S_OK;
+    if (strcmp(how, "implicit-mta") == 0) return enter_implicit_mta();
     return strcmp(how, "none") == 0;
 }
 
 int main(int argc, char** argv)
 {
     if (argc != 2 || !enter(argv[1])) {
-        fprintf(stderr, "usage: sta_host coinitialize|coinitializeex-sta|oleinitialize|none|mta\n");
+        fprintf(stderr, "usage: sta_host coinitialize|coinitializeex-sta|oleinitialize|none|mta|implicit-mta\n");
         return 2;
     }
     if (!VelmSim_Activate()) {

@@ -24,7 +24,7 @@ velm_add_test(velmctl_sensors_tests
 velm_add_test(velmctl_monitor_tests
   SOURCES velmctl/velmctl_monitor_test.cpp LIBRARIES velmctl_test_support)
 # The monitor tests' second process: velmctl on a board of its own.
-add_executable(velmctl_stepped velmctl/velmctl_stepped.cpp)
+add_executable(velmctl_stepped velmctl/velmctl_stepped.cpp ${PROJECT_SOURCE_DIR}/tools/velmctl/console_and_clock.cpp)
 target_link_libraries(velmctl_stepped PRIVATE velmctl_test_support velm_warnings)
 if(MINGW)
   target_link_options(velmctl_stepped PRIVATE -municode)
@@ -49,6 +49,12 @@ velmctl_exe_test(version 0 "^velmctl ${PROJECT_VERSION}.*VELM_WMI.dll: " "" ${ve
 # Redirected output has no one to ask: a write needs --yes.
 velmctl_exe_test(write_needs_yes 2 "^$" "needs --yes" ${velmctl_exe} --simulate write ec 0x60 1)
 velmctl_exe_test(write_with_yes 0 "^0x01" "" ${velmctl_exe} --simulate --yes --read-back write ec 0x60 1)
+
+# Redirected output ends its lines in CR LF, on stdout and stderr alike.
+add_test(NAME velmctl_exe.line_ends
+  COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=${velmctl_exe}
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/line_ends -P ${CMAKE_CURRENT_SOURCE_DIR}/velmctl/line_ends.cmake)
+velm_test_defaults(velmctl_exe.line_ends)
 
 # velmctl.exe in a folder without velmsim.dll: a set-up error that names the file.
 set(velmctl_alone ${CMAKE_CURRENT_BINARY_DIR}/velmctl_alone)

@@ -93,6 +93,44 @@ TEST(VelmctlSensors, AProfileIsAMapOfARealBoard)
         << refused.err;
 }
 
+// A fan's speed by each encoding there is, at the ends of its register and
+// one inside them: a map of a real board, so the bytes are what was poked.
+TEST(VelmctlSensors, EachSpeedEncodingShowsItsRegistersEnds)
+{
+    VelmSim_FreezeClock(TRUE);
+    VelmSim_Reset();
+    const std::filesystem::path map = WriteFile("speeds.json", R"({"velmsim-board": 1, "name": "speeds",
+      "identification": {"maker": "Maker", "product": "Board", "bios": "1.0"},
+      "fans": [{"label": "big", "duty": {"space": "ec", "register": "0xa0", "initial": 0},
+                "speed": [{"space": "ec", "register": "0xa2", "encoding": "rpm-be"}], "rpm": [0, 9000], "lag": 1},
+               {"label": "little", "duty": {"space": "ec", "register": "0xa1", "initial": 0},
+                "speed": [{"space": "ec", "register": "0xa4", "encoding": "rpm-le"}], "rpm": [0, 9000], "lag": 1},
+               {"label": "count", "duty": {"space": "ec", "register": "0xa8", "initial": 0},
+                "speed": [{"space": "ec", "register": "0xa6", "encoding": "tachometer", "constant": 1350000}],
+                "rpm": [0, 9000], "lag": 1}]})");
+    struct SpeedCase {
+        uint8_t big[2], little[2], count;
+        const char* shown;  // the three fans' lines
+    };
+    const SpeedCase cases[] = {
+        {{0x00, 0x00}, {0x00, 0x00}, 0x00, "big     0 RPM\nlittle  0 RPM\ncount   0 RPM\n"},
+        {{0x00, 0x01}, {0x01, 0x00}, 0x01, "big     1 RPM\nlittle  1 RPM\ncount   1350000 RPM\n"},
+        {{0x12, 0x34}, {0x34, 0x12}, 0x80, "big     4660 RPM\nlittle  4660 RPM\ncount   10547 RPM\n"},
+        {{0xff, 0xfe}, {0xfe, 0xff}, 0xfe, "big     65534 RPM\nlittle  65534 RPM\ncount   5315 RPM\n"},
+        {{0xff, 0xff}, {0xff, 0xff}, 0xff, "big     65535 RPM\nlittle  65535 RPM\ncount   0 RPM\n"},
+    };
+    for (const SpeedCase& c : cases) {
+        for (uint32_t i = 0; i < 2; ++i) {
+            VelmSim_Poke(VELMSIM_EC, 0, 0xa2 + i, c.big[i]);
+            VelmSim_Poke(VELMSIM_EC, 0, 0xa4 + i, c.little[i]);
+        }
+        VelmSim_Poke(VELMSIM_EC, 0, 0xa6, c.count);
+        const VelmctlRun run = Velmctl({L"--profile", map.wstring(), L"sensors"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, std::string("speeds\nAdapter: VELMHW (WMI), Maker Board\n") + c.shown) << c.shown;
+    }
+}
+
 TEST(VelmctlSensors, MonitorNamesTheRegistersTheProfileKnows)
 {
     const VelmctlRun run =
