@@ -34,7 +34,7 @@ namespace Velm.Wmi
 /// <para>The library is looked up as <c>VELM_WMI.dll</c>, which must be of the process's width: the NuGet
 /// package's <c>runtimes/win-x86/native</c> or <c>runtimes/win-x64/native</c> copy.</para>
 /// </remarks>
-public static class Hardware
+public static partial class Hardware
 {
     static readonly object ConnectionLock = new object();
     static volatile bool connected;
@@ -43,6 +43,9 @@ public static class Hardware
 
     /// <summary>True when the firmware interface is usable (<c>IsSupportVELMWMI</c>). The first call of the
     /// process makes the connection, on Hardware's MTA thread.</summary>
+    /// <returns>True when the firmware interface is usable.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool IsSupported()
     {
         Connect();
@@ -53,42 +56,90 @@ public static class Hardware
     // interface is usable.
 
     /// <summary><c>read_smbus_byte</c>: no transfer; true exactly when the firmware interface is usable.</summary>
+    /// <param name="slot1">Not read: the library makes no SMBus transfer.</param>
+    /// <param name="slot2">Not read.</param>
+    /// <param name="slot3">Not read.</param>
+    /// <param name="slot4">Not read.</param>
+    /// <returns>True exactly when the firmware interface is usable.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadSmbusByte(uint slot1, uint slot2, uint slot3, uint slot4)
     {
         return Call(() => Native.read_smbus_byte(slot1, slot2, slot3, slot4));
     }
 
     /// <summary><c>write_smbus_byte</c>: no transfer; true exactly when the firmware interface is usable.</summary>
+    /// <param name="slot1">Not read: the library makes no SMBus transfer.</param>
+    /// <param name="slot2">Not read.</param>
+    /// <param name="slot3">Not read.</param>
+    /// <param name="slot4">Not read.</param>
+    /// <returns>True exactly when the firmware interface is usable.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteSmbusByte(uint slot1, uint slot2, uint slot3, uint slot4)
     {
         return Call(() => Native.write_smbus_byte(slot1, slot2, slot3, slot4));
     }
 
     /// <summary><c>read_smbus_word</c>: no transfer; true exactly when the firmware interface is usable.</summary>
+    /// <param name="slot1">Not read: the library makes no SMBus transfer.</param>
+    /// <param name="slot2">Not read.</param>
+    /// <param name="slot3">Not read.</param>
+    /// <param name="slot4">Not read.</param>
+    /// <returns>True exactly when the firmware interface is usable.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadSmbusWord(uint slot1, uint slot2, uint slot3, uint slot4)
     {
         return Call(() => Native.read_smbus_word(slot1, slot2, slot3, slot4));
     }
 
     /// <summary><c>write_smbus_word</c>: no transfer; true exactly when the firmware interface is usable.</summary>
+    /// <param name="slot1">Not read: the library makes no SMBus transfer.</param>
+    /// <param name="slot2">Not read.</param>
+    /// <param name="slot3">Not read.</param>
+    /// <param name="slot4">Not read.</param>
+    /// <returns>True exactly when the firmware interface is usable.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteSmbusWord(uint slot1, uint slot2, uint slot3, uint slot4)
     {
         return Call(() => Native.write_smbus_word(slot1, slot2, slot3, slot4));
     }
 
     /// <summary><c>read_smbus_block</c>: no transfer; true exactly when the firmware interface is usable.</summary>
+    /// <param name="slot1">Not read: the library makes no SMBus transfer.</param>
+    /// <param name="slot2">Not read.</param>
+    /// <param name="slot3">Not read.</param>
+    /// <param name="slot4">Not read.</param>
+    /// <returns>True exactly when the firmware interface is usable.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadSmbusBlock(uint slot1, uint slot2, uint slot3, uint slot4)
     {
         return Call(() => Native.read_smbus_block(slot1, slot2, slot3, slot4));
     }
 
     /// <summary><c>write_smbus_block</c>: no transfer; true exactly when the firmware interface is usable.</summary>
+    /// <param name="slot1">Not read: the library makes no SMBus transfer.</param>
+    /// <param name="slot2">Not read.</param>
+    /// <param name="slot3">Not read.</param>
+    /// <param name="slot4">Not read.</param>
+    /// <param name="slot5">Not read.</param>
+    /// <returns>True exactly when the firmware interface is usable.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteSmbusBlock(uint slot1, uint slot2, uint slot3, uint slot4, uint slot5)
     {
         return Call(() => Native.write_smbus_block(slot1, slot2, slot3, slot4, slot5));
     }
 
     /// <summary>Reads the byte at I/O port <paramref name="port"/> (<c>read_io_byte</c>).</summary>
+    /// <param name="port">The I/O port.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadIoByte(ushort port, out byte value)
     {
         byte read = 0;
@@ -98,12 +149,22 @@ public static class Hardware
     }
 
     /// <summary>Writes a byte to I/O port <paramref name="port"/> (<c>write_io_byte</c>).</summary>
+    /// <param name="port">The I/O port.</param>
+    /// <param name="value">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteIoByte(ushort port, byte value)
     {
         return Call(() => Native.write_io_byte(port, value));
     }
 
     /// <summary>Reads the word at I/O port <paramref name="port"/> (<c>read_io_word</c>).</summary>
+    /// <param name="port">The I/O port.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadIoWord(ushort port, out ushort value)
     {
         ushort read = 0;
@@ -113,12 +174,22 @@ public static class Hardware
     }
 
     /// <summary>Writes a word to I/O port <paramref name="port"/> (<c>write_io_word</c>).</summary>
+    /// <param name="port">The I/O port.</param>
+    /// <param name="value">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteIoWord(ushort port, ushort value)
     {
         return Call(() => Native.write_io_word(port, value));
     }
 
     /// <summary>Reads the double word at I/O port <paramref name="port"/> (<c>read_io_dword</c>).</summary>
+    /// <param name="port">The I/O port.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadIoDword(ushort port, out uint value)
     {
         uint read = 0;
@@ -128,6 +199,11 @@ public static class Hardware
     }
 
     /// <summary>Writes a double word to I/O port <paramref name="port"/> (<c>write_io_dword</c>).</summary>
+    /// <param name="port">The I/O port.</param>
+    /// <param name="value">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteIoDword(ushort port, uint value)
     {
         return Call(() => Native.write_io_dword(port, value));
@@ -135,6 +211,12 @@ public static class Hardware
 
     /// <summary>Reads register <paramref name="index"/> behind the index/data port pair at
     /// <paramref name="indexPort"/> (<c>read_index_io</c>).</summary>
+    /// <param name="indexPort">The index port of the pair; its data port is the next one.</param>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadIndexIo(ushort indexPort, byte index, out byte value)
     {
         byte read = 0;
@@ -145,6 +227,12 @@ public static class Hardware
 
     /// <summary>Writes register <paramref name="index"/> behind the port pair at <paramref name="indexPort"/>
     /// (<c>write_index_io</c>).</summary>
+    /// <param name="indexPort">The index port of the pair; its data port is the next one.</param>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteIndexIo(ushort indexPort, byte index, byte value)
     {
         return Call(() => Native.write_index_io(indexPort, index, value));
@@ -152,6 +240,12 @@ public static class Hardware
 
     /// <summary>Reads <paramref name="width"/> bytes (1, 2 or 4) of physical memory at
     /// <paramref name="address"/> (<c>read_mem</c>).</summary>
+    /// <param name="address">The physical address.</param>
+    /// <param name="width">The access width in bytes: 1, 2 or 4.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadMemory(uint address, byte width, out uint value)
     {
         uint read = 0;
@@ -162,6 +256,12 @@ public static class Hardware
 
     /// <summary>Writes <paramref name="width"/> bytes (1, 2 or 4) of physical memory at
     /// <paramref name="address"/> (<c>write_mem</c>).</summary>
+    /// <param name="address">The physical address.</param>
+    /// <param name="width">The access width in bytes: 1, 2 or 4.</param>
+    /// <param name="value">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteMemory(uint address, byte width, uint value)
     {
         return Call(() => Native.write_mem(address, width, value));
@@ -169,6 +269,15 @@ public static class Hardware
 
     /// <summary>Reads <paramref name="width"/> bytes of a PCI function's configuration register
     /// (<c>read_pci</c>).</summary>
+    /// <param name="bus">The PCI bus.</param>
+    /// <param name="device">The device on the bus.</param>
+    /// <param name="function">The function of the device.</param>
+    /// <param name="register">The register offset in the configuration space (below 0x1000).</param>
+    /// <param name="width">The access width in bytes: 1, 2 or 4.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadPci(byte bus, byte device, byte function, ushort register, byte width, out uint value)
     {
         uint read = 0;
@@ -179,6 +288,15 @@ public static class Hardware
 
     /// <summary>Writes <paramref name="width"/> bytes of a PCI function's configuration register
     /// (<c>write_pci</c>).</summary>
+    /// <param name="bus">The PCI bus.</param>
+    /// <param name="device">The device on the bus.</param>
+    /// <param name="function">The function of the device.</param>
+    /// <param name="register">The register offset in the configuration space (below 0x1000).</param>
+    /// <param name="width">The access width in bytes: 1, 2 or 4.</param>
+    /// <param name="value">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWritePci(byte bus, byte device, byte function, ushort register, byte width, uint value)
     {
         return Call(() => Native.write_pci(bus, device, function, register, width, value));
@@ -186,6 +304,11 @@ public static class Hardware
 
     /// <summary>Reads model-specific register <paramref name="index"/>, all 64 bits (<c>read_msr</c>, which
     /// delivers them as two halves).</summary>
+    /// <param name="index">The MSR's index.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadMsr(uint index, out ulong value)
     {
         uint high = 0, low = 0;
@@ -195,12 +318,25 @@ public static class Hardware
     }
 
     /// <summary>Writes model-specific register <paramref name="index"/>, all 64 bits (<c>write_msr</c>).</summary>
+    /// <param name="index">The MSR's index.</param>
+    /// <param name="value">The value to write (all 64 bits; the wrapper splits them into the halves the export takes).</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteMsr(uint index, ulong value)
     {
         return Call(() => Native.write_msr(index, (uint)(value >> 32), (uint)value));
     }
 
     /// <summary>Runs CPUID leaf <paramref name="leaf"/>; there is no sub-leaf (<c>read_cpuid</c>).</summary>
+    /// <param name="leaf">The CPUID leaf (EAX on entry).</param>
+    /// <param name="eax">EAX of the leaf; 0 after a false.</param>
+    /// <param name="ebx">EBX of the leaf; 0 after a false.</param>
+    /// <param name="ecx">ECX of the leaf; 0 after a false.</param>
+    /// <param name="edx">EDX of the leaf; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadCpuid(uint leaf, out uint eax, out uint ebx, out uint ecx, out uint edx)
     {
         uint a = 0, b = 0, c = 0, d = 0;
@@ -214,6 +350,12 @@ public static class Hardware
 
     /// <summary>Reads Super I/O register <paramref name="index"/> of logical device <paramref name="ldn"/>
     /// (<c>read_sio</c>).</summary>
+    /// <param name="ldn">The Super I/O logical device number.</param>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadSio(byte ldn, byte index, out byte value)
     {
         byte read = 0;
@@ -224,6 +366,12 @@ public static class Hardware
 
     /// <summary>Writes Super I/O register <paramref name="index"/> of logical device <paramref name="ldn"/>
     /// (<c>write_sio</c>).</summary>
+    /// <param name="ldn">The Super I/O logical device number.</param>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteSio(byte ldn, byte index, byte value)
     {
         return Call(() => Native.write_sio(ldn, index, value));
@@ -231,6 +379,12 @@ public static class Hardware
 
     /// <summary>Reads hardware-monitor register <paramref name="index"/> of <paramref name="bank"/>
     /// (<c>read_hwm</c>).</summary>
+    /// <param name="bank">The hardware-monitor bank.</param>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadHwm(byte bank, byte index, out byte value)
     {
         byte read = 0;
@@ -241,12 +395,23 @@ public static class Hardware
 
     /// <summary>Writes hardware-monitor register <paramref name="index"/> of <paramref name="bank"/>
     /// (<c>write_hwm</c>).</summary>
+    /// <param name="bank">The hardware-monitor bank.</param>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteHwm(byte bank, byte index, byte value)
     {
         return Call(() => Native.write_hwm(bank, index, value));
     }
 
     /// <summary>Reads embedded-controller register <paramref name="index"/> (<c>read_ec</c>).</summary>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadEc(byte index, out byte value)
     {
         byte read = 0;
@@ -256,109 +421,26 @@ public static class Hardware
     }
 
     /// <summary>Writes embedded-controller register <paramref name="index"/> (<c>write_ec</c>).</summary>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteEc(byte index, byte value)
     {
         return Call(() => Native.write_ec(index, value));
-    }
-
-    // Bursts: element i is (banks[i] or ldns[i], indices[i]) and, for a write, data[i]; one firmware call.
-    // Without a count the three arrays are of one length, the element count; with one, each holds at
-    // least count elements.
-
-    /// <summary>Reads the hardware-monitor registers (banks[i], indices[i]) into data[i] in one firmware call
-    /// (<c>burst_read_hwm</c>); the three arrays are of one length. On false data is left as passed.</summary>
-    public static bool TryBurstReadHwm(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        return Call(() => Native.burst_read_hwm(banks, indices, count, data));
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstReadHwm(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstReadHwm(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        return Call(() => Native.burst_read_hwm(banks, indices, n, data));
-    }
-
-    /// <summary>Writes data[i] to the hardware-monitor registers (banks[i], indices[i]) in one firmware call
-    /// (<c>burst_write_hwm</c>); the three arrays are of one length.</summary>
-    public static bool TryBurstWriteHwm(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        return Call(() => Native.burst_write_hwm(banks, indices, count, data));
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstWriteHwm(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstWriteHwm(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        return Call(() => Native.burst_write_hwm(banks, indices, n, data));
-    }
-
-    /// <summary>Reads the embedded-controller registers (banks[i], indices[i]) into data[i] in one firmware
-    /// call (<c>burst_read_ec</c>); the three arrays are of one length. On false data is left as passed.</summary>
-    public static bool TryBurstReadEc(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        return Call(() => Native.burst_read_ec(banks, indices, count, data));
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstReadEc(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstReadEc(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        return Call(() => Native.burst_read_ec(banks, indices, n, data));
-    }
-
-    /// <summary>Writes data[i] to the embedded-controller registers (banks[i], indices[i]) in one firmware
-    /// call (<c>burst_write_ec</c>); the three arrays are of one length.</summary>
-    public static bool TryBurstWriteEc(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        return Call(() => Native.burst_write_ec(banks, indices, count, data));
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstWriteEc(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstWriteEc(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        return Call(() => Native.burst_write_ec(banks, indices, n, data));
-    }
-
-    /// <summary>Reads the Super I/O registers (ldns[i], indices[i]) into data[i] in one firmware call
-    /// (<c>burst_read_sio</c>); the three arrays are of one length. On false data is left as passed.</summary>
-    public static bool TryBurstReadSio(byte[] ldns, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(ldns, nameof(ldns), indices, data);
-        return Call(() => Native.burst_read_sio(ldns, indices, count, data));
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstReadSio(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstReadSio(byte[] ldns, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(ldns, nameof(ldns), indices, data, count);
-        return Call(() => Native.burst_read_sio(ldns, indices, n, data));
-    }
-
-    /// <summary>Writes data[i] to the Super I/O registers (ldns[i], indices[i]) in one firmware call
-    /// (<c>burst_write_sio</c>); the three arrays are of one length.</summary>
-    public static bool TryBurstWriteSio(byte[] ldns, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(ldns, nameof(ldns), indices, data);
-        return Call(() => Native.burst_write_sio(ldns, indices, count, data));
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of <see cref="TryBurstWriteSio(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstWriteSio(byte[] ldns, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(ldns, nameof(ldns), indices, data, count);
-        return Call(() => Native.burst_write_sio(ldns, indices, n, data));
     }
 
     // Threaded: the library runs the request on an MTA worker thread of its own, whatever the caller's
     // apartment, one threaded request at a time process-wide; so these are called from the calling thread.
 
     /// <summary><see cref="TryReadIndexIo"/> on a worker thread of the library (<c>read_index_io_thread</c>).</summary>
+    /// <param name="indexPort">The index port of the pair; its data port is the next one.</param>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadIndexIoThreaded(ushort indexPort, byte index, out byte value)
     {
         Connect();
@@ -369,6 +451,12 @@ public static class Hardware
     }
 
     /// <summary><see cref="TryWriteIndexIo"/> on a worker thread of the library (<c>write_index_io_thread</c>).</summary>
+    /// <param name="indexPort">The index port of the pair; its data port is the next one.</param>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteIndexIoThreaded(ushort indexPort, byte index, byte value)
     {
         Connect();
@@ -376,6 +464,11 @@ public static class Hardware
     }
 
     /// <summary><see cref="TryReadEc"/> on a worker thread of the library (<c>read_ec_thread</c>).</summary>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadEcThreaded(byte index, out byte value)
     {
         Connect();
@@ -386,6 +479,11 @@ public static class Hardware
     }
 
     /// <summary><see cref="TryWriteEc"/> on a worker thread of the library (<c>write_ec_thread</c>).</summary>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteEcThreaded(byte index, byte value)
     {
         Connect();
@@ -393,6 +491,12 @@ public static class Hardware
     }
 
     /// <summary><see cref="TryReadSio"/> on a worker thread of the library (<c>read_sio_thread</c>).</summary>
+    /// <param name="ldn">The Super I/O logical device number.</param>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadSioThreaded(byte ldn, byte index, out byte value)
     {
         Connect();
@@ -403,6 +507,12 @@ public static class Hardware
     }
 
     /// <summary><see cref="TryWriteSio"/> on a worker thread of the library (<c>write_sio_thread</c>).</summary>
+    /// <param name="ldn">The Super I/O logical device number.</param>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteSioThreaded(byte ldn, byte index, byte value)
     {
         Connect();
@@ -410,6 +520,12 @@ public static class Hardware
     }
 
     /// <summary><see cref="TryReadHwm"/> on a worker thread of the library (<c>read_hwm_thread</c>).</summary>
+    /// <param name="bank">The hardware-monitor bank.</param>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">Receives the value read; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadHwmThreaded(byte bank, byte index, out byte value)
     {
         Connect();
@@ -419,84 +535,17 @@ public static class Hardware
         return ok;
     }
 
-    /// <summary><see cref="TryWriteHwm"/> on a worker thread of the library (<c>write_hwm_thread</c>). True
-    /// whenever the interface is usable, also when the firmware's write failed.</summary>
+    /// <summary><see cref="TryWriteHwm"/> on a worker thread of the library (<c>write_hwm_thread</c>).</summary>
+    /// <param name="bank">The hardware-monitor bank.</param>
+    /// <param name="index">The register index.</param>
+    /// <param name="value">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteHwmThreaded(byte bank, byte index, byte value)
     {
         Connect();
         return Native.write_hwm_thread(bank, index, value);
-    }
-
-    /// <summary><see cref="TryBurstReadHwm(byte[], byte[], byte[])"/> on a worker thread of the library
-    /// (<c>burst_read_hwm_thread</c>).</summary>
-    public static bool TryBurstReadHwmThreaded(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_read_hwm_thread(banks, indices, count, data);
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of
-    /// <see cref="TryBurstReadHwmThreaded(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstReadHwmThreaded(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_read_hwm_thread(banks, indices, n, data);
-    }
-
-    /// <summary><see cref="TryBurstWriteHwm(byte[], byte[], byte[])"/> on a worker thread of the library
-    /// (<c>burst_write_hwm_thread</c>).</summary>
-    public static bool TryBurstWriteHwmThreaded(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_write_hwm_thread(banks, indices, count, data);
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of
-    /// <see cref="TryBurstWriteHwmThreaded(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstWriteHwmThreaded(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_write_hwm_thread(banks, indices, n, data);
-    }
-
-    /// <summary><see cref="TryBurstReadEc(byte[], byte[], byte[])"/> on a worker thread of the library
-    /// (<c>burst_read_ec_thread</c>).</summary>
-    public static bool TryBurstReadEcThreaded(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_read_ec_thread(banks, indices, count, data);
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of
-    /// <see cref="TryBurstReadEcThreaded(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstReadEcThreaded(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_read_ec_thread(banks, indices, n, data);
-    }
-
-    /// <summary><see cref="TryBurstWriteEc(byte[], byte[], byte[])"/> on a worker thread of the library
-    /// (<c>burst_write_ec_thread</c>).</summary>
-    public static bool TryBurstWriteEcThreaded(byte[] banks, byte[] indices, byte[] data)
-    {
-        uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_write_ec_thread(banks, indices, count, data);
-    }
-
-    /// <summary>The first <paramref name="count"/> elements of
-    /// <see cref="TryBurstWriteEcThreaded(byte[], byte[], byte[])"/>.</summary>
-    public static bool TryBurstWriteEcThreaded(byte[] banks, byte[] indices, byte[] data, int count)
-    {
-        uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_write_ec_thread(banks, indices, n, data);
     }
 
     // The process's first call of the library, made once on the MTA thread. A call that threw (the DLL
@@ -518,39 +567,6 @@ public static class Hardware
         if (Thread.CurrentThread.GetApartmentState() == ApartmentState.MTA) return export();
         return Mta.Value.Invoke(export);
     }
-
-    static uint CheckBurst(byte[] first, string firstName, byte[] indices, byte[] data)
-    {
-        CheckNotNull(first, firstName, indices, data);
-        if (indices.Length != first.Length || data.Length != first.Length)
-            throw new ArgumentException(firstName + ", indices and data differ in length (" + first.Length + ", " +
-                                        indices.Length + ", " + data.Length + ")");
-        return (uint)first.Length;
-    }
-
-    static uint CheckBurst(byte[] first, string firstName, byte[] indices, byte[] data, int count)
-    {
-        CheckNotNull(first, firstName, indices, data);
-        if (count < 0) throw new ArgumentOutOfRangeException(nameof(count), count, "a count cannot be negative");
-        CheckHolds(first, firstName, count);
-        CheckHolds(indices, nameof(indices), count);
-        CheckHolds(data, nameof(data), count);
-        return (uint)count;
-    }
-
-    static void CheckNotNull(byte[] first, string firstName, byte[] indices, byte[] data)
-    {
-        if (first == null) throw new ArgumentNullException(firstName);
-        if (indices == null) throw new ArgumentNullException(nameof(indices));
-        if (data == null) throw new ArgumentNullException(nameof(data));
-    }
-
-    static void CheckHolds(byte[] array, string name, int count)
-    {
-        if (count > array.Length)
-            throw new ArgumentException("count " + count + " is larger than " + name + " (" + array.Length + ")", name);
-    }
-
     // One long-lived background thread in the MTA that runs the requests handed to it, one at a time,
     // each caller waiting for its own. Created at the first call, so it inherits what the process set up
     // before it (such as the simulated firmware's activation context).

@@ -24,81 +24,329 @@ public static class Native
     const string Dll = "VELM_WMI.dll";
 
     // Probe: true when the firmware interface is usable (connects on first use).
+    /// <summary>Whether the firmware interface is usable; the process's first call of the library connects, on the calling thread.</summary>
+    /// <returns>True when the firmware interface is usable.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool IsSupportVELMWMI();
 
     // SMBus entry points: no transfer is made and the arguments are not read;
     // each returns true exactly when the firmware interface is usable.
+    /// <summary><c>read_smbus_byte</c>: no SMBus transfer is made and no argument is read.</summary>
+    /// <param name="slot1">Not read: the library makes no SMBus transfer.</param>
+    /// <param name="slot2">Not read.</param>
+    /// <param name="slot3">Not read.</param>
+    /// <param name="slot4">Not read.</param>
+    /// <returns>True exactly when the firmware interface is usable.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_smbus_byte(uint slot1, uint slot2, uint slot3, uint slot4);
+    /// <summary><c>write_smbus_byte</c>: no SMBus transfer is made and no argument is read.</summary>
+    /// <param name="slot1">Not read: the library makes no SMBus transfer.</param>
+    /// <param name="slot2">Not read.</param>
+    /// <param name="slot3">Not read.</param>
+    /// <param name="slot4">Not read.</param>
+    /// <returns>True exactly when the firmware interface is usable.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_smbus_byte(uint slot1, uint slot2, uint slot3, uint slot4);
+    /// <summary><c>read_smbus_word</c>: no SMBus transfer is made and no argument is read.</summary>
+    /// <param name="slot1">Not read: the library makes no SMBus transfer.</param>
+    /// <param name="slot2">Not read.</param>
+    /// <param name="slot3">Not read.</param>
+    /// <param name="slot4">Not read.</param>
+    /// <returns>True exactly when the firmware interface is usable.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_smbus_word(uint slot1, uint slot2, uint slot3, uint slot4);
+    /// <summary><c>write_smbus_word</c>: no SMBus transfer is made and no argument is read.</summary>
+    /// <param name="slot1">Not read: the library makes no SMBus transfer.</param>
+    /// <param name="slot2">Not read.</param>
+    /// <param name="slot3">Not read.</param>
+    /// <param name="slot4">Not read.</param>
+    /// <returns>True exactly when the firmware interface is usable.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_smbus_word(uint slot1, uint slot2, uint slot3, uint slot4);
+    /// <summary><c>read_smbus_block</c>: no SMBus transfer is made and no argument is read.</summary>
+    /// <param name="slot1">Not read: the library makes no SMBus transfer.</param>
+    /// <param name="slot2">Not read.</param>
+    /// <param name="slot3">Not read.</param>
+    /// <param name="slot4">Not read.</param>
+    /// <returns>True exactly when the firmware interface is usable.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_smbus_block(uint slot1, uint slot2, uint slot3, uint slot4);
+    /// <summary><c>write_smbus_block</c>: no SMBus transfer is made and no argument is read.</summary>
+    /// <param name="slot1">Not read: the library makes no SMBus transfer.</param>
+    /// <param name="slot2">Not read.</param>
+    /// <param name="slot3">Not read.</param>
+    /// <param name="slot4">Not read.</param>
+    /// <param name="slot5">Not read.</param>
+    /// <returns>True exactly when the firmware interface is usable.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_smbus_block(uint slot1, uint slot2, uint slot3, uint slot4, uint slot5);
 
     // Single-register requests on the caller's thread. A read's outputs mean
     // something only when it returns true.
+    /// <summary>Reads byte at an I/O port.</summary>
+    /// <param name="wPort">The I/O port.</param>
+    /// <param name="bData">Receives the value read; 0 after a failed firmware call, untouched without a connection.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_io_byte(ushort wPort, out byte bData);
+    /// <summary>Writes byte at an I/O port.</summary>
+    /// <param name="wPort">The I/O port.</param>
+    /// <param name="bData">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_io_byte(ushort wPort, byte bData);
+    /// <summary>Reads word at an I/O port.</summary>
+    /// <param name="wPort">The I/O port.</param>
+    /// <param name="wData">Receives the value read; 0 after a failed firmware call, untouched without a connection.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_io_word(ushort wPort, out ushort wData);
+    /// <summary>Writes word at an I/O port.</summary>
+    /// <param name="wPort">The I/O port.</param>
+    /// <param name="wData">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_io_word(ushort wPort, ushort wData);
+    /// <summary>Reads double word at an I/O port.</summary>
+    /// <param name="wPort">The I/O port.</param>
+    /// <param name="dwData">Receives the value read; 0 after a failed firmware call, untouched without a connection.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_io_dword(ushort wPort, out uint dwData);
+    /// <summary>Writes double word at an I/O port.</summary>
+    /// <param name="wPort">The I/O port.</param>
+    /// <param name="dwData">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_io_dword(ushort wPort, uint dwData);
+    /// <summary>Reads a register behind an index/data port pair.</summary>
+    /// <param name="wIndexPort">The index port of the pair; its data port is the next one.</param>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">Receives the value read; 0 after a failed firmware call, untouched without a connection.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_index_io(ushort wIndexPort, byte Index, out byte Data);
+    /// <summary>Writes a register behind an index/data port pair.</summary>
+    /// <param name="wIndexPort">The index port of the pair; its data port is the next one.</param>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_index_io(ushort wIndexPort, byte Index, byte Data);
+    /// <summary>Reads physical memory, 1, 2 or 4 bytes.</summary>
+    /// <param name="dwAddr">The physical address.</param>
+    /// <param name="Width">The access width in bytes: 1, 2 or 4.</param>
+    /// <param name="dwData">Receives the value read; 0 after a failed firmware call, untouched without a connection.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_mem(uint dwAddr, byte Width, out uint dwData);
+    /// <summary>Writes physical memory, 1, 2 or 4 bytes.</summary>
+    /// <param name="dwAddr">The physical address.</param>
+    /// <param name="Width">The access width in bytes: 1, 2 or 4.</param>
+    /// <param name="dwData">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_mem(uint dwAddr, byte Width, uint dwData);
+    /// <summary>Reads a PCI configuration register.</summary>
+    /// <param name="Bus">The PCI bus.</param>
+    /// <param name="Dev">The device on the bus.</param>
+    /// <param name="Func">The function of the device.</param>
+    /// <param name="Reg">The register offset in the configuration space (below 0x1000).</param>
+    /// <param name="Width">The access width in bytes: 1, 2 or 4.</param>
+    /// <param name="dwData">Receives the value read; 0 after a failed firmware call, untouched without a connection.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_pci(byte Bus, byte Dev, byte Func, ushort Reg, byte Width, out uint dwData);
+    /// <summary>Writes a PCI configuration register.</summary>
+    /// <param name="Bus">The PCI bus.</param>
+    /// <param name="Dev">The device on the bus.</param>
+    /// <param name="Func">The function of the device.</param>
+    /// <param name="Reg">The register offset in the configuration space (below 0x1000).</param>
+    /// <param name="Width">The access width in bytes: 1, 2 or 4.</param>
+    /// <param name="dwData">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_pci(byte Bus, byte Dev, byte Func, ushort Reg, byte Width, uint dwData);
+    /// <summary>Reads a model-specific register.</summary>
+    /// <param name="Index">The MSR's index.</param>
+    /// <param name="DataHi">The high 32 bits read; 0 after a failed firmware call.</param>
+    /// <param name="DataLo">The low 32 bits read; 0 after a failed firmware call.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_msr(uint Index, out uint DataHi, out uint DataLo);
+    /// <summary>Writes a model-specific register.</summary>
+    /// <param name="Index">The MSR's index.</param>
+    /// <param name="DataHi">The high 32 bits to write.</param>
+    /// <param name="DataLo">The low 32 bits to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_msr(uint Index, uint DataHi, uint DataLo);
+    /// <summary>Reads a CPUID leaf.</summary>
+    /// <param name="Index">The leaf (EAX on entry).</param>
+    /// <param name="Eax">EAX of the leaf; 0 after a failed firmware call.</param>
+    /// <param name="Ebx">EBX of the leaf; 0 after a false.</param>
+    /// <param name="Ecx">ECX of the leaf; 0 after a failed firmware call.</param>
+    /// <param name="Edx">EDX of the leaf; 0 after a false.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_cpuid(uint Index, out uint Eax, out uint Ebx, out uint Ecx, out uint Edx);
+    /// <summary>Reads a Super I/O register of a logical device.</summary>
+    /// <param name="LDN">The Super I/O logical device number (below index 0x30 the chip's global registers).</param>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">Receives the value read; 0 after a failed firmware call, untouched without a connection.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_sio(byte LDN, byte Index, out byte Data);
+    /// <summary>Writes a Super I/O register of a logical device.</summary>
+    /// <param name="LDN">The Super I/O logical device number (below index 0x30 the chip's global registers).</param>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_sio(byte LDN, byte Index, byte Data);
+    /// <summary>Reads a hardware-monitor register.</summary>
+    /// <param name="Bank">The hardware-monitor bank.</param>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">Receives the value read; 0 after a failed firmware call, untouched without a connection.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_hwm(byte Bank, byte Index, out byte Data);
+    /// <summary>Writes a hardware-monitor register.</summary>
+    /// <param name="Bank">The hardware-monitor bank.</param>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_hwm(byte Bank, byte Index, byte Data);
+    /// <summary>Reads an embedded-controller register (bank 0).</summary>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">Receives the value read; 0 after a failed firmware call, untouched without a connection.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_ec(byte Index, out byte Data);
+    /// <summary>Writes an embedded-controller register (bank 0).</summary>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_ec(byte Index, byte Data);
 
     // Bursts: count elements in one firmware call; every array must hold at
     // least count elements. A read fills data only when it returns true.
+    /// <summary>Reads many hardware-monitor registers in one firmware call, element i being (banks[i], indexes[i]) into data[i].</summary>
+    /// <param name="banks">The bank of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="indexes">The register index of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="count">The number of elements, all in one firmware call.</param>
+    /// <param name="data">Receives the values; at least <paramref name="count"/> long, filled only on true and otherwise left as passed.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool burst_read_hwm([In] byte[] banks, [In] byte[] indexes, uint count, [Out] byte[] data);
+    /// <summary>Writes many hardware-monitor registers in one firmware call, element i being (banks[i], indexes[i]) and data[i].</summary>
+    /// <param name="banks">The bank of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="indexes">The register index of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="count">The number of elements, all in one firmware call.</param>
+    /// <param name="data">The values to write; at least <paramref name="count"/> long.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool burst_write_hwm([In] byte[] banks, [In] byte[] indexes, uint count, [In] byte[] data);
+    /// <summary>Reads many embedded-controller registers in one firmware call, element i being (banks[i], indexes[i]) into data[i].</summary>
+    /// <param name="banks">The bank of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="indexes">The register index of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="count">The number of elements, all in one firmware call.</param>
+    /// <param name="data">Receives the values; at least <paramref name="count"/> long, filled only on true and otherwise left as passed.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool burst_read_ec([In] byte[] banks, [In] byte[] indexes, uint count, [Out] byte[] data);
+    /// <summary>Writes many embedded-controller registers in one firmware call, element i being (banks[i], indexes[i]) and data[i].</summary>
+    /// <param name="banks">The bank of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="indexes">The register index of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="count">The number of elements, all in one firmware call.</param>
+    /// <param name="data">The values to write; at least <paramref name="count"/> long.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool burst_write_ec([In] byte[] banks, [In] byte[] indexes, uint count, [In] byte[] data);
+    /// <summary>Reads many Super I/O registers in one firmware call, element i being (ldns[i], indexes[i]) into data[i].</summary>
+    /// <param name="ldns">The logical device of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="indexes">The register index of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="count">The number of elements, all in one firmware call.</param>
+    /// <param name="data">Receives the values; at least <paramref name="count"/> long, filled only on true and otherwise left as passed.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool burst_read_sio([In] byte[] ldns, [In] byte[] indexes, uint count, [Out] byte[] data);
+    /// <summary>Writes many Super I/O registers in one firmware call, element i being (ldns[i], indexes[i]) and data[i].</summary>
+    /// <param name="ldns">The logical device of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="indexes">The register index of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="count">The number of elements, all in one firmware call.</param>
+    /// <param name="data">The values to write; at least <paramref name="count"/> long.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool burst_write_sio([In] byte[] ldns, [In] byte[] indexes, uint count, [In] byte[] data);
 
@@ -106,28 +354,114 @@ public static class Native
     // in the multithreaded apartment, one at a time process-wide. A single
     // read's Data is in and out (ref): without a connection it comes back as
     // passed, after a failed firmware call it is 0.
+    /// <summary>Reads a register behind an index/data port pair. The request runs on a worker thread of the library in the multithreaded apartment, one threaded request at a time process-wide, whatever the caller's apartment.</summary>
+    /// <param name="wIndexPort">The index port of the pair; its data port is the next one.</param>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">In and out: receives the value read; unchanged without a connection, 0 after a failed firmware call.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_index_io_thread(ushort wIndexPort, byte Index, ref byte Data);
+    /// <summary>Writes a register behind an index/data port pair. The request runs on a worker thread of the library in the multithreaded apartment, one threaded request at a time process-wide, whatever the caller's apartment.</summary>
+    /// <param name="wIndexPort">The index port of the pair; its data port is the next one.</param>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_index_io_thread(ushort wIndexPort, byte Index, byte Data);
+    /// <summary>Reads an embedded-controller register (bank 0). The request runs on a worker thread of the library in the multithreaded apartment, one threaded request at a time process-wide, whatever the caller's apartment.</summary>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">In and out: receives the value read; unchanged without a connection, 0 after a failed firmware call.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_ec_thread(byte Index, ref byte Data);
+    /// <summary>Writes an embedded-controller register (bank 0). The request runs on a worker thread of the library in the multithreaded apartment, one threaded request at a time process-wide, whatever the caller's apartment.</summary>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_ec_thread(byte Index, byte Data);
+    /// <summary>Reads a Super I/O register of a logical device. The request runs on a worker thread of the library in the multithreaded apartment, one threaded request at a time process-wide, whatever the caller's apartment.</summary>
+    /// <param name="LDN">The Super I/O logical device number (below index 0x30 the chip's global registers).</param>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">In and out: receives the value read; unchanged without a connection, 0 after a failed firmware call.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_sio_thread(byte LDN, byte Index, ref byte Data);
+    /// <summary>Writes a Super I/O register of a logical device. The request runs on a worker thread of the library in the multithreaded apartment, one threaded request at a time process-wide, whatever the caller's apartment.</summary>
+    /// <param name="LDN">The Super I/O logical device number (below index 0x30 the chip's global registers).</param>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_sio_thread(byte LDN, byte Index, byte Data);
+    /// <summary>Reads a hardware-monitor register. The request runs on a worker thread of the library in the multithreaded apartment, one threaded request at a time process-wide, whatever the caller's apartment.</summary>
+    /// <param name="Bank">The hardware-monitor bank.</param>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">In and out: receives the value read; unchanged without a connection, 0 after a failed firmware call.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool read_hwm_thread(byte Bank, byte Index, ref byte Data);
+    /// <summary>Writes a hardware-monitor register. The request runs on a worker thread of the library in the multithreaded apartment, one threaded request at a time process-wide, whatever the caller's apartment.</summary>
+    /// <param name="Bank">The hardware-monitor bank.</param>
+    /// <param name="Index">The register index.</param>
+    /// <param name="Data">The value to write.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool write_hwm_thread(byte Bank, byte Index, byte Data);
+    /// <summary>Reads many hardware-monitor registers in one firmware call, element i being (banks[i], indexes[i]) into data[i]. The request runs on a worker thread of the library in the multithreaded apartment, one threaded request at a time process-wide, whatever the caller's apartment.</summary>
+    /// <param name="banks">The bank of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="indexes">The register index of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="count">The number of elements, all in one firmware call.</param>
+    /// <param name="data">Receives the values; at least <paramref name="count"/> long, filled only on true and otherwise left as passed.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool burst_read_hwm_thread([In] byte[] banks, [In] byte[] indexes, uint count, [Out] byte[] data);
+    /// <summary>Writes many hardware-monitor registers in one firmware call, element i being (banks[i], indexes[i]) and data[i]. The request runs on a worker thread of the library in the multithreaded apartment, one threaded request at a time process-wide, whatever the caller's apartment.</summary>
+    /// <param name="banks">The bank of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="indexes">The register index of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="count">The number of elements, all in one firmware call.</param>
+    /// <param name="data">The values to write; at least <paramref name="count"/> long.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool burst_write_hwm_thread([In] byte[] banks, [In] byte[] indexes, uint count, [In] byte[] data);
+    /// <summary>Reads many embedded-controller registers in one firmware call, element i being (banks[i], indexes[i]) into data[i]. The request runs on a worker thread of the library in the multithreaded apartment, one threaded request at a time process-wide, whatever the caller's apartment.</summary>
+    /// <param name="banks">The bank of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="indexes">The register index of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="count">The number of elements, all in one firmware call.</param>
+    /// <param name="data">Receives the values; at least <paramref name="count"/> long, filled only on true and otherwise left as passed.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool burst_read_ec_thread([In] byte[] banks, [In] byte[] indexes, uint count, [Out] byte[] data);
+    /// <summary>Writes many embedded-controller registers in one firmware call, element i being (banks[i], indexes[i]) and data[i]. The request runs on a worker thread of the library in the multithreaded apartment, one threaded request at a time process-wide, whatever the caller's apartment.</summary>
+    /// <param name="banks">The bank of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="indexes">The register index of each element; at least <paramref name="count"/> long.</param>
+    /// <param name="count">The number of elements, all in one firmware call.</param>
+    /// <param name="data">The values to write; at least <paramref name="count"/> long.</param>
+    /// <returns>True when the firmware carried out the request; false when the interface is not usable or the request failed.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool burst_write_ec_thread([In] byte[] banks, [In] byte[] indexes, uint count, [In] byte[] data);
 }

@@ -8,12 +8,14 @@
 #              default.json, the default board's profile
 #   include/   velm_wmi.h, velmsim.h (the simulated firmware's control
 #              interface);  bindings/  VelmWmi.cs, the C# binding, Hardware.cs
-#              its safe wrapper, VelmSim.cs the simulated firmware's control
+#              and HardwareBursts.cs its safe wrapper, VelmSim.cs the
+#              simulated firmware's control
 #   lib/       libVELM_WMI.dll.a (GNU linkers), VELM_WMI.lib (MSVC's linker),
 #              libvelmsim.dll.a and velmsim.lib, cmake/VELM_WMI/ the package
 #   samples/   sample hosts as sources, each a CMake project of its own
 #   toolchain/ the mingw-w64 toolchain files of this width, for hosts built
 #              with the kit (they find the package on CMAKE_PREFIX_PATH)
+#   docs/      the guide (the repository's docs/ but its development/ pages)
 #   README.md, LICENSE, CHANGELOG.md
 # Installed binaries are stripped of their debugging symbols, which stay in
 # the build's symbols/ (see velm_install_binary).
@@ -68,6 +70,7 @@ install(FILES $<TARGET_FILE_DIR:velmsim>/velmsim.manifest DESTINATION sim)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/boards/default.json DESTINATION sim/boards)
 install(FILES ${PROJECT_SOURCE_DIR}/include/velm_wmi.h ${PROJECT_SOURCE_DIR}/sim/velmsim.h DESTINATION include)
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/VelmWmi.cs ${PROJECT_SOURCE_DIR}/bindings/Hardware.cs
+              ${PROJECT_SOURCE_DIR}/bindings/HardwareBursts.cs
               ${PROJECT_SOURCE_DIR}/bindings/VelmSim.cs DESTINATION bindings)
 math(EXPR VELM_BITS "8 * ${CMAKE_SIZEOF_VOID_P}")
 set(mingw_toolchain_x86 mingw-i686.cmake)
@@ -85,6 +88,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake ${PROJECT_SOURCE_DIR}/
 configure_file(${PROJECT_SOURCE_DIR}/packaging/kit-README.md.in ${PROJECT_BINARY_DIR}/kit/README.md @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kit/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs PATTERN development EXCLUDE)
 
 # The package: VELM_WMI::VELM_WMI, and a version check that turns away a
 # project of the other width with the kit to use instead.

@@ -4,9 +4,13 @@
 # from the two builds (each built: bin/VELM_WMI.dll, bin/velmsim.dll and its
 # manifest), VERSION being the CMake project version:
 #   VelmWmi            runtimes/win-x86/native/VELM_WMI.dll, runtimes/win-x64/native/VELM_WMI.dll,
-#                      lib/netstandard2.0/VelmWmi.dll (+ .xml), build/VelmWmi.targets
+#                      lib/netstandard2.0/VelmWmi.dll (+ .xml), build/VelmWmi.targets, README.md
 #   VelmWmi.Simulator  runtimes/win-*/native/velmsim.dll and velmsim.manifest,
-#                      lib/netstandard2.0/VelmWmi.Simulator.dll (+ .xml), build/VelmWmi.Simulator.targets
+#                      lib/netstandard2.0/VelmWmi.Simulator.dll (+ .xml), build/VelmWmi.Simulator.targets,
+#                      README.md
+# Each nuspec carries the release notes of VERSION from CHANGELOG.md.
+# Each native DLL names its debug file (.gnu_debuglink), left in the build's
+# symbols/ as the kit's install leaves it.
 # Reproducible: the native DLLs stripped as the kit installs them, the
 # assemblies given content-derived ids, the zips written in a fixed order
 # with every entry at SOURCE_DATE_EPOCH (default: the time of the source's
@@ -58,20 +62,31 @@ cecil=$(ls -d /usr/lib/mono/gac/Mono.Cecil/0.11.* 2>/dev/null | tail -n 1)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A build's DLL, checked for its machine and stripped into the package.
+# A build's DLL, checked for its machine and stripped into the package as the
+# kit installs it into FOLDER (bin or sim): with the same debug link, to the
+# same debug file in the build's symbols/, which the release's symbols archive
+# holds for both.
 native() {
-    build=$1 name=$2 machine=$3 destination=$4
+    build=$1 name=$2 machine=$3 destination=$4 folder=$5
     image="$build/bin/$name"
     [ -f "$image" ] || fail "$image is missing: build $build first"
     found=$(python3 "$here/nupkg.py" machine "$image")
     [ "$found" = "$machine" ] || fail "$image is for machine $found, expected $machine"
     mkdir -p "$destination"
     strip=$(cache_value "$build" CMAKE_STRIP)
-    if [ -n "$strip" ]; then
-        "$strip" --strip-all -o "$destination/$name" "$image"
-    else
+    objcopy=$(cache_value "$build" CMAKE_OBJCOPY)
+    if [ -z "$strip" ]; then
         cp "$image" "$destination/$name"
+        return
     fi
+    "$strip" --strip-all -o "$destination/$name" "$image"
+    [ -n "$objcopy" ] || return 0
+    symbols="$build/symbols/$folder"
+    mkdir -p "$symbols"
+    # Under a name of its own, then renamed: an install may write the same file at the same time.
+    SOURCE_DATE_EPOCH=0 "$objcopy" --only-keep-debug "$image" "$symbols/$name.debug.$$"
+    mv -f "$symbols/$name.debug.$$" "$symbols/$name.debug"
+    "$objcopy" "--add-gnu-debuglink=$symbols/$name.debug" "$destination/$name"
 }
 
 mcs -nologo -warnaserror "-r:$cecil/Mono.Cecil.dll" "-out:$work/Retarget.exe" "$here/Retarget.cs"
@@ -91,21 +106,24 @@ using System.Reflection;
 [assembly: AssemblyInformationalVersion("$version")]
 [assembly: System.Runtime.Versioning.TargetFramework(".NETStandard,Version=v2.0", FrameworkDisplayName = "")]
 EOF
-    mcs -nologo -warnaserror -nowarn:1591 -noconfig -nostdlib -optimize+ -target:library \
+    mcs -nologo -warnaserror -noconfig -nostdlib -optimize+ -target:library \
         "-r:$api/mscorlib.dll" "-r:$api/System.dll" "-r:$api/System.Core.dll" \
         "-doc:$destination/$name.xml" "-out:$work/$name/$name.dll" "$work/$name/AssemblyInfo.cs" "$@"
     MONO_PATH="$cecil" mono "$work/Retarget.exe" "$work/$name/$name.dll" "$netstandard" "$destination/$name.dll"
 }
 
+# The package's nuspec, its release notes from CHANGELOG.md, and its readme.
 nuspec() {
-    sed -e "s|@VERSION@|$version|g" -e "s|@REPOSITORY@|$repository|" "$here/$1.metadata.xml.in" >"$work/$1.nuspec"
+    python3 "$here/nupkg.py" nuspec "$here/$1.metadata.xml.in" "$work/$1.nuspec" "$version" "$repository" \
+        "$source_dir/CHANGELOG.md"
+    cp "$here/$1.README.md" "$stage/README.md"
 }
 
 stage="$work/VelmWmi.stage"
-native "$x86_build" VELM_WMI.dll 0x14c "$stage/runtimes/win-x86/native"
-native "$x64_build" VELM_WMI.dll 0x8664 "$stage/runtimes/win-x64/native"
+native "$x86_build" VELM_WMI.dll 0x14c "$stage/runtimes/win-x86/native" bin
+native "$x64_build" VELM_WMI.dll 0x8664 "$stage/runtimes/win-x64/native" bin
 assembly VelmWmi "VELM_WMI for .NET" "$stage/lib/netstandard2.0" \
-    "$source_dir/bindings/VelmWmi.cs" "$source_dir/bindings/Hardware.cs"
+    "$source_dir/bindings/VelmWmi.cs" "$source_dir/bindings/Hardware.cs" "$source_dir/bindings/HardwareBursts.cs"
 mkdir -p "$stage/build"
 cp "$here/VelmWmi.targets" "$stage/build/"
 nuspec VelmWmi
@@ -114,7 +132,7 @@ python3 "$here/nupkg.py" pack "$work/VelmWmi.nuspec" "$stage" "$out/VelmWmi.$ver
 stage="$work/VelmWmi.Simulator.stage"
 for width in x86 x64; do
     if [ $width = x86 ]; then build=$x86_build machine=0x14c; else build=$x64_build machine=0x8664; fi
-    native "$build" velmsim.dll $machine "$stage/runtimes/win-$width/native"
+    native "$build" velmsim.dll $machine "$stage/runtimes/win-$width/native" sim
     cp "$build/bin/velmsim.manifest" "$stage/runtimes/win-$width/native/"
 done
 assembly VelmWmi.Simulator "VELM_WMI simulated firmware control" "$stage/lib/netstandard2.0" \

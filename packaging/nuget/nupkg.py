@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
-"""Writes a .nupkg reproducibly, and tells a PE image's machine.
+"""Writes a .nupkg reproducibly, its nuspec, and tells a PE image's machine.
 
+    nupkg.py nuspec TEMPLATE OUT.nuspec VERSION REPOSITORY CHANGELOG
     nupkg.py pack NUSPEC ROOT OUT.nupkg EPOCH
     nupkg.py machine IMAGE            prints the COFF machine, e.g. 0x14c
+
+The nuspec is the template with @VERSION@, @REPOSITORY@ (an element) and
+@RELEASE_NOTES@: the CHANGELOG's section of VERSION ("## [VERSION] ..."), or
+its [Unreleased] section while VERSION has none.
 
 A .nupkg is an OPC zip: the nuspec at the top, the package's files, and the
 OPC parts [Content_Types].xml, _rels/.rels and the core properties
@@ -39,6 +44,28 @@ def metadata(nuspec):
 
 def escape(text):
     return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def release_notes(changelog, version):
+    sections, current = {}, None
+    for line in open(changelog, encoding="utf-8").read().splitlines():
+        if line.startswith("## ["):
+            current = line[4:line.index("]")]
+            sections[current] = []
+        elif current is not None:
+            sections[current].append(line)
+    notes = "\n".join(sections.get(version) or sections.get("Unreleased") or []).strip()
+    if not notes:
+        sys.exit("nupkg: %s has no section for %s nor an [Unreleased] one with notes" % (changelog, version))
+    return notes
+
+
+def write_nuspec(template, output, version, repository, changelog):
+    text = open(template, encoding="utf-8").read()
+    text = text.replace("@VERSION@", version).replace("@REPOSITORY@", repository)
+    text = text.replace("@RELEASE_NOTES@", escape(release_notes(changelog, version)))
+    with open(output, "w", encoding="utf-8") as nuspec:
+        nuspec.write(text)
 
 
 def opc_parts(meta, nuspec_name):
@@ -114,7 +141,9 @@ def machine(image):
 
 
 def main():
-    if len(sys.argv) == 6 and sys.argv[1] == "pack":
+    if len(sys.argv) == 7 and sys.argv[1] == "nuspec":
+        write_nuspec(*sys.argv[2:7])
+    elif len(sys.argv) == 6 and sys.argv[1] == "pack":
         pack(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))
     elif len(sys.argv) == 3 and sys.argv[1] == "machine":
         print("0x%x" % machine(sys.argv[2]))

@@ -26,7 +26,8 @@ file(REMOVE_RECURSE ${WORK})
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${kit})
 
 foreach(file bin/VELM_WMI.dll bin/velmctl.exe sim/velmsim.dll sim/velmsim.manifest include/velm_wmi.h
-             bindings/VelmWmi.cs bindings/Hardware.cs bindings/VelmSim.cs lib/libVELM_WMI.dll.a lib/VELM_WMI.lib lib/velmsim.lib
+             bindings/VelmWmi.cs bindings/Hardware.cs bindings/HardwareBursts.cs bindings/VelmSim.cs
+             lib/libVELM_WMI.dll.a lib/VELM_WMI.lib lib/velmsim.lib
              lib/cmake/VELM_WMI/VELM_WMIConfig.cmake)
   if(NOT EXISTS ${kit}/${file})
     message(FATAL_ERROR "the kit lacks ${file}")

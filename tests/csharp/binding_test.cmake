@@ -4,7 +4,7 @@
 #   cmake -DMCS=program -DMONO=program -DSOURCE=dir -DWORK=dir -DARCH=x86|x64 -P binding_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../support/run_checked.cmake)
 
-set(binding ${SOURCE}/bindings/VelmWmi.cs ${SOURCE}/bindings/Hardware.cs)
+set(binding ${SOURCE}/bindings/VelmWmi.cs ${SOURCE}/bindings/Hardware.cs ${SOURCE}/bindings/HardwareBursts.cs)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 run(${MCS} -nologo -warnaserror -target:library -platform:${ARCH} -out:${WORK}/VelmWmi.${ARCH}.dll ${binding})

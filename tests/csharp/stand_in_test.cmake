@@ -13,7 +13,7 @@ run(${PYTHON} ${here}/make_stand_in.py ${SOURCE}/include/velm_wmi.h ${WORK}/stan
 run(${HOST_CC} -std=c11 -Wall -Wextra -Werror -shared -fPIC -I${here} -o ${WORK}/libVELM_WMI.so
     ${WORK}/stand_in.c ${here}/stand_in_control.c -lpthread)
 run(${MCS} -nologo -warnaserror -nowarn:1591 -out:${WORK}/StandInRun.exe
-    ${SOURCE}/bindings/VelmWmi.cs ${SOURCE}/bindings/Hardware.cs ${here}/StandInRun.cs)
+    ${SOURCE}/bindings/VelmWmi.cs ${SOURCE}/bindings/Hardware.cs ${SOURCE}/bindings/HardwareBursts.cs ${here}/StandInRun.cs)
 run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${WORK} ${MONO} ${WORK}/StandInRun.exe)
 message("${out}")
 

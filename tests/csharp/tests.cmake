@@ -12,10 +12,19 @@ else()
   message(WARNING "mcs or mono not found: the C# binding is not checked")
 endif()
 
+# The XML documentation of every public member of the assemblies, checked
+# as the compile with warnings as errors and against the sources.
+find_program(VELM_PYTHON NAMES python3)
+if(VELM_MCS AND VELM_PYTHON)
+  add_test(NAME csharp.xml_docs
+    COMMAND ${CMAKE_COMMAND} -DMCS=${VELM_MCS} -DPYTHON=${VELM_PYTHON} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/csharp_xml_docs -P ${CMAKE_CURRENT_SOURCE_DIR}/csharp/xml_docs_test.cmake)
+  velm_test_defaults(csharp.xml_docs)
+endif()
+
 # The binding and its wrapper run by calls, through a Linux stand-in of the
 # library generated from velm_wmi.h (the same on both widths: it runs on the
 # build machine).
-find_program(VELM_PYTHON NAMES python3)
 find_program(VELM_HOST_CC NAMES cc gcc clang)
 if(VELM_MCS AND VELM_MONO AND VELM_PYTHON AND VELM_HOST_CC)
   add_test(NAME csharp.stand_in

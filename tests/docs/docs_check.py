@@ -3,6 +3,7 @@
 and every link into the tree leads to a file that exists.
 
   docs_check.py links SOURCE
+  docs_check.py exports SOURCE              (docs/exports.md against exports/VELM_WMI.def)
   docs_check.py examples SOURCE RUNNER...   (RUNNER: how to start velmctl, e.g.
                                              build/wine-run build/bin/velmctl_stepped.exe)
 
@@ -178,12 +179,26 @@ def CheckLinks(source):
     return failures
 
 
+def CheckExports(source):
+    """The table of docs/exports.md names every export of the .def, each at
+    its ordinal with its byte count, and nothing else."""
+    row = re.compile(r"^\| (\d+) \| `(\w+)` \| (\d+) \|", re.M)
+    entry = re.compile(r"^\s+(\w+)@(\d+)\s+@(\d+)", re.M)
+    documented = {(int(o), n, int(b)) for o, n, b in row.findall((source / "docs" / "exports.md").read_text())}
+    exported = {(int(o), n, int(b)) for n, b, o in entry.findall((source / "exports" / "VELM_WMI.def").read_text())}
+    failures = [f"docs/exports.md: no row for ordinal {o}, {n} ({b} bytes)" for o, n, b in sorted(exported - documented)]
+    failures += [f"docs/exports.md: ordinal {o}, {n} ({b} bytes) is no export" for o, n, b in sorted(documented - exported)]
+    return failures
+
+
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("links", "examples"):
+    if len(sys.argv) < 3 or sys.argv[1] not in ("links", "exports", "examples"):
         sys.exit(__doc__)
     source = pathlib.Path(sys.argv[2]).resolve()
     if sys.argv[1] == "links":
         failures, summary = CheckLinks(source), "links"
+    elif sys.argv[1] == "exports":
+        failures, summary = CheckExports(source), "the table of exports"
     else:
         failures, count = CheckExamples(source, sys.argv[3:])
         summary = f"{count} examples"

@@ -5,7 +5,8 @@
 
 For each package: the entries and their order (the nuspec, the files sorted,
 the OPC parts), every entry at one time, the OPC parts pointing at what is
-there, the nuspec's fields, the PE machine of each native DLL (0x14c under
+there, the nuspec's fields (its release notes those of CHANGELOG.md, its readme the
+package's README.md), the PE machine of each native DLL (0x14c under
 win-x86, 0x8664 under win-x64) and that the assembly is a .NET Standard 2.0
 one. And that VelmSim.cs imports every control function of velmsim.h.
 """
@@ -31,7 +32,15 @@ def machine(data):
     return struct.unpack_from("<H", data, offset + 4)[0] if data[offset:offset + 4] == b"PE\0\0" else None
 
 
-def check(feed, package_id, version, files, native_names):
+def changelog_notes(source, version):
+    """The text of CHANGELOG.md's section of version (or [Unreleased] without one)."""
+    sections = re.split(r"^## \[([^\]]+)\][^\n]*\n", open(os.path.join(source, "CHANGELOG.md"), encoding="utf-8").read(),
+                        flags=re.M)
+    found = dict(zip(sections[1::2], sections[2::2]))
+    return (found.get(version) or found.get("Unreleased") or "").strip()
+
+
+def check(feed, package_id, version, files, native_names, notes):
     path = os.path.join(feed, "%s.%s.nupkg" % (package_id, version))
     if not os.path.isfile(path):
         faults.append(path + " is missing")
@@ -65,6 +74,9 @@ def check(feed, package_id, version, files, native_names):
     expect(repository is not None and repository.get("type") == "git", what + "no git repository element")
     if repository is not None and repository.get("commit") is not None:
         expect(re.fullmatch(r"[0-9a-f]{40}", repository.get("commit")), what + "repository commit " + repository.get("commit"))
+    expect(notes and field("releaseNotes") == notes, what + "the release notes are not CHANGELOG.md's for " + version)
+    expect(field("readme") == "README.md" and "README.md" in names and len(archive.read("README.md")) > 200,
+           what + "no readme README.md in the package")
     group = meta.find(NUSPEC + "dependencies/" + NUSPEC + "group")
     expect(group is not None and group.get("targetFramework") == ".NETStandard2.0", what + "no .NETStandard2.0 group")
 
@@ -91,13 +103,14 @@ def check_simulator_binding(source):
 def main():
     feed, version, source = sys.argv[1:4]
     runtimes = lambda *names: ["runtimes/%s/native/%s" % (r, n) for r in MACHINES for n in names]
+    notes = changelog_notes(source, version)
     check(feed, "VelmWmi", version,
-          runtimes("VELM_WMI.dll") + ["lib/netstandard2.0/VelmWmi.dll", "lib/netstandard2.0/VelmWmi.xml",
-                                      "build/VelmWmi.targets"], ["VELM_WMI.dll"])
+          runtimes("VELM_WMI.dll") + ["README.md", "lib/netstandard2.0/VelmWmi.dll", "lib/netstandard2.0/VelmWmi.xml",
+                                      "build/VelmWmi.targets"], ["VELM_WMI.dll"], notes)
     check(feed, "VelmWmi.Simulator", version,
           runtimes("velmsim.dll", "velmsim.manifest")
-          + ["lib/netstandard2.0/VelmWmi.Simulator.dll", "lib/netstandard2.0/VelmWmi.Simulator.xml",
-             "build/VelmWmi.Simulator.targets"], ["velmsim.dll"])
+          + ["README.md", "lib/netstandard2.0/VelmWmi.Simulator.dll", "lib/netstandard2.0/VelmWmi.Simulator.xml",
+             "build/VelmWmi.Simulator.targets"], ["velmsim.dll"], notes)
     check_simulator_binding(source)
     for fault in faults:
         print("package: " + fault, file=sys.stderr)

@@ -1,5 +1,6 @@
 # The NuGet packages: make_nupkg.sh from this build and the other width's,
-# the same bytes when made twice, their layout, metadata and machines (check_package.py), Debian's nuget
+# the same bytes when made twice, their layout, metadata and machines (check_package.py), the debug
+# links of their native DLLs, Debian's nuget
 # installing them from a local folder feed, and a host built against the
 # installed assembly run by Mono through the stand-in of the library.
 # A packages.config project built with xbuild for each platform gets the
@@ -35,6 +36,19 @@ foreach(package VelmWmi.${VERSION}.nupkg VelmWmi.Simulator.${VERSION}.nupkg)
 endforeach()
 run(${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_package.py ${WORK}/feed ${VERSION} ${SOURCE})
 message("${out}")
+# Each native DLL names the debug file the build's symbols/ holds, as the
+# kit's binaries do (and so the release's symbols archive).
+file(MAKE_DIRECTORY ${WORK}/unpacked)
+foreach(package VelmWmi VelmWmi.Simulator)
+  run(${CMAKE_COMMAND} -E chdir ${WORK}/unpacked ${CMAKE_COMMAND} -E tar xf ${WORK}/feed/${package}.${VERSION}.nupkg)
+endforeach()
+foreach(native "x86;bin/VELM_WMI.dll" "x64;bin/VELM_WMI.dll" "x86;sim/velmsim.dll" "x64;sim/velmsim.dll")
+  list(GET native 0 width)
+  list(GET native 1 binary)
+  get_filename_component(file ${binary} NAME)
+  run(${PYTHON} ${SOURCE}/tests/release/debuglink_check.py ${WORK}/unpacked/runtimes/win-${width}/native/${file}
+      ${${width}}/symbols/${binary}.debug)
+endforeach()
 
 # The simulator's package depends on VelmWmi of its version: one install brings both.
 run(${CMAKE_COMMAND} -E env HOME=${WORK}/home
@@ -50,27 +64,41 @@ foreach(file VelmWmi.${VERSION}/runtimes/win-x86/native/VELM_WMI.dll VelmWmi.${V
 endforeach()
 
 # PlatformTarget decides; AnyCPU runs 32-bit with Prefer32Bit, else 64-bit.
+# The simulated firmware comes along in every configuration but Release,
+# and in Release when VelmSimInRelease asks for it.
 set(machine_x86 0x14c)
 set(machine_x64 0x8664)
-foreach(platform "x86;x86" "x64;x64" "AnyCPU /p:Prefer32Bit=true;x86" "AnyCPU /p:Prefer32Bit=false;x64")
+foreach(platform "x86;x86;Debug" "x64;x64;Debug" "AnyCPU /p:Prefer32Bit=true;x86;Debug"
+                 "AnyCPU /p:Prefer32Bit=false;x64;Debug" "x86;x86;Release" "x64 /p:VelmSimInRelease=true;x64;Release")
   list(GET platform 0 properties)
   list(GET platform 1 width)
-  separate_arguments(properties UNIX_COMMAND "/p:PlatformTarget=${properties}")
+  list(GET platform 2 configuration)
+  separate_arguments(properties UNIX_COMMAND "/p:PlatformTarget=${properties} /p:Configuration=${configuration}")
   string(MAKE_C_IDENTIFIER "${platform}" case)
   set(output ${WORK}/xbuild/${case}/)
   run(${XBUILD} /nologo /verbosity:quiet ${properties} /p:PackagesDir=${installed} /p:VelmWmiVersion=${VERSION}
       /p:OutputPath=${output} /p:BaseIntermediateOutputPath=${WORK}/xbuild/${case}.obj/
       ${CMAKE_CURRENT_LIST_DIR}/packages_config_host/Host.csproj)
-  foreach(file VELM_WMI.dll velmsim.dll)
+  set(native VELM_WMI.dll)
+  if(configuration STREQUAL "Release" AND NOT properties MATCHES "VelmSimInRelease=true")
+    foreach(file velmsim.dll velmsim.manifest)
+      if(EXISTS ${output}/${file})
+        message(FATAL_ERROR "${properties}: the targets copied ${file} into a Release build")
+      endif()
+    endforeach()
+  else()
+    list(APPEND native velmsim.dll)
+    if(NOT EXISTS ${output}/velmsim.manifest)
+      message(FATAL_ERROR "${properties}: the targets left out velmsim.manifest")
+    endif()
+  endif()
+  foreach(file IN LISTS native)
     run(${PYTHON} ${SOURCE}/packaging/nuget/nupkg.py machine ${output}/${file})
     string(STRIP "${out}" found)
     if(NOT found STREQUAL "${machine_${width}}")
-      message(FATAL_ERROR "PlatformTarget ${properties}: the targets copied a ${file} for machine ${found}")
+      message(FATAL_ERROR "${properties}: the targets copied a ${file} for machine ${found}")
     endif()
   endforeach()
-  if(NOT EXISTS ${output}/velmsim.manifest)
-    message(FATAL_ERROR "PlatformTarget ${properties}: the targets left out velmsim.manifest")
-  endif()
 endforeach()
 
 set(stand_in ${SOURCE}/tests/csharp)

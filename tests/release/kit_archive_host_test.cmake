@@ -1,5 +1,6 @@
 # The kit archive of this width as a host author gets it: installed twice
-# to the same bytes, its binaries linked to their debug files, archived as the release does it, unpacked elsewhere, and two hosts built from nothing
+# to the same bytes, its binaries linked to their debug files, archived as the release does it, unpacked elsewhere
+# with its guide in docs/, and two hosts built from nothing
 # but what it holds, with its toolchain file and its package found through
 # CMAKE_PREFIX_PATH: the kit's C sample and a C++ host, which must run
 # without a mingw runtime DLL beside it. Both run under Wine against the
@@ -43,6 +44,22 @@ foreach(file LICENSE CHANGELOG.md README.md toolchain/${TOOLCHAIN_FILE} toolchai
     message(FATAL_ERROR "the kit archive lacks ${file}")
   endif()
 endforeach()
+# It carries the guide: every page of the repository's docs/ but the
+# contributors', and a README that points there.
+file(GLOB_RECURSE guide RELATIVE ${SOURCE}/docs ${SOURCE}/docs/*)
+list(FILTER guide EXCLUDE REGEX "^development/")
+foreach(page IN LISTS guide)
+  if(NOT EXISTS ${kit}/docs/${page})
+    message(FATAL_ERROR "the kit archive lacks docs/${page}")
+  endif()
+endforeach()
+if(EXISTS ${kit}/docs/development)
+  message(FATAL_ERROR "the kit archive holds the contributors' pages docs/development/")
+endif()
+file(READ ${kit}/README.md readme)
+if(NOT readme MATCHES "`docs/README.md`" OR readme MATCHES "project's README")
+  message(FATAL_ERROR "the kit's README does not point at its docs/:\n${readme}")
+endif()
 
 # Configures, builds and runs a host project with the kit alone; out: its output.
 function(build_and_run source binary program)

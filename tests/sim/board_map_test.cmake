@@ -1,10 +1,10 @@
-# The README's board map is the default profile's content: every living part
+# The board map of docs/simulated-board.md is the default profile's content: every living part
 # of sim/boards/default.json has its rows, by register and label, with its
 # value at time 0, and the map has no other rows.
-#   cmake -DPROFILE=sim/boards/default.json -DREADME=README.md -P board_map_test.cmake
+#   cmake -DPROFILE=sim/boards/default.json -DREADME=docs/simulated-board.md -P board_map_test.cmake
 file(READ ${PROFILE} profile)
 file(READ ${README} text)
-# One list element a line: the README's own semicolons and brackets would split or join them.
+# One list element a line: the page's own semicolons and brackets would split or join them.
 string(REPLACE ";" "<semicolon>" text "${text}")
 string(REPLACE "[" "<open>" text "${text}")
 string(REPLACE "]" "<close>" text "${text}")
@@ -13,7 +13,7 @@ string(REPLACE "\n" ";" readme "${text}")
 set(map_rows)
 set(in_map FALSE)
 foreach(line IN LISTS readme)
-  if(line STREQUAL "### Board map")
+  if(line MATCHES "^###? Board map$")
     set(in_map TRUE)
   elseif(in_map AND line MATCHES "^###? ")
     break()
@@ -93,5 +93,5 @@ if(NOT rows EQUAL expected)
   set(failures "${failures}\nthe board map has ${rows} rows of living registers, the profile ${expected}")
 endif()
 if(failures)
-  message(FATAL_ERROR "the README's board map and ${PROFILE} differ:${failures}")
+  message(FATAL_ERROR "the board map of ${README} and ${PROFILE} differ:${failures}")
 endif()

@@ -23,10 +23,10 @@ endforeach()
 # Board profiles and faults by name, a process a test: some connect the library.
 velm_add_test(velmsim_profile_tests SOURCES sim/profile_test.cpp LIBRARIES velmsim)
 
-# The README's board map against the default profile, so the two cannot drift.
+# The docs' board map against the default profile, so the two cannot drift.
 add_test(NAME SimulatedFirmware.BoardMapIsTheDefaultProfile
   COMMAND ${CMAKE_COMMAND} -DPROFILE=${PROJECT_SOURCE_DIR}/sim/boards/default.json
-          -DREADME=${PROJECT_SOURCE_DIR}/README.md -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/board_map_test.cmake)
+          -DREADME=${PROJECT_SOURCE_DIR}/docs/simulated-board.md -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/board_map_test.cmake)
 velm_test_defaults(SimulatedFirmware.BoardMapIsTheDefaultProfile)
 
 add_test(NAME SimulatedFirmware.BoardProfiles
