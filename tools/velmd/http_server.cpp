@@ -135,6 +135,9 @@ struct HttpServer::Impl {
         acceptor.async_accept(net::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
             if (error == net::error::operation_aborted || !acceptor.is_open()) return;
             if (!error) {
+                // A response goes out at once, not held back for more to send.
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
                 const bool full = shared->open >= shared->limits.connections;
                 auto session = std::make_shared<Session>(std::move(socket), shared);
                 if (full)

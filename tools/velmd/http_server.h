@@ -38,7 +38,8 @@ struct ServerLimits {
     uint64_t bodyBytes = 4 * 1024;
     std::chrono::milliseconds requestTimeout{10000};
     std::chrono::milliseconds idleTimeout{30000};
-    unsigned threads = 4;
+    // Two: while one waits on a board read that hangs, the other serves.
+    unsigned threads = 2;
 };
 
 class HttpServer {

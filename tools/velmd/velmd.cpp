@@ -8,7 +8,7 @@ Velmd::Velmd(Board board, const VelmdOptions& options, ReadingCache::ClockFuncti
     : options_(options), reader_(std::move(board)), history_(options.historySeconds, reader_.map().sensors.size()),
       cache_([this] { return reader_.Read(); }, options.minInterval, options.readTimeout, std::move(clock)),
       server_([this](const HttpRequest& request) { return router_.Handle(request); },
-              ServerLimits{64, 8 * 1024, 4 * 1024, options.requestTimeout, options.idleTimeout, 4}),
+              ServerLimits{64, 8 * 1024, 4 * 1024, options.requestTimeout, options.idleTimeout, 2}),
       sampling_(sampling)
 {
     AddReadRoutes(router_, {reader_, cache_, history_});
