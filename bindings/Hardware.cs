@@ -5,6 +5,7 @@
 using System;
 using System.Collections.Generic;
 using System.Runtime.ExceptionServices;
+using System.Text;
 using System.Threading;
 
 namespace Velm.Wmi
@@ -40,6 +41,8 @@ public static partial class Hardware
     static volatile bool connected;
     static bool supported;
     static readonly Lazy<MtaThread> Mta = new Lazy<MtaThread>(() => new MtaThread());
+    static CallStatus connectionStatus;
+    [ThreadStatic] static CallStatus lastStatus;
 
     /// <summary>True when the firmware interface is usable (<c>IsSupportVELMWMI</c>). The first call of the
     /// process makes the connection, on Hardware's MTA thread.</summary>
@@ -49,7 +52,19 @@ public static partial class Hardware
     public static bool IsSupported()
     {
         Connect();
+        lastStatus = connectionStatus;
         return supported;
+    }
+
+    /// <summary>Why the calling thread's last call of a Hardware method returned false
+    /// (<c>velm_wmi_last_status</c>): <see cref="Status.Ok"/> after a true, or before any call on this
+    /// thread. It follows the call wherever Hardware ran it, on its own MTA thread included; after a failed
+    /// connection every method reports the connection's reason.</summary>
+    /// <remarks>A method that throws for its arguments calls nothing and leaves the status as it was.
+    /// docs/errors.md says what to do about each status.</remarks>
+    public static CallStatus LastStatus
+    {
+        get { return lastStatus; }
     }
 
     // SMBus: the library makes no transfer and reads no argument; each is true exactly when the
@@ -443,9 +458,8 @@ public static partial class Hardware
     /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadIndexIoThreaded(ushort indexPort, byte index, out byte value)
     {
-        Connect();
         byte read = 0;
-        bool ok = Native.read_index_io_thread(indexPort, index, ref read);
+        bool ok = Threaded(() => Native.read_index_io_thread(indexPort, index, ref read));
         value = read;
         return ok;
     }
@@ -459,8 +473,7 @@ public static partial class Hardware
     /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteIndexIoThreaded(ushort indexPort, byte index, byte value)
     {
-        Connect();
-        return Native.write_index_io_thread(indexPort, index, value);
+        return Threaded(() => Native.write_index_io_thread(indexPort, index, value));
     }
 
     /// <summary><see cref="TryReadEc"/> on a worker thread of the library (<c>read_ec_thread</c>).</summary>
@@ -471,9 +484,8 @@ public static partial class Hardware
     /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadEcThreaded(byte index, out byte value)
     {
-        Connect();
         byte read = 0;
-        bool ok = Native.read_ec_thread(index, ref read);
+        bool ok = Threaded(() => Native.read_ec_thread(index, ref read));
         value = read;
         return ok;
     }
@@ -486,8 +498,7 @@ public static partial class Hardware
     /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteEcThreaded(byte index, byte value)
     {
-        Connect();
-        return Native.write_ec_thread(index, value);
+        return Threaded(() => Native.write_ec_thread(index, value));
     }
 
     /// <summary><see cref="TryReadSio"/> on a worker thread of the library (<c>read_sio_thread</c>).</summary>
@@ -499,9 +510,8 @@ public static partial class Hardware
     /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadSioThreaded(byte ldn, byte index, out byte value)
     {
-        Connect();
         byte read = 0;
-        bool ok = Native.read_sio_thread(ldn, index, ref read);
+        bool ok = Threaded(() => Native.read_sio_thread(ldn, index, ref read));
         value = read;
         return ok;
     }
@@ -515,8 +525,7 @@ public static partial class Hardware
     /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteSioThreaded(byte ldn, byte index, byte value)
     {
-        Connect();
-        return Native.write_sio_thread(ldn, index, value);
+        return Threaded(() => Native.write_sio_thread(ldn, index, value));
     }
 
     /// <summary><see cref="TryReadHwm"/> on a worker thread of the library (<c>read_hwm_thread</c>).</summary>
@@ -528,9 +537,8 @@ public static partial class Hardware
     /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryReadHwmThreaded(byte bank, byte index, out byte value)
     {
-        Connect();
         byte read = 0;
-        bool ok = Native.read_hwm_thread(bank, index, ref read);
+        bool ok = Threaded(() => Native.read_hwm_thread(bank, index, ref read));
         value = read;
         return ok;
     }
@@ -544,8 +552,7 @@ public static partial class Hardware
     /// <exception cref="BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     public static bool TryWriteHwmThreaded(byte bank, byte index, byte value)
     {
-        Connect();
-        return Native.write_hwm_thread(bank, index, value);
+        return Threaded(() => Native.write_hwm_thread(bank, index, value));
     }
 
     // The process's first call of the library, made once on the MTA thread. A call that threw (the DLL
@@ -555,17 +562,43 @@ public static partial class Hardware
         if (connected) return;
         lock (ConnectionLock) {
             if (connected) return;
-            supported = Mta.Value.Invoke(Native.IsSupportVELMWMI);
+            supported = Mta.Value.Invoke(() => {
+                bool result = Native.IsSupportVELMWMI();
+                connectionStatus = CallStatus.OfThisThread();
+                return result;
+            });
             connected = true;
         }
     }
 
-    // A plain export: straight from an MTA thread, from any other thread on the MTA thread.
+    // A plain export: straight from an MTA thread, from any other thread on the MTA thread; the status
+    // is read where the export ran and kept for the calling thread.
     static bool Call(Func<bool> export)
     {
         Connect();
-        if (Thread.CurrentThread.GetApartmentState() == ApartmentState.MTA) return export();
-        return Mta.Value.Invoke(export);
+        if (Thread.CurrentThread.GetApartmentState() == ApartmentState.MTA) return Recorded(export);
+        CallStatus status = default(CallStatus);
+        bool ok = Mta.Value.Invoke(() => {
+            bool result = export();
+            status = CallStatus.OfThisThread();
+            return result;
+        });
+        lastStatus = status;
+        return ok;
+    }
+
+    // A threaded export, called from the calling thread: the library hands its worker's status back there.
+    static bool Threaded(Func<bool> export)
+    {
+        Connect();
+        return Recorded(export);
+    }
+
+    static bool Recorded(Func<bool> export)
+    {
+        bool ok = export();
+        lastStatus = CallStatus.OfThisThread();
+        return ok;
     }
     // One long-lived background thread in the MTA that runs the requests handed to it, one at a time,
     // each caller waiting for its own. Created at the first call, so it inherits what the process set up
@@ -616,5 +649,57 @@ public static partial class Hardware
             }
         }
     }
+}
+
+/// <summary>The outcome of one call of VELM_WMI.dll: why it failed, the HRESULT of the step that failed and
+/// the diagnostic line that step wrote (<c>velm_wmi_last_status</c>).</summary>
+public struct CallStatus
+{
+    /// <summary>Makes a status as the library reports it.</summary>
+    /// <param name="status">Why the call failed, <see cref="Velm.Wmi.Status.Ok"/> when it did not.</param>
+    /// <param name="hresult">The HRESULT of the step that failed, 0 when there is none.</param>
+    /// <param name="line">The failure's diagnostic line, empty when it wrote none.</param>
+    public CallStatus(Status status, int hresult, string line)
+    {
+        Status = status;
+        HResult = hresult;
+        this.line = line;
+    }
+
+    /// <summary>Why the call failed; <see cref="Velm.Wmi.Status.Ok"/> when it succeeded.</summary>
+    public Status Status { get; }
+
+    /// <summary>The HRESULT of the COM or WMI call that failed; 0 when the status has none.</summary>
+    public int HResult { get; }
+
+    /// <summary>The line the failure wrote to the debugger output; empty when it wrote none.</summary>
+    public string Line
+    {
+        get { return line ?? ""; }
+    }
+    readonly string line;
+
+    /// <summary>The calling thread's status as the library holds it.</summary>
+    /// <returns>The status of the thread's last call of the library.</returns>
+    /// <exception cref="DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    public static CallStatus OfThisThread()
+    {
+        var text = new StringBuilder(LineCapacity);
+        int hresult;
+        Status status = Native.velm_wmi_last_status(out hresult, text, LineCapacity);
+        return new CallStatus(status, hresult, text.ToString());
+    }
+
+    /// <summary>The status, its HRESULT in hexadecimal and its line, as a log would show them.</summary>
+    /// <returns>For example <c>MethodFailed (HRESULT 0x80041001): [VELMWMIManager] [ReadEC] ExecMethod read_ec failed.</c></returns>
+    public override string ToString()
+    {
+        string text = Status.ToString();
+        if (HResult != 0) text += " (HRESULT 0x" + HResult.ToString("X8") + ")";
+        return Line.Length > 0 ? text + ": " + Line : text;
+    }
+
+    // VELM_WMI_STATUS_LINE_MAX of velm_wmi.h: every line the library writes on a failure fits.
+    const int LineCapacity = 260;
 }
 }

@@ -224,8 +224,7 @@ public static partial class Hardware
     public static bool TryBurstReadHwmThreaded(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_read_hwm_thread(banks, indices, count, data);
+        return Threaded(() => Native.burst_read_hwm_thread(banks, indices, count, data));
     }
 
     /// <summary>The first <paramref name="count"/> elements of
@@ -243,8 +242,7 @@ public static partial class Hardware
     public static bool TryBurstReadHwmThreaded(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_read_hwm_thread(banks, indices, n, data);
+        return Threaded(() => Native.burst_read_hwm_thread(banks, indices, n, data));
     }
 
     /// <summary><see cref="TryBurstWriteHwm(byte[], byte[], byte[])"/> on a worker thread of the library
@@ -260,8 +258,7 @@ public static partial class Hardware
     public static bool TryBurstWriteHwmThreaded(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_write_hwm_thread(banks, indices, count, data);
+        return Threaded(() => Native.burst_write_hwm_thread(banks, indices, count, data));
     }
 
     /// <summary>The first <paramref name="count"/> elements of
@@ -279,8 +276,7 @@ public static partial class Hardware
     public static bool TryBurstWriteHwmThreaded(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_write_hwm_thread(banks, indices, n, data);
+        return Threaded(() => Native.burst_write_hwm_thread(banks, indices, n, data));
     }
 
     /// <summary><see cref="TryBurstReadEc(byte[], byte[], byte[])"/> on a worker thread of the library
@@ -296,8 +292,7 @@ public static partial class Hardware
     public static bool TryBurstReadEcThreaded(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_read_ec_thread(banks, indices, count, data);
+        return Threaded(() => Native.burst_read_ec_thread(banks, indices, count, data));
     }
 
     /// <summary>The first <paramref name="count"/> elements of
@@ -315,8 +310,7 @@ public static partial class Hardware
     public static bool TryBurstReadEcThreaded(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_read_ec_thread(banks, indices, n, data);
+        return Threaded(() => Native.burst_read_ec_thread(banks, indices, n, data));
     }
 
     /// <summary><see cref="TryBurstWriteEc(byte[], byte[], byte[])"/> on a worker thread of the library
@@ -332,8 +326,7 @@ public static partial class Hardware
     public static bool TryBurstWriteEcThreaded(byte[] banks, byte[] indices, byte[] data)
     {
         uint count = CheckBurst(banks, nameof(banks), indices, data);
-        Connect();
-        return Native.burst_write_ec_thread(banks, indices, count, data);
+        return Threaded(() => Native.burst_write_ec_thread(banks, indices, count, data));
     }
 
     /// <summary>The first <paramref name="count"/> elements of
@@ -351,8 +344,7 @@ public static partial class Hardware
     public static bool TryBurstWriteEcThreaded(byte[] banks, byte[] indices, byte[] data, int count)
     {
         uint n = CheckBurst(banks, nameof(banks), indices, data, count);
-        Connect();
-        return Native.burst_write_ec_thread(banks, indices, n, data);
+        return Threaded(() => Native.burst_write_ec_thread(banks, indices, n, data));
     }
 
     static uint CheckBurst(byte[] first, string firstName, byte[] indices, byte[] data)

@@ -1,5 +1,6 @@
-// VelmWmi.cs - the 46 exports of VELM_WMI.dll for C# hosts, argument for
-// argument as in velm_wmi.h (a test checks the two against each other).
+// VelmWmi.cs - the 46 exports of VELM_WMI.dll and its status export for C#
+// hosts, argument for argument as in velm_wmi.h (a test checks the two
+// against each other).
 //
 // The same file serves x86 and x64 processes: load the VELM_WMI.dll of the
 // process's width (x86: the 32-bit one; x64, and AnyCPU on 64-bit Windows:
@@ -14,10 +15,11 @@
 // and leaves it in the multithreaded apartment, so make it from a worker or
 // an MTA thread, not from a [STAThread] UI thread.
 using System.Runtime.InteropServices;
+using System.Text;
 
 namespace Velm.Wmi
 {
-/// <summary>The raw declarations of the 46 exports of VELM_WMI.dll, as in velm_wmi.h. Prefer
+/// <summary>The raw declarations of the 46 exports of VELM_WMI.dll and of its status export, as in velm_wmi.h. Prefer
 /// <see cref="Hardware"/>, which checks arrays and guards the first call's apartment.</summary>
 public static class Native
 {
@@ -464,5 +466,51 @@ public static class Native
     /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
     [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)] [return: MarshalAs(UnmanagedType.U1)]
     public static extern bool burst_write_ec_thread([In] byte[] banks, [In] byte[] indexes, uint count, [In] byte[] data);
+
+    /// <summary>The calling thread's last status (<c>velm_wmi_last_status</c>): why its last call of an
+    /// export above returned false, <see cref="Status.Ok"/> after a true. Makes no connection and changes
+    /// nothing. Prefer <see cref="Hardware.LastStatus"/>, which follows a call that Hardware ran on its own
+    /// MTA thread.</summary>
+    /// <param name="hresult">Receives the HRESULT of the COM or WMI call that failed; 0 when the status has
+    /// none.</param>
+    /// <param name="line">Receives the diagnostic line that the failure wrote (empty when it wrote none), cut
+    /// to <paramref name="capacity"/> - 1 characters; null when not wanted.</param>
+    /// <param name="capacity">Characters <paramref name="line"/> holds, its terminator included; 260
+    /// (<c>VELM_WMI_STATUS_LINE_MAX</c>) hold every line.</param>
+    /// <returns>The status.</returns>
+    /// <exception cref="System.DllNotFoundException">VELM_WMI.dll is not found beside the process or on its path.</exception>
+    /// <exception cref="System.BadImageFormatException">VELM_WMI.dll is of the other width than the process.</exception>
+    [DllImport(Dll, CallingConvention = CallingConvention.StdCall, ExactSpelling = true, CharSet = CharSet.Unicode)]
+    public static extern Status velm_wmi_last_status(out int hresult, StringBuilder line, uint capacity);
+}
+
+/// <summary>Why a call of VELM_WMI.dll returned false: the values of <c>velm_wmi_status</c> in velm_wmi.h.
+/// docs/errors.md says what a host should do about each.</summary>
+public enum Status
+{
+    /// <summary>The call succeeded, or none was made on this thread.</summary>
+    Ok = 0,
+    /// <summary>root\WMI has no usable <c>VELMHW</c> instance or class on this board.</summary>
+    NoInterface = 1,
+    /// <summary>The process's first call came from a thread of a single-threaded apartment.</summary>
+    Apartment = 2,
+    /// <summary>COM could not be set up (CoInitializeEx, process security, the WMI locator).</summary>
+    ComSetup = 3,
+    /// <summary>root\WMI could not be connected, or its proxy not set up.</summary>
+    Connect = 4,
+    /// <summary>A step was refused for want of rights.</summary>
+    AccessDenied = 5,
+    /// <summary>The firmware method could not be prepared or run.</summary>
+    MethodFailed = 6,
+    /// <summary>The method ran, but a value it returns is missing or malformed.</summary>
+    BadOutput = 7,
+    /// <summary>A burst's count is over what one call can carry.</summary>
+    CountTooLarge = 8,
+    /// <summary>A threaded call's worker thread could not be started.</summary>
+    ThreadFailed = 9,
+    /// <summary>Memory for the request ran out.</summary>
+    OutOfMemory = 10,
+    /// <summary>A COM call reported success but handed back no object.</summary>
+    NullObject = 11,
 }
 }

@@ -3,6 +3,8 @@
 // multithreaded apartment while the caller waits.
 #pragma once
 
+#include "wmi/last_status.h"
+
 #include <windows.h>
 
 class ThreadRequest {
@@ -16,7 +18,8 @@ public:
     }
 
     // One request at a time in the process, as the header documents: the
-    // body's result, false when no worker could be started.
+    // body's result, false when no worker could be started; the calling
+    // thread's status becomes the worker's.
     bool Run() noexcept;
 
 private:
@@ -24,4 +27,5 @@ private:
 
     void* body_;
     bool (*run_)(void* closure) noexcept;
+    LastStatus outcome_{};  // the worker's status, handed to the caller
 };

@@ -57,11 +57,12 @@ bool ThreadRequest::Run() noexcept
 {
     RequestLock lock;
     const HANDLE worker = CreateThread(nullptr, 0, threadDealCom, this, 0, nullptr);
-    if (!worker) return false;
+    if (!worker) return Fail(VELM_WMI_STATUS_THREAD_FAILED, HRESULT_FROM_WIN32(GetLastError()));
     DWORD exitCode = 1;
     WaitForSingleObject(worker, INFINITE);
     GetExitCodeThread(worker, &exitCode);
     CloseHandle(worker);
+    SetStatus(outcome_);
     return exitCode == 0;
 }
 
@@ -69,9 +70,14 @@ DWORD WINAPI ThreadRequest::threadDealCom(LPVOID parameter)
 {
     // Outside the multithreaded apartment the connection's objects may not
     // be used here: the request fails. A successful entry is left again.
-    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
-    const ThreadRequest& request = *static_cast<const ThreadRequest*>(parameter);
+    ThreadRequest& request = *static_cast<ThreadRequest*>(parameter);
+    const HRESULT entered = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(entered)) {
+        request.outcome_ = {VELM_WMI_STATUS_COM_SETUP, entered, nullptr};
+        return 1;
+    }
     const bool ok = request.run_(request.body_);
+    request.outcome_ = CurrentStatus();
     CoUninitialize();
     return ok ? 0 : 1;
 }

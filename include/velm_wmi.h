@@ -1,12 +1,13 @@
 /*
  * velm_wmi.h - the interface of VELM_WMI.dll for C and C++ hosts.
  *
- * Every function is stdcall, exported by its plain name, and returns a
- * one-byte bool: true when the firmware carried out the request.  No error
- * code, HRESULT or last-error value is ever reported; the library's
- * diagnostic lines go to the debugger output (OutputDebugString).
+ * Every request function is stdcall, exported by its plain name, and returns
+ * a one-byte bool: true when the firmware carried out the request.  Why a
+ * call returned false is the calling thread's last status,
+ * velm_wmi_last_status() (at the end of the list); the library's diagnostic
+ * lines also go to the debugger output (OutputDebugString).
  *
- * The first call of the process, whichever function it is, connects to the
+ * The first request of the process, whichever function it is, connects to the
  * firmware on the calling thread; that thread must not be in a
  * single-threaded COM apartment, or the connection fails.  The outcome is
  * final for the life of the process: after a failed connection every
@@ -17,7 +18,7 @@
  * The same exports exist in the x86 and the x64 DLL.  On x86 narrow
  * arguments travel in a 32-bit stack slot each, on x64 in a register or a
  * 64-bit slot; only the bits of the declared width are used.  Every pointer
- * must be valid; none may be null.
+ * of a request must be valid; none may be null.
  */
 #ifndef VELM_WMI_H
 #define VELM_WMI_H
@@ -30,6 +31,7 @@
 #define VELM_WMI_VERSION_STRING "1.0.0"
 
 #include <stdint.h>
+#include <wchar.h>
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
@@ -133,6 +135,47 @@ VELM_WMI_API bool VELM_WMI_CALL burst_read_ec_thread(const uint8_t* banks, const
                                                      uint8_t* data);
 VELM_WMI_API bool VELM_WMI_CALL burst_write_ec_thread(const uint8_t* banks, const uint8_t* indexes, uint32_t count,
                                                       const uint8_t* data);
+
+/* Why the calling thread's last call returned false.  Every function above
+ * sets it: to VELM_WMI_STATUS_OK when it returns true, to the reason when it
+ * returns false.  After a failed connection every later call, on any thread,
+ * reports the connection's reason.  A threaded function reports its worker's
+ * outcome.  The values are fixed; new ones may be added at the end. */
+typedef enum velm_wmi_status {
+    VELM_WMI_STATUS_OK = 0,              /* the call succeeded (or none was made on this thread) */
+    VELM_WMI_STATUS_NO_INTERFACE = 1,    /* root\WMI has no usable VELMHW instance or class on this board */
+    VELM_WMI_STATUS_APARTMENT = 2,       /* the first call came from a single-threaded apartment */
+    VELM_WMI_STATUS_COM_SETUP = 3,       /* COM could not be set up (CoInitializeEx, security, the locator) */
+    VELM_WMI_STATUS_CONNECT = 4,         /* root\WMI could not be connected, or its proxy not set up */
+    VELM_WMI_STATUS_ACCESS_DENIED = 5,   /* a step was refused for want of rights */
+    VELM_WMI_STATUS_METHOD_FAILED = 6,   /* the firmware method could not be prepared or run */
+    VELM_WMI_STATUS_BAD_OUTPUT = 7,      /* the method ran, but a value it returns is missing or malformed */
+    VELM_WMI_STATUS_COUNT_TOO_LARGE = 8, /* a burst's count is over what one call can carry */
+    VELM_WMI_STATUS_THREAD_FAILED = 9,   /* a threaded call's worker could not be started */
+    VELM_WMI_STATUS_OUT_OF_MEMORY = 10,  /* memory for the request ran out */
+    VELM_WMI_STATUS_NULL_OBJECT = 11     /* a COM call reported success but handed back no object */
+} velm_wmi_status;
+#ifdef __cplusplus
+static_assert(sizeof(velm_wmi_status) == 4, "the status travels as a 32-bit value");
+#else
+_Static_assert(sizeof(velm_wmi_status) == 4, "the status travels as a 32-bit value");
+#endif
+
+/* Enough characters for every line the library writes on a failure. */
+#define VELM_WMI_STATUS_LINE_MAX 260
+
+/* velm_wmi_last_status: the calling thread's last status (above).  It makes
+ * no connection and changes nothing, so it may be called at any time, from
+ * any thread, as often as wanted.
+ * hresult: when not null, receives the HRESULT of the COM or WMI call that
+ * failed, 0 when the status has none (OK, a count too large, a missing
+ * value, ...).
+ * line: when not null and capacity is not 0, receives the diagnostic line
+ * that the failure wrote to the debugger output, as a terminated string of
+ * at most capacity - 1 characters (cut there when longer); an empty string
+ * when the failure writes none (some silent steps) or the status is OK.
+ * VELM_WMI_STATUS_LINE_MAX characters always hold the whole line. */
+VELM_WMI_API velm_wmi_status VELM_WMI_CALL velm_wmi_last_status(int32_t* hresult, wchar_t* line, uint32_t capacity);
 
 #ifdef __cplusplus
 }

@@ -26,10 +26,10 @@ void LogText(const wchar_t* prefix, std::wstring_view text)
 // The DataArray text of the out-parameters, handed over without a copy.
 bool TakeDataArray(IWbemClassObject* outParams, BstrHolder& result)
 {
-    if (!outParams) return false;
+    if (!outParams) return Fail(VELM_WMI_STATUS_BAD_OUTPUT);
     VariantHolder data;
-    if (outParams->Get(kBurstResultParam, 0, data.Out(), nullptr, nullptr) != S_OK || V_VT(&*data) != VT_BSTR)
-        return false;
+    const HRESULT got = outParams->Get(kBurstResultParam, 0, data.Out(), nullptr, nullptr);
+    if (got != S_OK || V_VT(&*data) != VT_BSTR) return Fail(VELM_WMI_STATUS_BAD_OUTPUT, got);
     result = data.TakeText();
     return true;
 }

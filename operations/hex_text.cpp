@@ -1,5 +1,7 @@
 #include "operations/hex_text.h"
 
+#include "wmi/last_status.h"
+
 #include <cwchar>
 
 namespace {
@@ -23,5 +25,5 @@ BstrHolder EncodeRequest(uint32_t count, std::initializer_list<const uint8_t*> c
 
 bool DecodeResult(std::wstring_view text, uint32_t count, uint8_t* data)
 {
-    return HexCodec::Decode(text, count, data, ConvertPiece);
+    return HexCodec::Decode(text, count, data, ConvertPiece) || Fail(VELM_WMI_STATUS_BAD_OUTPUT);
 }

@@ -5,6 +5,7 @@
 #include "operations/hex_codec.h"
 #include "operations/operation_list.h"
 #include "wmi/connection.h"
+#include "wmi/last_status.h"
 
 #include <array>
 #include <cstddef>
@@ -22,7 +23,10 @@ class CheckedBurst {
 public:
     static std::optional<CheckedBurst> Of(const uint8_t* selectors, const uint8_t* indexes, uint32_t count, Data* data)
     {
-        if (!Fits(count, kColumns)) return std::nullopt;
+        if (!Fits(count, kColumns)) {
+            Fail(VELM_WMI_STATUS_COUNT_TOO_LARGE);
+            return std::nullopt;
+        }
         return CheckedBurst(selectors, indexes, count, data);
     }
 

@@ -5,6 +5,7 @@
 #include "wmi/connection.h"
 #include "wmi/core.h"
 #include "wmi/holders.h"
+#include "wmi/last_status.h"
 
 #include <windows.h>
 
@@ -18,19 +19,22 @@ public:
     // The method's in-signature from the class, then an in-parameter object.
     bool Open()
     {
-        return SUCCEEDED(connection_.GetMethod(method_.Get(), inSignature_.Put())) &&
-               SUCCEEDED(inSignature_->SpawnInstance(0, inParams_.Put()));
+        return Succeeded(connection_.GetMethod(method_.Get(), inSignature_.Put()), VELM_WMI_STATUS_METHOD_FAILED) &&
+               Succeeded(inSignature_->SpawnInstance(0, inParams_.Put()), VELM_WMI_STATUS_METHOD_FAILED);
     }
 
     bool Put(const wchar_t* name, VariantHolder& value, CIMTYPE type)
     {
-        return SUCCEEDED(inParams_->Put(name, 0, value.Get(), type));
+        return Succeeded(inParams_->Put(name, 0, value.Get(), type), VELM_WMI_STATUS_METHOD_FAILED);
     }
 
     // ExecMethod on the instance; outParams null asks for no out-parameters.
+    // A failure is recorded here, its line by the caller.
     HRESULT Execute(IWbemClassObject** outParams)
     {
-        return connection_.ExecMethod(method_.Get(), inParams_.Get(), outParams);
+        const HRESULT hr = connection_.ExecMethod(method_.Get(), inParams_.Get(), outParams);
+        Succeeded(hr, VELM_WMI_STATUS_METHOD_FAILED);
+        return hr;
     }
 
     // Done with the in-parameters (a burst's request text among them).

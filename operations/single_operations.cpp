@@ -59,15 +59,16 @@ bool IntegerValue(const VARIANT& value, uint64_t& integer)
 // each came back.
 bool TakeOutputs(IWbemClassObject* outParams, const SingleCall& call)
 {
-    if (!outParams) return false;
+    if (!outParams) return Fail(VELM_WMI_STATUS_BAD_OUTPUT);
     bool allRead = true;
     VariantHolder value;
     for (size_t i = 0; i < call.outputs.size(); ++i) {
         uint64_t integer = 0;
-        if (outParams->Get(call.outNames[i], 0, value.Out(), nullptr, nullptr) == S_OK && IntegerValue(*value, integer))
+        const HRESULT got = outParams->Get(call.outNames[i], 0, value.Out(), nullptr, nullptr);
+        if (got == S_OK && IntegerValue(*value, integer))
             call.outputs[i].store(call.outputs[i].at, integer);
         else
-            allRead = false;
+            allRead = Fail(VELM_WMI_STATUS_BAD_OUTPUT, got);
     }
     return allRead;
 }

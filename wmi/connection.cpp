@@ -4,6 +4,7 @@
 
 #include "wmi/core.h"
 #include "wmi/holders.h"
+#include "wmi/last_status.h"
 #include "wmi/log.h"
 
 #include <cwchar>
@@ -31,14 +32,16 @@ bool SetUpCom(const ComSetUpLines& lines)
 {
     HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (FAILED(hr)) {
-        wchar_t line[260] = {};
+        // Static: the status keeps the line after this returns. The steps
+        // run once per process, under the accessor's first-use guard.
+        static wchar_t line[260];
         wsprintfW(line, lines.coInitializeFailed, hr);
-        Log(line);
-        return false;
+        return Checked(Fail(hr == RPC_E_CHANGED_MODE ? VELM_WMI_STATUS_APARTMENT : VELM_WMI_STATUS_COM_SETUP, hr),
+                       line);
     }
     hr = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_IMP_LEVEL_IMPERSONATE,
                               nullptr, EOAC_SECURE_REFS, nullptr);
-    return Checked(SUCCEEDED(hr) || hr == RPC_E_TOO_LATE, lines.securityFailed);
+    return Checked(hr == RPC_E_TOO_LATE || Succeeded(hr, VELM_WMI_STATUS_COM_SETUP), lines.securityFailed);
 }
 
 // The first VELMHW instance; true with instance null when there is none.
@@ -47,12 +50,15 @@ bool FirstInstance(IWbemServices* services, Core::ComPtr<IEnumWbemClassObject>& 
                    const wchar_t* nextFailedLine)
 {
     BstrHolder className(kClassName);
-    if (!Checked(SUCCEEDED(services->CreateInstanceEnum(className.Get(), WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
-                                                        enumerator.Put())),
+    if (!Checked(Succeeded(services->CreateInstanceEnum(className.Get(), WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
+                                                        enumerator.Put()),
+                           VELM_WMI_STATUS_NO_INTERFACE),
                  enumFailedLine))
         return false;
     ULONG returned = 0;
-    return Checked(SUCCEEDED(enumerator->Next(WBEM_INFINITE, 1, instance.Put(), &returned)), nextFailedLine);
+    return Checked(Succeeded(enumerator->Next(WBEM_INFINITE, 1, instance.Put(), &returned),
+                             VELM_WMI_STATUS_NO_INTERFACE),
+                   nextFailedLine);
 }
 
 // WMI object-path escaping of a key value: backslash and double quote are
@@ -88,33 +94,39 @@ bool WMIConnection::ConnectToServerOnce()
     struct Outcome {
         bool connected;
         IWbemServices* services;
+        LastStatus status;  // why it failed, for a later attempt's caller
     };
     static const Outcome outcome = [this] {
         const bool connected = ConnectToServer();
-        return Outcome{connected, services.Get()};
+        return Outcome{connected, services.Get(), CurrentStatus()};
     }();
     if (outcome.connected && !services) services = Core::ComPtr<IWbemServices>::CopyFrom(outcome.services);
+    if (!outcome.connected) SetStatus(outcome.status);
     return outcome.connected;
 }
 
 bool WMIConnection::ConnectToServer()
 {
     Core::ComPtr<IWbemLocator> locator;
-    if (!Checked(SUCCEEDED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                            locator.PutVoid())),
+    if (!Checked(Succeeded(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+                                            locator.PutVoid()),
+                           VELM_WMI_STATUS_COM_SETUP),
                  L"[VELMWMIManager] [ConnectToServer] CoCreateInstance failed3"))
         return false;
     BstrHolder resource(kNamespace);
     const HRESULT connected =
         locator->ConnectServer(resource.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, services.Put());
-    if (!Checked(SUCCEEDED(connected) && services, L"[VELMWMIManager] [ConnectToServer] ConnectServer failed1"))
+    if (!Checked(Succeeded(connected, VELM_WMI_STATUS_CONNECT) && (services || Fail(VELM_WMI_STATUS_NULL_OBJECT)),
+                 L"[VELMWMIManager] [ConnectToServer] ConnectServer failed1"))
         return false;
     Core::ComPtr<IClientSecurity> clientSecurity;
-    if (!Checked(SUCCEEDED(services->QueryInterface(IID_IClientSecurity, clientSecurity.PutVoid())),
+    if (!Checked(Succeeded(services->QueryInterface(IID_IClientSecurity, clientSecurity.PutVoid()),
+                           VELM_WMI_STATUS_CONNECT),
                  L"[VELMWMIManager] [ConnectToServer] QueryInterface failed2"))
         return false;
-    if (!Checked(SUCCEEDED(CoSetProxyBlanket(services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
-                                             RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE)),
+    if (!Checked(Succeeded(CoSetProxyBlanket(services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
+                                             RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE),
+                           VELM_WMI_STATUS_CONNECT),
                  L"[VELMWMIManager] [ConnectToServer] CoSetProxyBlanket failed."))
         return false;
     Log(L"[VELMWMIManager] [ConnectToServer] successfully.");
@@ -130,9 +142,11 @@ bool WMIConnection::CheckACPIInterface()
                        L"[VELMWMIManager] [CheckACPIInterface] Next enumerator failed."))
         return false;
     // Wine's own WMI, among others, answers S_FALSE without an object.
-    if (!Checked(bool(instance), L"[VELMWMIManager] [CheckACPIInterface] no instance found.")) return false;
+    if (!Checked(instance || Fail(VELM_WMI_STATUS_NO_INTERFACE),
+                 L"[VELMWMIManager] [CheckACPIInterface] no instance found."))
+        return false;
     VariantHolder name;
-    if (!Checked(SUCCEEDED(instance->Get(kKeyProperty, 0, name.Out(), nullptr, nullptr)),
+    if (!Checked(Succeeded(instance->Get(kKeyProperty, 0, name.Out(), nullptr, nullptr), VELM_WMI_STATUS_NO_INTERFACE),
                  L"[VELMWMIManager] [CheckACPIInterface] Get instance failed."))
         return false;
     Log(L"[VELMWMIManager] [CheckACPIInterface] successfully.");
@@ -148,16 +162,20 @@ bool WMIConnection::OpenWMI(const wchar_t* probedMethod)
     {
         Core::ComPtr<IEnumWbemClassObject> enumerator;
         Core::ComPtr<IWbemClassObject> instance;
-        if (!FirstInstance(services.Get(), enumerator, instance, nullptr, nullptr) || !instance) return false;
+        if (!FirstInstance(services.Get(), enumerator, instance, nullptr, nullptr)) return false;
+        if (!instance) return Fail(VELM_WMI_STATUS_NO_INTERFACE);
 
         VariantHolder name;
         const HRESULT got = instance->Get(kKeyProperty, 0, name.Out(), nullptr, nullptr);
-        if (!Checked(SUCCEEDED(got) && V_VT(&*name) == VT_BSTR, L"[VELMWMIManager] [OpenWMI] Get instance failed."))
+        if (!Checked(Succeeded(got, VELM_WMI_STATUS_NO_INTERFACE) &&
+                         (V_VT(&*name) == VT_BSTR || Fail(VELM_WMI_STATUS_NO_INTERFACE)),
+                     L"[VELMWMIManager] [OpenWMI] Get instance failed."))
             return false;
         wchar_t escaped[kPathBuffer] = {};
         const wchar_t* key = V_BSTR(&*name) ? V_BSTR(&*name) : L"";
         constexpr size_t kFormatLength = sizeof(L"VELMHW.InstanceName=\"\"") / sizeof(wchar_t) - 1;
-        if (!Checked(EscapeKey(key, escaped) && wcslen(escaped) + kFormatLength < kPathBuffer,
+        if (!Checked((EscapeKey(key, escaped) && wcslen(escaped) + kFormatLength < kPathBuffer) ||
+                         Fail(VELM_WMI_STATUS_NO_INTERFACE),
                      L"[VELMWMIManager] [OpenWMI] instance name too long."))
             return false;
         swprintf_s(path, kPathBuffer, L"%ls.InstanceName=\"%ls\"", kClassName, escaped);
@@ -165,11 +183,14 @@ bool WMIConnection::OpenWMI(const wchar_t* probedMethod)
     objectPath = BstrHolder(path);  // frees a path of an earlier attempt
 
     BstrHolder className(kClassName);
-    if (FAILED(services->GetObject(className.Get(), 0, nullptr, hwClass.Put(), nullptr)) || !hwClass) return false;
+    if (!Succeeded(services->GetObject(className.Get(), 0, nullptr, hwClass.Put(), nullptr),
+                   VELM_WMI_STATUS_NO_INTERFACE))
+        return false;
+    if (!hwClass) return Fail(VELM_WMI_STATUS_NO_INTERFACE);
 
     BstrHolder probed(probedMethod);
     Core::ComPtr<IWbemClassObject> inSignature;
-    if (!Checked(SUCCEEDED(GetMethod(probed.Get(), inSignature.Put())),
+    if (!Checked(Succeeded(GetMethod(probed.Get(), inSignature.Put()), VELM_WMI_STATUS_NO_INTERFACE),
                  L"[VELMWMIManager] [OpenWMI] GetMethod failed."))
         return false;
     Log(L"[VELMWMIManager] [OpenWMI] successfully.");

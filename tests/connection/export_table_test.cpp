@@ -73,6 +73,10 @@ const ExportRow kExports[] = {
     {47, "burst_write_sio", 4, 3},
 };
 
+// The status export, outside the request ordinals: three slots (two
+// pointers that may be null and a capacity), a 32-bit result.
+const ExportRow kStatusExport{48, "velm_wmi_last_status", 3, 0};
+
 HMODULE Library()
 {
     static const HMODULE library = LoadLibraryW(L"VELM_WMI.dll");
@@ -101,11 +105,14 @@ TEST(ExportTable, ExactlyTheNamedExportsAtTheirOrdinals)
         actual[At<const char>(module, names[i])] = exports->Base + nameOrdinals[i];
     std::map<std::string, unsigned> expected;
     for (const ExportRow& row : kExports) expected[row.name] = row.ordinal;
+    expected[kStatusExport.name] = kStatusExport.ordinal;
     EXPECT_EQ(actual, expected);
 
     EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(18)), nullptr);
     for (const ExportRow& row : kExports)
         EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(row.ordinal)), GetProcAddress(module, row.name)) << row.name;
+    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(kStatusExport.ordinal)),
+              GetProcAddress(module, kStatusExport.name));
 }
 
 TEST(ExportTable, ImageOfTheProcessWidth)
@@ -140,6 +147,13 @@ TEST(ExportTable, EachExportRemovesItsSlotsFromTheStack)
         EXPECT_EQ(result.bytesRemoved, 4 * row.slots) << row.name;
         EXPECT_EQ(result.eax & 0xFF, 0u) << row.name;
     }
+    // Null pointers: nothing is written, only the status comes back.
+    uint32_t nulls[3] = {};
+    const ProbeResult status =
+        CallWithSlots(reinterpret_cast<const void*>(GetProcAddress(Library(), kStatusExport.name)), nulls,
+                      kStatusExport.slots);
+    EXPECT_EQ(status.bytesRemoved, 4 * kStatusExport.slots) << kStatusExport.name;
+    EXPECT_EQ(status.eax, uint32_t{VELM_WMI_STATUS_CONNECT}) << kStatusExport.name;
 #endif
 }
 

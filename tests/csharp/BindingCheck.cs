@@ -27,10 +27,12 @@ static class BindingCheck
 
     static int Main(string[] args)
     {
-        var declarations = Regex.Matches(File.ReadAllText(args[0]), @"VELM_WMI_API bool VELM_WMI_CALL (\w+)\(([^)]*)\);")
+        string header = File.ReadAllText(args[0]);
+        var declarations = Regex.Matches(header, @"VELM_WMI_API bool VELM_WMI_CALL (\w+)\(([^)]*)\);")
                                .Cast<Match>().ToDictionary(m => m.Groups[1].Value, m => m.Groups[2].Value);
+        CheckStatusExport(header);
         var methods = typeof(Velm.Wmi.Native).GetMethods(BindingFlags.Public | BindingFlags.Static)
-                          .ToLookup(m => m.Name);
+                          .Where(m => m.Name != StatusExport).ToLookup(m => m.Name);
         foreach (var name in declarations.Keys.Except(methods.Select(group => group.Key)))
             Faults.Add(name + ": missing from the binding");
         foreach (var group in methods) {
@@ -41,6 +43,48 @@ static class BindingCheck
         foreach (var fault in Faults) Console.Error.WriteLine("binding: " + fault);
         if (Faults.Count == 0) Console.WriteLine("binding: all {0} exports match velm_wmi.h", declarations.Count);
         return Faults.Count == 0 && declarations.Count == 46 ? 0 : 1;
+    }
+
+    const string StatusExport = "velm_wmi_last_status";
+
+    // The status export: its one declaration, and every value of velm_wmi_status under its .NET name
+    // (VELM_WMI_STATUS_NO_INTERFACE: NoInterface) with the same number, and no other.
+    static void CheckStatusExport(string header)
+    {
+        var declared = Regex.Match(header, @"VELM_WMI_API velm_wmi_status VELM_WMI_CALL " + StatusExport +
+                                           @"\(int32_t\* hresult, wchar_t\* line, uint32_t capacity\);");
+        Expect(declared.Success, StatusExport, "not declared in velm_wmi.h as the binding has it");
+        var method = typeof(Velm.Wmi.Native).GetMethod(StatusExport);
+        if (method == null) {
+            Faults.Add(StatusExport + ": missing from the binding");
+            return;
+        }
+        var import = (DllImportAttribute)method.GetCustomAttributes(typeof(DllImportAttribute), false).SingleOrDefault();
+        Expect(import != null && import.Value == "VELM_WMI.dll" && import.EntryPoint == StatusExport &&
+               import.CallingConvention == CallingConvention.StdCall && import.CharSet == CharSet.Unicode,
+               StatusExport, "not a StdCall import of VELM_WMI.dll with UTF-16 text");
+        Expect(method.ReturnType == typeof(Velm.Wmi.Status) && Enum.GetUnderlyingType(method.ReturnType) == typeof(int),
+               StatusExport, "result is not the 32-bit Status");
+        var p = method.GetParameters();
+        Expect(p.Length == 3 && p[0].Name == "hresult" && p[0].ParameterType == typeof(int).MakeByRefType() &&
+               p[0].IsOut && p[1].Name == "line" && p[1].ParameterType == typeof(System.Text.StringBuilder) &&
+               p[2].Name == "capacity" && p[2].ParameterType == typeof(uint),
+               StatusExport, "parameters differ from (out int hresult, StringBuilder line, uint capacity)");
+
+        var values = Regex.Matches(header, @"VELM_WMI_STATUS_([A-Z_]+) = (\d+)").Cast<Match>()
+                         .ToDictionary(m => DotNetName(m.Groups[1].Value), m => int.Parse(m.Groups[2].Value));
+        var bound = Enum.GetValues(typeof(Velm.Wmi.Status)).Cast<Velm.Wmi.Status>()
+                        .ToDictionary(v => v.ToString(), v => (int)v);
+        Expect(values.Count > 0, StatusExport, "no velm_wmi_status value found in velm_wmi.h");
+        foreach (var value in values)
+            Expect(bound.ContainsKey(value.Key) && bound[value.Key] == value.Value, "Status",
+                   value.Key + " = " + value.Value + " of velm_wmi.h is not in the binding");
+        foreach (var value in bound.Keys.Except(values.Keys)) Faults.Add("Status: " + value + " is not in velm_wmi.h");
+    }
+
+    static string DotNetName(string upper)
+    {
+        return string.Concat(upper.Split('_').Select(w => w.Substring(0, 1) + w.Substring(1).ToLowerInvariant()));
     }
 
     static void CheckMethod(MethodInfo method, string parameterList)

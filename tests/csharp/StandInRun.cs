@@ -30,6 +30,8 @@ static class StandIn
     [DllImport(Library)] public static extern long standin_current_thread();
     [DllImport(Library)] public static extern uint standin_output(uint k);
     [DllImport(Library)] public static extern byte standin_burst_output(byte first, byte index);
+    [DllImport(Library)] public static extern void standin_set_status(int status, int hresult,
+                                                                      [MarshalAs(UnmanagedType.LPWStr)] string line);
 
     public static string Name(uint call)
     {
@@ -68,9 +70,14 @@ static class StandInRun
         WrapperArgumentChecksCallNothing();
         WrapperConnectsOnItsOwnMtaThread();
         foreach (var method in typeof(Native).GetMethods(BindingFlags.Public | BindingFlags.Static | BindingFlags.DeclaredOnly))
-            RunRaw(method);
+            if (method.Name != StatusExport) RunRaw(method);
         RunWrapperFrom("the STA main thread");
-        var mta = new Thread(() => RunWrapperFrom("an MTA thread"));
+        LastStatusFollowsTheCall("the STA main thread");
+        RawStatusIsCutToTheBuffer();
+        var mta = new Thread(() => {
+            RunWrapperFrom("an MTA thread");
+            LastStatusFollowsTheCall("an MTA thread");
+        });
         mta.SetApartmentState(ApartmentState.MTA);
         mta.Start();
         mta.Join();
@@ -245,7 +252,9 @@ static class StandInRun
         bool sta = Thread.CurrentThread.GetApartmentState() == ApartmentState.STA;
         long self = StandIn.standin_current_thread();
         var reached = new HashSet<string>();
+        reached.Add(StatusExport);  // Hardware.LastStatus, below
         foreach (var method in typeof(Hardware).GetMethods(BindingFlags.Public | BindingFlags.Static | BindingFlags.DeclaredOnly)) {
+            if (method.IsSpecialName) continue;  // LastStatus's getter
             string export = ExportOf(method.Name);
             reached.Add(export);
             foreach (bool succeed in new[] { true, false }) {
@@ -268,6 +277,63 @@ static class StandInRun
         }
         foreach (var name in typeof(Native).GetMethods(BindingFlags.Public | BindingFlags.Static).Select(m => m.Name))
             Expect(reached.Contains(name), name + ": no method of Hardware reaches it");
+    }
+
+    const string StatusExport = "velm_wmi_last_status";
+
+    // Every status, left by a failing export for the thread it ran on: Hardware.LastStatus gives it to the
+    // calling thread whichever thread ran the export (from an STA the wrapper's MTA thread for a plain
+    // method, the caller's own for a threaded one), and the next succeeding call gives Ok again.
+    static void LastStatusFollowsTheCall(string caller)
+    {
+        byte value;
+        byte[] six = new byte[6];
+        var calls = new Dictionary<string, Func<bool>> {
+            { "TryReadEc", () => Hardware.TryReadEc(0x50, out value) },
+            { "TryWriteHwmThreaded", () => Hardware.TryWriteHwmThreaded(0, 0x20, 7) },
+            { "TryBurstReadSio", () => Hardware.TryBurstReadSio(six, six, six) },
+        };
+        foreach (Status status in Enum.GetValues(typeof(Status))) {
+            if (status == Status.Ok) continue;
+            int hresult = unchecked((int)0x80041000u) + (int)status;
+            string line = "[VELMWMIManager] [ReadEC] the line of " + status;
+            StandIn.standin_set_status((int)status, hresult, line);
+            foreach (var call in calls) {
+                string what = "Hardware." + call.Key + " from " + caller + " leaving " + status;
+                StandIn.standin_reset(false);
+                call.Value();
+                CallStatus failed = Hardware.LastStatus;
+                Expect(failed.Status == status && failed.HResult == hresult && failed.Line == line,
+                       what + ": LastStatus is " + failed);
+                StandIn.standin_reset(true);
+                call.Value();
+                CallStatus ok = Hardware.LastStatus;
+                Expect(ok.Status == Status.Ok && ok.HResult == 0 && ok.Line == "", what + ", then succeeding: " + ok);
+            }
+        }
+        StandIn.standin_set_status(0, 0, null);
+    }
+
+    // The raw declaration on the thread that made the call: the line cut to the buffer, terminator
+    // included; no buffer at all still gives the status and its HRESULT.
+    static void RawStatusIsCutToTheBuffer()
+    {
+        const string line = "[VELMWMIManager] [ReadEC] ExecMethod read_ec failed.";
+        StandIn.standin_set_status((int)Status.MethodFailed, unchecked((int)0x80041001u), line);
+        StandIn.standin_reset(false);
+        byte value;
+        Native.read_ec(0x50, out value);
+        foreach (int capacity in new[] { 1, 8, line.Length, line.Length + 1, 260 }) {
+            var text = new System.Text.StringBuilder(capacity);
+            int hresult;
+            Status status = Native.velm_wmi_last_status(out hresult, text, (uint)capacity);
+            string expected = line.Substring(0, Math.Min(line.Length, capacity - 1));
+            Expect(status == Status.MethodFailed && hresult == unchecked((int)0x80041001u) && text.ToString() == expected,
+                   "velm_wmi_last_status with room for " + capacity + ": " + status + ", '" + text + "'");
+        }
+        int onlyCode;
+        Expect(Native.velm_wmi_last_status(out onlyCode, null, 0) == Status.MethodFailed, "velm_wmi_last_status without a buffer");
+        StandIn.standin_set_status(0, 0, null);
     }
 
     static string Shape(MethodInfo method)

@@ -16,8 +16,43 @@ static unsigned call_count;
 static struct standin_call overflow; /* takes what exceeds the record, which the test then refuses */
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 
+/* The status each export leaves for its calling thread when it fails, as
+ * the library keeps one per thread; velm_wmi_last_status reads it back. */
+struct standin_status {
+    int32_t status, hresult;
+    uint16_t line[STANDIN_MAX_LINE];
+};
+static struct standin_status failing_status;
+static _Thread_local struct standin_status thread_status;
+
+void standin_set_status(int32_t status, int32_t hresult, const uint16_t* line)
+{
+    pthread_mutex_lock(&lock);
+    failing_status.status = status;
+    failing_status.hresult = hresult;
+    size_t n = 0;
+    for (; line && line[n] && n + 1 < STANDIN_MAX_LINE; ++n) failing_status.line[n] = line[n];
+    failing_status.line[n] = 0;
+    pthread_mutex_unlock(&lock);
+}
+
+STANDIN_EXPORT int32_t velm_wmi_last_status(int32_t* hresult, uint16_t* line, uint32_t capacity)
+{
+    if (hresult) *hresult = thread_status.hresult;
+    if (line && capacity > 0) {
+        uint32_t n = 0;
+        for (; thread_status.line[n] && n + 1 < capacity; ++n) line[n] = thread_status.line[n];
+        line[n] = 0;
+    }
+    return thread_status.status;
+}
+
 struct standin_call* standin_begin(const char* name)
 {
+    static const struct standin_status ok;
+    pthread_mutex_lock(&lock);
+    thread_status = standin_succeeds ? ok : failing_status;
+    pthread_mutex_unlock(&lock);
     pthread_mutex_lock(&lock);
     struct standin_call* call = call_count < MAX_CALLS ? &calls[call_count] : &overflow;
     ++call_count;

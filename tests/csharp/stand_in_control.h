@@ -36,6 +36,13 @@ void standin_array(struct standin_call* call, const uint8_t* array, uint32_t cou
 STANDIN_EXPORT uint32_t standin_output(unsigned k);
 STANDIN_EXPORT uint8_t standin_burst_output(uint8_t first, uint8_t index);
 
+/* The status a failing export leaves for its thread (line: UTF-16, up to
+ * STANDIN_MAX_LINE - 1 characters), read back through the stand-in's
+ * velm_wmi_last_status; a succeeding export leaves OK. */
+#define STANDIN_MAX_LINE 260
+STANDIN_EXPORT void standin_set_status(int32_t status, int32_t hresult, const uint16_t* line);
+STANDIN_EXPORT int32_t velm_wmi_last_status(int32_t* hresult, uint16_t* line, uint32_t capacity);
+
 /* Read by the test. */
 STANDIN_EXPORT void standin_reset(bool succeed);
 STANDIN_EXPORT unsigned standin_calls(void);

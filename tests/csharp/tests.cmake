@@ -35,3 +35,19 @@ if(VELM_MCS AND VELM_MONO AND VELM_PYTHON AND VELM_HOST_CC)
 else()
   message(WARNING "mcs, mono, python3 or a host C compiler not found: the C# binding is not run")
 endif()
+
+# Hardware.LastStatus against the real library: Mono runs StatusRun.cs through
+# a Linux relay that hands each call to status_relay_host.exe, the library and
+# the simulated firmware under Wine (a .NET host cannot run under Wine here).
+add_executable(velm_status_relay_host csharp/status_relay_host.c)
+set_target_properties(velm_status_relay_host PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_link_libraries(velm_status_relay_host PRIVATE velm_warnings VELM_WMI velmsim ole32)
+if(VELM_MCS AND VELM_MONO AND VELM_HOST_CC AND CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME csharp.status
+    COMMAND ${CMAKE_COMMAND} -DMCS=${VELM_MCS} -DMONO=${VELM_MONO} -DHOST_CC=${VELM_HOST_CC} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/csharp_status -DRUNNER=${CMAKE_CROSSCOMPILING_EMULATOR}
+            -DRELAY=$<TARGET_FILE:velm_status_relay_host> -P ${CMAKE_CURRENT_SOURCE_DIR}/csharp/status_test.cmake)
+  velm_test_defaults(csharp.status)
+else()
+  message(WARNING "mcs, mono, a host C compiler or Wine not found: Hardware.LastStatus is not run against the library")
+endif()

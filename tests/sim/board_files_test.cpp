@@ -38,8 +38,9 @@ bool InPhase(const wchar_t* phase)
     return length > 0 && length < 32 && std::wstring(value) == phase;
 }
 
-// Runs this test again in a process of its own, in phase; its exit code.
-DWORD RunAgain(const wchar_t* phase)
+// Starts this test again in a process of its own, in phase; its process,
+// null when it could not start.
+HANDLE StartAgain(const wchar_t* phase)
 {
     wchar_t exe[MAX_PATH];
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
@@ -53,13 +54,26 @@ DWORD RunAgain(const wchar_t* phase)
     const BOOL started =
         CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
     SetEnvironmentVariableW(kPhase, nullptr);
-    if (!started) return DWORD(-1);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = DWORD(-1);
-    GetExitCodeProcess(process.hProcess, &code);
+    if (!started) return nullptr;
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    return process.hProcess;
+}
+
+// The exit code of a process StartAgain started, once it ended.
+DWORD Finish(HANDLE process)
+{
+    if (!process) return DWORD(-1);
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = DWORD(-1);
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
     return code;
+}
+
+// Runs this test again in a process of its own, in phase; its exit code.
+DWORD RunAgain(const wchar_t* phase)
+{
+    return Finish(StartAgain(phase));
 }
 
 // Every living register of the board map, bank 0.
@@ -137,6 +151,37 @@ TEST(BoardFiles, AFileMadeAgainAtTheSameGenerationIsTakenIn)
     EXPECT_EQ(StateProblem(), L"");
     EXPECT_EQ(VelmSim_Peek(VELMSIM_EC, 0, 0x71), 0x22u) << "the other process's write, acknowledged";
     EXPECT_EQ(VelmSim_Peek(VELMSIM_EC, 0, 0x72), 0x33u);
+    DeleteFileW(state.c_str());
+    DeleteFileW((state + L".lock").c_str());
+}
+
+// A lock waited for in vain is not waited for again by the calls after,
+// but a process that lives on (a service) takes the board in again as soon
+// as the holder has gone.
+TEST(BoardFiles, AProcessThatWaitedInVainGoesOnOnceTheHolderHasGone)
+{
+    // The holder is held inside its save, the lock in hand, until park is deleted.
+    if (InPhase(L"holder")) return VelmSim_Poke(VELMSIM_EC, 0, 0x7A, 0x07);
+    const std::wstring state = TempPath(L"velmsim_held_board_"), park = TempPath(L"velmsim_park_");
+    DeleteFileW(state.c_str());
+    DeleteFileW(park.c_str());
+    SetEnvironmentVariableW(L"VELMSIM_STATE", state.c_str());
+    SetEnvironmentVariableW(L"VELMSIM_STATE_LOCK_MS", L"100");
+    VelmSim_Poke(VELMSIM_EC, 0, 0x7B, 0x08);  // this process's state read its environment: no park here
+    SetEnvironmentVariableW(L"VELMSIM_STATE_PARK", park.c_str());
+    const HANDLE holder = StartAgain(L"holder");
+    ASSERT_TRUE(holder);
+    for (int tenth = 0; tenth < 600 && GetFileAttributesW(park.c_str()) == INVALID_FILE_ATTRIBUTES; ++tenth) Sleep(100);
+    ASSERT_NE(GetFileAttributesW(park.c_str()), INVALID_FILE_ATTRIBUTES) << "the holder never reached its save";
+    VelmSim_Peek(VELMSIM_EC, 0, 0x7A);
+    const std::wstring heldProblem = StateProblem();
+    VelmSim_Peek(VELMSIM_EC, 0, 0x7A);
+    EXPECT_EQ(StateProblem(), heldProblem) << "the same reason again";
+    DeleteFileW(park.c_str());
+    EXPECT_EQ(Finish(holder), 0u);
+    EXPECT_NE(heldProblem.find(L"stayed locked by another process for "), std::wstring::npos) << heldProblem.c_str();
+    EXPECT_EQ(VelmSim_Peek(VELMSIM_EC, 0, 0x7A), 0x07u) << "the holder's write, taken in once it was saved";
+    EXPECT_EQ(VelmSim_Peek(VELMSIM_EC, 0, 0x7B), 0x08u);
     DeleteFileW(state.c_str());
     DeleteFileW((state + L".lock").c_str());
 }

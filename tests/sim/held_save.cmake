@@ -3,15 +3,8 @@
 # must wait for the lock, give up after VELMSIM_STATE_LOCK_MS and fail
 # naming the lock file; then the first is let go.
 #   cmake -DEMULATOR=program -DVELMCTL=exe -DWORK=dir -P held_save.cmake
-foreach(tenth RANGE 600)
-  if(EXISTS ${WORK}/park)
-    break()
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.1)
-endforeach()
-if(NOT EXISTS ${WORK}/park)
-  message(FATAL_ERROR "the first process never reached its save")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/velmctl_state.cmake)
+wait_for_park()
 # A write, and a read too: what a process takes in from the file is read
 # under the lock, or a save under way could be read half done or undone.
 foreach(command "write;--yes;ec;0x7b;8" "read;ec;0x7a")

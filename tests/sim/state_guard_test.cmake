@@ -72,12 +72,7 @@ elseif(CASE STREQUAL "held")
   endif()
 
 elseif(CASE STREQUAL "held_commands")
-  foreach(tenth RANGE 600)
-    if(EXISTS ${WORK}/park)
-      break()
-    endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.1)
-  endforeach()
+  wait_for_park()
   set(lock_ms 2000)
   # The same command against a free file: what the process takes without waiting.
   function(elapsed_ms out_variable)

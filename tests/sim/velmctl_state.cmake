@@ -21,3 +21,17 @@ function(expect what printed)
     message(FATAL_ERROR "${what}: velmctl ${ARGN}\nexit status ${status}\nstdout:\n${out}\nstderr:\n${err}")
   endif()
 endfunction()
+
+# Waits, a minute at most, until a process held inside its save
+# (VELMSIM_STATE_PARK=park) has made WORK/park; fails when none does.
+function(wait_for_park)
+  foreach(tenth RANGE 600)
+    if(EXISTS ${WORK}/park)
+      break()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.1)
+  endforeach()
+  if(NOT EXISTS ${WORK}/park)
+    message(FATAL_ERROR "the first process never reached its save")
+  endif()
+endfunction()

@@ -119,6 +119,8 @@ TEST(VelmctlDump, AnUnreadableRegisterShowsAsXXAndTheDumpGoesOn)
          2,
          [&](uint32_t a) { return a == 0 ? -1 : hwm(a); },
          "velmctl: burst_read_hwm failed; reading the registers one at a time\n"
+         "velmctl: why: VELM_WMI_STATUS_METHOD_FAILED, HRESULT 0x80041001: "
+         "[VELMWMIManager] [burst_read_hwm] ExecMethod failed.\n"
          "velmctl: 1 of 256 registers of hwm BANK=0x01 could not be read (XX)\n"},
         // Single requests reach embedded-controller bank 0 only.
         {{L"ec", L"5", L"--range", L"0-0xf"},
@@ -129,6 +131,8 @@ TEST(VelmctlDump, AnUnreadableRegisterShowsAsXXAndTheDumpGoesOn)
          2,
          [](uint32_t) { return -1; },
          "velmctl: burst_read_ec failed; reading the registers one at a time\n"
+         "velmctl: why: VELM_WMI_STATUS_METHOD_FAILED, HRESULT 0x80041001: "
+         "[VELMWMIManager] [BurstReadEC] ExecMethod failed.\n"
          "velmctl: 16 of 16 registers of ec BANK=0x05 could not be read (XX)\n"},
         // A dword read covers four registers.
         {{L"mem", L"0xffff0-0xfffff"},

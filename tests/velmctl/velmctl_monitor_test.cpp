@@ -315,7 +315,8 @@ TEST(VelmctlMonitor, AFailingBurstIsSaidOnceAndTheRegistersAreReadOneByOne)
     const VelmctlRun run = Velmctl({L"--json", L"monitor", L"ec", L"--range", L"0x60-0x61", L"--count", L"3"});
     VelmSim_SetDataArray(nullptr);
     EXPECT_EQ(run.status, kExitOk);
-    EXPECT_EQ(run.err, "velmctl: burst_read_ec failed; reading the registers one at a time\n");
+    EXPECT_EQ(run.err, "velmctl: burst_read_ec failed; reading the registers one at a time\n"
+                       "velmctl: why: VELM_WMI_STATUS_BAD_OUTPUT\n");
     const std::vector<json> lines = JsonLines(run.out);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2]["values"], json({VelmSim_Peek(VELMSIM_EC, 0, 0x60), VelmSim_Peek(VELMSIM_EC, 0, 0x61)}));

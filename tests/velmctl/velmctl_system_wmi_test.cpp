@@ -32,6 +32,9 @@ TEST(VelmctlNotSupported, EveryFirmwareCommandExitsWithThree)
         EXPECT_EQ(run.status, kExitNotSupported);
         EXPECT_EQ(run.out, c.out);
         EXPECT_TRUE(Contains(run.err, "velmctl: the firmware interface is not usable")) << run.err;
+        EXPECT_TRUE(Contains(run.err, "velmctl: why: VELM_WMI_STATUS_NO_INTERFACE: "
+                                      "[VELMWMIManager] [CheckACPIInterface] no instance found.\n"))
+            << run.err;
     }
 }
 

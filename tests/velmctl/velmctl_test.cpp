@@ -217,8 +217,16 @@ TEST(VelmctlFailure, AFailedCallPrintsNoValue)
         const char* out;
         const char* err;
     } cases[] = {
-        {failExecMethod, {L"read", L"hwm", L"0", L"0x20"}, "", "read_hwm failed"},
-        {failExecMethod, {L"--threaded", L"read", L"ec", L"1"}, "", "read_ec_thread failed"},
+        {failExecMethod,
+         {L"read", L"hwm", L"0", L"0x20"},
+         "",
+         "read_hwm failed: the firmware did not carry out the request\nvelmctl: why: VELM_WMI_STATUS_METHOD_FAILED, "
+         "HRESULT 0x80041001: [VELMWMIManager] [read_hwm] ExecMethod failed.\n"},
+        {failExecMethod,
+         {L"--threaded", L"read", L"ec", L"1"},
+         "",
+         "read_ec_thread failed: the firmware did not carry out the request\nvelmctl: why: "
+         "VELM_WMI_STATUS_METHOD_FAILED, HRESULT 0x80041001: [VELMWMIManager] [ReadEC] ExecMethod read_ec failed.\n"},
         {failExecMethod, {L"write", L"-y", L"sio", L"0x0B", L"0x60", L"1"}, "", "write_sio failed"},
         {failExecMethod, {L"--threaded", L"-y", L"write", L"hwm", L"0", L"0x60", L"1"}, "", "write_hwm_thread failed"},
         {failExecMethod, {L"read", L"cpuid", L"0"}, "", "read_cpuid failed"},

@@ -1,5 +1,6 @@
 #include "requests.h"
 
+#include "last_status.h"
 #include "numbers.h"
 #include "output.h"
 
@@ -111,7 +112,7 @@ std::wstring WriteExport(const Session& session, const Device& device)
 
 std::wstring CallFailed(const std::wstring& exportName)
 {
-    return L"velmctl: " + exportName + L" failed: the firmware did not carry out the request\n";
+    return L"velmctl: " + exportName + L" failed: the firmware did not carry out the request\n" + LastStatusLine();
 }
 
 std::vector<FormattedValue> PlainValues(const Device& device, const Numbers& at, const Numbers& values)

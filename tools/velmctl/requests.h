@@ -36,7 +36,8 @@ bool Write(const Session& session, const Request& request);
 std::wstring ReadExport(const Session& session, const Device& device);
 std::wstring WriteExport(const Session& session, const Device& device);
 
-// The message of a library call that returned false.
+// The message of a library call that returned false, with the reason the
+// library gives for it.
 std::wstring CallFailed(const std::wstring& exportName);
 
 // A value as it is printed: its name, and the hex digits it takes.

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "last_status.h"
 #include "simulation.h"
 #include "velm_wmi.h"
 
@@ -21,6 +22,7 @@ int Session::Connect(bool collectDiagnostics)
     if (options.simulate && !ActivateSimulatedFirmware(err)) return kExitSetup;
     if (IsSupportVELMWMI()) return kExitOk;
     err << L"velmctl: the firmware interface is not usable (no VELMHW in root\\WMI, or no connection;"
-        << L" --trace shows why" << (options.simulate ? L")\n" : L"; --simulate uses the simulated firmware)\n");
+        << L" --trace shows why" << (options.simulate ? L")\n" : L"; --simulate uses the simulated firmware)\n")
+        << LastStatusLine();
     return kExitNotSupported;
 }

@@ -1,5 +1,6 @@
 #include "spaces.h"
 
+#include "last_status.h"
 #include "numbers.h"
 #include "requests.h"
 #include "velm_wmi.h"
@@ -209,7 +210,8 @@ Sample ReadSpace(const Session& session, const SpaceRequest& request, bool& burs
         if (ReadBurst(session, request, sample)) return sample;
         if (!burstFailureSaid)
             session.err << L"velmctl: " << BurstExportName(space, UsesThreadedBurst(session, space))
-                        << L" failed; reading the registers one at a time\n";
+                        << L" failed; reading the registers one at a time\n"
+                        << LastStatusLine();
         burstFailureSaid = true;
     }
     ReadOneByOne(session, request, sample);
