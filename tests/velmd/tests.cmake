@@ -49,6 +49,7 @@ function(velmd_script_test name script)
   velm_test_defaults(velmd_${name} TIMEOUT 600)
 endfunction()
 velmd_script_test(port_in_use velmd_port_in_use_test.py ${CMAKE_CROSSCOMPILING_EMULATOR} ${velmd_exe})
+velmd_script_test(ctrl_c velmd_ctrl_c_test.py ${CMAKE_CROSSCOMPILING_EMULATOR} ${velmd_exe})
 velmd_script_test(prometheus velmd_prometheus_test.py ${CMAKE_CROSSCOMPILING_EMULATOR} ${velmd_exe}
   ${CMAKE_CURRENT_BINARY_DIR}/velmd_prometheus)
 velmd_script_test(dashboard velmd_dashboard_test.py ${CMAKE_CROSSCOMPILING_EMULATOR} ${velmd_exe}

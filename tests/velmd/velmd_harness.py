@@ -60,6 +60,8 @@ class Velmd:
         return self
 
     def __exit__(self, *unused):
+        if self.process.poll() is not None:
+            return
         self.process.terminate()
         try:
             self.process.wait(30)
