@@ -15,17 +15,15 @@
 #include <objbase.h>
 #include <psapi.h>
 
-#include <utility>
-
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 namespace http = boost::beast::http;
 namespace net = boost::asio;
@@ -69,10 +67,11 @@ void ReadFigures(unsigned repetitions)
     const uint32_t count = span.last - span.first + 1u;
     std::vector<uint8_t> banks(count, 0), indexes(count), data(count);
     std::iota(indexes.begin(), indexes.end(), span.first);
-    const std::vector<double> medians = MedianSeconds(repetitions, {
-        [&] { reader.Read(); },
-        [&] { burst_read_hwm(banks.data(), indexes.data(), count, data.data()); },
-    });
+    const std::vector<double> medians =
+        MedianSeconds(repetitions, {
+                                       [&] { reader.Read(); },
+                                       [&] { burst_read_hwm(banks.data(), indexes.data(), count, data.data()); },
+                                   });
     std::printf("a read of every sensor: %.1f us; one burst of the hwm's %u registers: %.1f us (%.2fx)\n",
                 Micro(medians[0]), count, Micro(medians[1]), medians[0] / medians[1]);
 }
@@ -143,8 +142,8 @@ struct ServiceProcess {
         std::wstring command = L"\"" + exe + L"\" run --simulate --listen 127.0.0.1:" + std::to_wstring(port);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                              nullptr, &startup, &info);
+        return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                              &startup, &info);
     }
     ~ServiceProcess()
     {
@@ -204,9 +203,9 @@ void HistoryGrowth()
     client.Get("/api/history?seconds=3600");
     const size_t before = WorkingSet(GetCurrentProcess());
     const size_t capacity = velmd.history().capacity();
-    const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    const auto nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     for (size_t i = 0; i < capacity + 60; ++i) {
         Reading reading = velmd.reader().Read();
         reading.unixMs = nowMs - int64_t(capacity + 60 - i) * 1000;

@@ -28,7 +28,8 @@ def chromium(work, *arguments):
 def main(runner, exe, work):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    with Velmd(runner, exe) as velmd:
+    # A history shorter than the dashboard's ten minutes: it asks for no more than there is.
+    with Velmd(runner, exe, "--history", "120") as velmd:
         wait_for(lambda: velmd.history_points() >= 3, "three seconds of history")
         page = chromium(work, "--dump-dom", velmd.url + "/").stdout
         points = dict(re.findall(r'data-plot="(\w+)" data-points="(\d+)"', page))

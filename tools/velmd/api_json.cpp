@@ -53,14 +53,16 @@ json BoardJson(const Board& board)
 
 }  // namespace
 
-std::string SensorsJson(const BoardReader& reader, const Reading* reading, const std::string& problem)
+std::string SensorsJson(const BoardReader& reader, const Reading* reading, const std::string& problem,
+                        size_t historySeconds)
 {
     const SensorMap& map = reader.map();
     json document = {{"version", kApiVersion},
                      {"board", BoardJson(reader.board())},
                      {"simulated", reader.board().simulated},
                      {"ok", reading && reading->Ok() && problem.empty()},
-                     {"problem", problem.empty() ? json(nullptr) : json(problem)}};
+                     {"problem", problem.empty() ? json(nullptr) : json(problem)},
+                     {"history_seconds", historySeconds}};
     if (reading) {
         document["time"] = IsoTime(reading->unixMs);
         document["unix_ms"] = reading->unixMs;

@@ -10,7 +10,9 @@
 
 constexpr int kApiVersion = 1;
 
-// reading null: the document says why in "problem".
-std::string SensorsJson(const BoardReader& reader, const Reading* reading, const std::string& problem);
+// reading null: the document says why in "problem".  historySeconds: the
+// most /api/history gives.
+std::string SensorsJson(const BoardReader& reader, const Reading* reading, const std::string& problem,
+                        size_t historySeconds);
 
 std::string HistoryJson(const BoardReader& reader, const History::Series& series, unsigned seconds);

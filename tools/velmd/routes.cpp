@@ -31,7 +31,7 @@ HttpResponse Sensors(const ReadState& state)
     const Served served = state.cache.Latest();
     return {served.problem.empty() ? 200u : 503u,
             kJson,
-            SensorsJson(state.reader, served.reading.get(), served.problem),
+            SensorsJson(state.reader, served.reading.get(), served.problem, state.history.capacity()),
             {{"Cache-Control", "no-store"}}};
 }
 

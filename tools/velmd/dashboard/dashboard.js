@@ -88,8 +88,9 @@ function setStatus(text, bad) {
 }
 
 async function start() {
-  const response = await fetch(`/api/history?seconds=${WINDOW_SECONDS}`);
-  const history = await response.json();
+  const current = await (await fetch("/api/sensors", { cache: "no-store" })).json();
+  const seconds = Math.min(WINDOW_SECONDS, current.history_seconds);
+  const history = await (await fetch(`/api/history?seconds=${seconds}`, { cache: "no-store" })).json();
   const groups = byKind(history.sensors);
   const times = history.unix_ms.map((ms) => ms / 1000);
   for (const kind of Object.keys(KINDS)) {
