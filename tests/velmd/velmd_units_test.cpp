@@ -128,3 +128,25 @@ TEST(VelmdSensorMap, PwmFollowsTheDutyOnNodeExportersScale)
         EXPECT_EQ(value, c.pwm) << "raw " << unsigned(c.raw) << " of " << c.dutyMax << (c.inverted ? " inverted" : "");
     }
 }
+
+TEST(VelmdMetrics, LabelsAreEscapedAndUnreadValuesLeftOut)
+{
+    velmsim::BoardProfile profile = velmsim::DefaultBoardProfile();
+    profile.temperatures[0].label = "CPU \"die\" \\ 1";
+    const BoardReader reader(Board{profile, true});
+    Reading reading;
+    reading.values.assign(reader.map().sensors.size(), 40.0);
+    reading.values[1] = std::nullopt;
+    reading.pwms.assign(reader.map().pwms.size(), std::nullopt);
+    reading.failedExports = {"burst_read_hwm"};
+    const std::string text = MetricsText({reader, &reading, "", 1});
+    EXPECT_NE(text.find("node_hwmon_sensor_label{chip=\"platform_velmhw_hwm\",label=\"CPU \\\"die\\\" \\\\ 1\","
+                        "sensor=\"temp1\"} 1\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(MetricValue(text, "node_hwmon_temp_celsius{chip=\"platform_velmhw_hwm\",sensor=\"temp1\"}"), 40);
+    EXPECT_EQ(MetricValue(text, "node_hwmon_temp_celsius{chip=\"platform_velmhw_hwm\",sensor=\"temp2\"}"), std::nullopt)
+        << "a value not read is no sample";
+    EXPECT_EQ(text.find("node_hwmon_pwm{"), std::string::npos) << "no duty read, no pwm sample";
+    EXPECT_EQ(MetricValue(text, "velm_up"), 0) << "a burst failed";
+}
