@@ -3,8 +3,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace velmsim {
 
@@ -32,14 +30,7 @@ std::string Utf8Of(const std::wstring& wide)
 BoardFileLoad LoadBoardFile(const std::wstring& path)
 {
     BoardFileLoad load;
-    std::ifstream file(std::filesystem::path(path), std::ios::binary);
-    std::ostringstream text;
-    if (file) text << file.rdbuf();
-    if (!file || file.bad()) {
-        load.problem = path + L": the board profile cannot be read";
-        return load;
-    }
-    ProfileLoad parsed = ParseBoardProfile(text.str(), Utf8Of(path));
+    ProfileLoad parsed = LoadBoardProfileFile(std::filesystem::path(path), Utf8Of(path));
     if (!parsed.profile) {
         load.problem = WideOf(parsed.problem);
         return load;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,8 +123,16 @@ struct ProfileLoad {
     std::string problem;                  // "SOURCE:LINE:COLUMN: what is wrong", when it is not
 };
 
+// The most a profile may be: a board of a few hundred parts and register
+// dumps of its chips is a few dozen KiB.
+constexpr uint64_t kMaxProfileBytes = 256 << 10;
+
 // source names the text in a problem (a path, "the built-in board").
-ProfileLoad ParseBoardProfile(std::string_view text, std::string_view source);
+ProfileLoad ParseBoardProfile(std::string_view text, std::string_view source, uint64_t maxBytes = kMaxProfileBytes);
+
+// A profile file: its size checked before it is read; a problem names the
+// file as source, and why it cannot be read ("...: No such file or directory").
+ProfileLoad LoadBoardProfileFile(const std::filesystem::path& path, std::string_view source);
 
 // The profile as JSON, in the schema's key order; parsing it gives the same profile.
 std::string BoardProfileJson(const BoardProfile& profile);

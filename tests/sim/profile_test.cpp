@@ -175,12 +175,13 @@ TEST(BoardProfile, AProfileThatCannotBeUsedIsReportedAndNotUsedAtAll)
 {
     const BadProfile cases[] = {
         {"unknown key", Profile(",\n  \"colour\": 1"), "3:3: unknown key \"colour\" in the profile"},
-        {"wrong type", "{\"velmsim-board\": 1, \"name\": 5}", "1:30: the profile: a string was expected, not a number"},
+        {"wrong type", "{\"velmsim-board\": 1, \"name\": 5}",
+         "1:30: the profile: a string was expected for \"name\", not a number"},
         {"register out of range",
          Profile(",\n" + kFan +
                  ", \"voltages\": [{\"label\": \"V\", \"space\": \"hwm\", "
                  "\"register\": 256, \"nominal\": 1}]"),
-         "voltage \"V\": out of range (0 to 255)"},
+         "voltage \"V\": \"register\" is 256, out of range (0 to 255)"},
         {"two parts on one register",
          Profile(",\n" + kFan +
                  ",\n\"temperatures\": [{\"label\": \"t\", \"space\": "

@@ -24,6 +24,10 @@ endforeach()
 
 # Board profiles and faults by name, a process a test: some connect the library.
 velm_add_test(velmsim_profile_tests SOURCES sim/profile_test.cpp LIBRARIES velmsim)
+# The profile reader on its own, built in.
+velm_add_test(velmsim_profile_reader_tests SOURCES sim/profile_reader_test.cpp ${VELM_BOARD_PROFILE_SOURCES}
+  LIBRARIES velm_nlohmann_json)
+target_include_directories(velmsim_profile_reader_tests PRIVATE ${PROJECT_SOURCE_DIR}/sim)
 
 # The docs' board map against the default profile, so the two cannot drift.
 add_test(NAME SimulatedFirmware.BoardMapIsTheDefaultProfile
@@ -50,5 +54,6 @@ gtest_add_tests(TARGET velmsim_board_files_tests SOURCES sim/board_files_test.cp
 velm_test_defaults(${board_files_tests})
 
 # The sensors' decoding on its own: the portable unit and the profile reader.
-velm_add_test(velmsim_sensor_values_tests SOURCES sim/sensor_values_test.cpp ${VELM_BOARD_PROFILE_SOURCES})
+velm_add_test(velmsim_sensor_values_tests SOURCES sim/sensor_values_test.cpp ${VELM_BOARD_PROFILE_SOURCES}
+  LIBRARIES velm_nlohmann_json)
 target_include_directories(velmsim_sensor_values_tests PRIVATE ${PROJECT_SOURCE_DIR}/sim)

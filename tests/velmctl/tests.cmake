@@ -1,17 +1,10 @@
 # velmctl: its core in-process against the simulated firmware and against
 # Wine's own WMI; the executable itself for the exit status and the demo.
 
-# The JSON output is checked by a JSON parser: nlohmann's, header-only
-# (Debian's nlohmann-json3-dev).  Only its own folder goes on the include
-# path, through a link in the build tree, not the host's whole /usr/include.
-find_path(VELM_NLOHMANN_JSON_ROOT nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-set(velm_json_include ${CMAKE_CURRENT_BINARY_DIR}/json_include)
-file(MAKE_DIRECTORY ${velm_json_include})
-file(CREATE_LINK ${VELM_NLOHMANN_JSON_ROOT}/nlohmann ${velm_json_include}/nlohmann SYMBOLIC)
-
+# The JSON output is checked by nlohmann's JSON parser.
 add_library(velmctl_test_support STATIC velmctl/json_lines.cpp velmctl/run_velmctl.cpp velmctl/tables.cpp)
 target_link_libraries(velmctl_test_support PUBLIC velm_test_support velmctl_core PRIVATE velm_warnings)
-target_include_directories(velmctl_test_support SYSTEM PUBLIC ${velm_json_include})
+target_link_libraries(velmctl_test_support PUBLIC velm_nlohmann_json)
 
 velm_add_test(velmctl_tests
   SOURCES velmctl/velmctl_test.cpp LIBRARIES velmctl_test_support)

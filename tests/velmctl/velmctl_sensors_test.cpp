@@ -89,7 +89,8 @@ TEST(VelmctlSensors, AProfileIsAMapOfARealBoard)
     const std::filesystem::path bad = WriteFile("bad.json", "{\"velmsim-board\": 1,\n \"name\": []}");
     const VelmctlRun refused = Velmctl({L"--profile", bad.wstring(), L"sensors"});
     EXPECT_EQ(refused.status, 4);
-    EXPECT_TRUE(Contains(refused.err, bad.string() + ":2:10: the profile: a string was expected, not an array"))
+    EXPECT_TRUE(
+        Contains(refused.err, bad.string() + ":2:10: the profile: a string was expected for \"name\", not an array"))
         << refused.err;
 }
 

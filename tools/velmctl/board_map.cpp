@@ -5,9 +5,7 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 using velmsim::BoardProfile;
 using velmsim::LivingRegister;
@@ -32,11 +30,7 @@ std::string Utf8Of(std::wstring_view wide)
 
 velmsim::ProfileLoad LoadProfileFile(const std::wstring& path)
 {
-    std::ifstream file(std::filesystem::path(path), std::ios::binary);
-    std::ostringstream text;
-    if (file) text << file.rdbuf();
-    if (!file) return {std::nullopt, Utf8Of(path) + ": cannot be read"};
-    return velmsim::ParseBoardProfile(text.str(), Utf8Of(path));
+    return velmsim::LoadBoardProfileFile(std::filesystem::path(path), Utf8Of(path));
 }
 
 std::optional<BoardMap> LoadBoardMap(Session& session, int& status)

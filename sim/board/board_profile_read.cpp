@@ -1,0 +1,318 @@
+// The board profile from its JSON: each part of the schema a reader of its
+// own, on the positioned JSON reader, so every mistake names its place.
+// Included from beside it: native builds (the fuzzers) put only the tree's root on the include path.
+#include "board_profile.h"
+#include "json_document.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <new>
+#include <set>
+#include <stdexcept>
+
+namespace velmsim {
+namespace {
+
+constexpr double kMaxSeconds = 3600;
+constexpr double kMaxCelsius = 1000;
+
+using Reader = JsonObjectReader;
+
+std::string Quoted(const std::string& label)
+{
+    return "\"" + label + "\"";
+}
+
+const std::vector<std::string_view> kLivingSpaceNames = {"hwm", "ec"};
+const std::vector<std::string_view> kTemperatureEncodings = {"byte", "word-be", "word-le"};
+const std::vector<std::string_view> kSpeedEncodings = {"rpm-be", "rpm-le", "tachometer"};
+
+LivingRegister ReadLivingRegister(Reader& r)
+{
+    LivingRegister at;
+    at.space = LivingSpace(r.Choice("space", kLivingSpaceNames));
+    if (const JsonValue* bank = r.Optional("bank"); bank && r.IntegerOf(*bank, "bank", 0xFF) != 0)
+        r.Fail(*bank, "register out of range: living parts are in bank 0");
+    at.index = uint8_t(r.Integer("register", 0xFF));
+    return at;
+}
+
+// A labelled part (a sensor, fan or voltage): its messages name it by its
+// row until its label is read, by its label after; the label counts as taken.
+Reader LabelledPart(const JsonDocument& d, const JsonValue& value, const std::string& kind, size_t row,
+                    std::string& label)
+{
+    Reader first(d, value, kind + " " + std::to_string(row));
+    label = first.Text("label");
+    Reader part(d, value, kind + " " + Quoted(label));
+    part.Required("label");
+    return part;
+}
+
+const JsonValue::array_t& OptionalItems(Reader& r, std::string_view key)
+{
+    static const JsonValue::array_t none;
+    const JsonValue* list = r.Optional(key);
+    return list ? r.Items(*list, key) : none;
+}
+
+TemperatureSensor ReadTemperature(const JsonDocument& d, const JsonValue& value, const std::vector<Fan>& fans,
+                                  size_t row)
+{
+    TemperatureSensor t;
+    Reader r = LabelledPart(d, value, "temperature", row, t.label);
+    t.at = ReadLivingRegister(r);
+    t.encoding = TemperatureEncoding(r.OptionalChoice("encoding", kTemperatureEncodings).value_or(0));
+    t.scale = r.OptionalNumber("scale", 1e-6, 1000).value_or(1);
+    if (t.encoding != TemperatureEncoding::Byte && t.at.index == 0xFF)
+        r.Fail(value, "register out of range: a 16-bit value needs two registers");
+    t.celsius = r.Number("celsius", -kMaxCelsius, kMaxCelsius);
+    t.loadGain = r.OptionalNumber("load_gain", -kMaxCelsius, kMaxCelsius).value_or(0);
+    t.coolingGain = r.OptionalNumber("cooling", -kMaxCelsius, kMaxCelsius).value_or(0);
+    t.lagSeconds = r.Number("lag", 0.01, kMaxSeconds);
+    const JsonValue& fan = r.Required("fan");
+    const std::string fanLabel = r.TextOf(fan, "fan");
+    for (t.fan = 0; t.fan < fans.size() && fans[t.fan].label != fanLabel; ++t.fan) {
+    }
+    if (t.fan == fans.size()) r.Fail(fan, "no fan is labelled " + Quoted(fanLabel));
+    r.Finish();
+    return t;
+}
+
+SpeedRegister ReadSpeed(const JsonDocument& d, const JsonValue& value, const std::string& what)
+{
+    Reader r(d, value, what);
+    SpeedRegister s;
+    s.at = ReadLivingRegister(r);
+    s.encoding = SpeedEncoding(r.Choice("encoding", kSpeedEncodings));
+    if (s.encoding == SpeedEncoding::Tachometer)
+        s.constant = r.Number("constant", 1, 1e9);
+    else if (s.at.index == 0xFF)
+        r.Fail(value, "register out of range: a 16-bit speed needs two registers");
+    r.Finish();
+    return s;
+}
+
+Fan ReadFan(const JsonDocument& d, const JsonValue& value, size_t row)
+{
+    Fan f;
+    Reader r = LabelledPart(d, value, "fan", row, f.label);
+    {
+        Reader duty(d, r.Required("duty"), "the duty of fan " + Quoted(f.label));
+        f.duty = ReadLivingRegister(duty);
+        f.dutyMax = unsigned(std::max<uint64_t>(1, duty.OptionalInteger("max", 0xFF).value_or(f.dutyMax)));
+        f.dutyInverted = duty.OptionalBoolean("inverted").value_or(false);
+        f.initialDuty = unsigned(duty.Integer("initial", f.dutyMax));
+        duty.Finish();
+    }
+    for (const JsonValue& speed : r.Items(r.Required("speed"), "speed"))
+        f.speeds.push_back(ReadSpeed(d, speed, "a speed of fan " + Quoted(f.label)));
+    double rpm[2];
+    r.Range("rpm", 0, 65535, rpm);
+    f.minRpm = rpm[0];
+    f.maxRpm = rpm[1];
+    f.lagSeconds = r.Number("lag", 0.01, kMaxSeconds);
+    r.Finish();
+    return f;
+}
+
+Voltage ReadVoltage(const JsonDocument& d, const JsonValue& value, size_t row)
+{
+    Voltage v;
+    Reader r = LabelledPart(d, value, "voltage", row, v.label);
+    v.at = ReadLivingRegister(r);
+    v.stepVolts = r.OptionalNumber("step", 1e-6, 10).value_or(0.008);
+    v.divider = r.OptionalNumber("divider", 1e-3, 1000).value_or(1);
+    const JsonValue& nominal = r.Required("nominal");
+    v.nominalVolts = r.NumberOf(nominal, "nominal", -1e4, 1e4);
+    const long steps = std::lround(v.nominalVolts / (v.stepVolts * v.divider));
+    if (steps < 0 || steps > 255) r.Fail(nominal, "the nominal value does not fit one byte of steps");
+    v.bandSteps = r.OptionalNumber("band", 0, 255).value_or(0);
+    v.droopSteps = r.OptionalNumber("droop", -255, 255).value_or(0);
+    r.Finish();
+    return v;
+}
+
+void ReadLoad(const JsonDocument& d, const JsonValue& value, LoadPattern& load)
+{
+    Reader r(d, value, "the load");
+    load.on = r.OptionalBoolean("on").value_or(true);
+    if (const JsonValue* v = r.Optional("idle_seconds"))
+        r.RangeOf(*v, "idle_seconds", 0.1, kMaxSeconds, load.idleSeconds);
+    if (const JsonValue* v = r.Optional("burst_seconds"))
+        r.RangeOf(*v, "burst_seconds", 0.1, kMaxSeconds, load.burstSeconds);
+    if (const JsonValue* v = r.Optional("idle_load")) r.RangeOf(*v, "idle_load", 0, 1, load.idleLoad);
+    if (const JsonValue* v = r.Optional("burst_load")) r.RangeOf(*v, "burst_load", 0, 1, load.burstLoad);
+    r.Finish();
+}
+
+void ReadNoise(const JsonDocument& d, const JsonValue& value, Noise& noise)
+{
+    Reader r(d, value, "the noise");
+    noise.on = r.OptionalBoolean("on").value_or(true);
+    noise.tachometerRpm = r.OptionalNumber("tachometer_rpm", 0, 1000).value_or(0);
+    noise.temperatureCelsius = r.OptionalNumber("temperature_celsius", 0, 10).value_or(0);
+    r.Finish();
+}
+
+FixedBlock ReadFixedBlock(const JsonDocument& d, const JsonValue& value, size_t row)
+{
+    Reader r(d, value, "register block " + std::to_string(row));
+    FixedBlock block;
+    const JsonValue& spaceValue = r.Required("space");
+    block.space = r.TextOf(spaceValue, "space");
+    const FixedSpace* space = FindFixedSpace(block.space);
+    if (!space) r.Fail(spaceValue, "no register space is called " + Quoted(block.space));
+    const JsonValue* selectors = r.Optional("selectors");
+    if (!selectors && !space->selectors.empty()) r.Required("selectors");
+    if (selectors) {
+        Reader s(d, *selectors, "the selectors of register block " + std::to_string(row));
+        for (const auto& [name, max] : space->selectors) block.selectors.push_back(uint32_t(s.Integer(name, max)));
+        s.Finish();
+    }
+    const JsonValue& first = r.Required("first");
+    block.first = r.IntegerOf(first, "first", space->size - 1);
+    const JsonValue::array_t& values = r.Items(r.Required("values"), "values");
+    block.values.reserve(values.size());
+    for (const JsonValue& item : values) {
+        if (item.is_null())
+            block.values.emplace_back();
+        else
+            block.values.emplace_back(uint8_t(r.IntegerOf(item, "values", 0xFF)));
+    }
+    if (block.first + block.values.size() > space->size)
+        r.Fail(first, "register out of range: the values run past the space's end");
+    // What velmctl dump --json adds: checked, so a hand-edited block cannot say two things.
+    if (const JsonValue* last = r.Optional("last");
+        last &&
+        (block.values.empty() || r.IntegerOf(*last, "last", UINT64_MAX >> 12) != block.first + block.values.size() - 1))
+        r.Fail(*last, "\"last\" does not match \"first\" and the values");
+    r.OptionalInteger("unreadable", UINT32_MAX);
+    r.Finish();
+    return block;
+}
+
+bool ValidName(const std::string& name)
+{
+    return !name.empty() && name.size() <= 64 &&
+           name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") ==
+               std::string::npos;
+}
+
+std::string RegisterName(const LivingRegister& r)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, " 0x%02x", r.index);
+    return std::string(NameOf(r.space)) + text;
+}
+
+// The rows of the document's list key, to place a mistake found in the profile.
+const JsonValue& Row(const JsonValue& document, std::string_view key, size_t row)
+{
+    return document.at(std::string(key)).at(row);
+}
+
+// No register belongs to two living parts: the board could not say which one it reads.
+void CheckOneRegisterOnePart(const BoardProfile& p, const JsonDocument& d)
+{
+    std::map<std::pair<LivingSpace, uint8_t>, std::string> claims;
+    auto claim = [&](const std::vector<LivingRegister>& registers, const std::string& part, const JsonValue& value) {
+        for (const LivingRegister& r : registers) {
+            auto [at, added] = claims.try_emplace({r.space, r.index}, part);
+            if (!added)
+                d.Fail(value, "two parts on one register: " + RegisterName(r) + " is " + at->second + " and " + part);
+        }
+    };
+    const JsonValue& root = d.Root();
+    for (size_t i = 0; i < p.temperatures.size(); ++i)
+        claim(RegistersOf(p.temperatures[i]), "temperature " + Quoted(p.temperatures[i].label),
+              Row(root, "temperatures", i));
+    for (size_t i = 0; i < p.fans.size(); ++i) {
+        const Fan& f = p.fans[i];
+        claim({f.duty}, "the duty of fan " + Quoted(f.label), Row(root, "fans", i));
+        for (const SpeedRegister& s : f.speeds)
+            claim(RegistersOf(s), "a speed of fan " + Quoted(f.label), Row(root, "fans", i));
+    }
+    for (size_t i = 0; i < p.voltages.size(); ++i)
+        claim({p.voltages[i].at}, "voltage " + Quoted(p.voltages[i].label), Row(root, "voltages", i));
+}
+
+void CheckLabelsUnique(const BoardProfile& p, const JsonDocument& d)
+{
+    std::set<std::string> labels;
+    auto add = [&](const std::string& label, std::string_view list, size_t row) {
+        if (!labels.insert(label).second) d.Fail(Row(d.Root(), list, row), "two parts are labelled " + Quoted(label));
+    };
+    for (size_t i = 0; i < p.temperatures.size(); ++i) add(p.temperatures[i].label, "temperatures", i);
+    for (size_t i = 0; i < p.fans.size(); ++i) add(p.fans[i].label, "fans", i);
+    for (size_t i = 0; i < p.voltages.size(); ++i) add(p.voltages[i].label, "voltages", i);
+}
+
+BoardProfile ReadProfile(const JsonDocument& d)
+{
+    Reader r(d, d.Root(), "the profile");
+    BoardProfile p;
+    const JsonValue& version = r.Required("velmsim-board");
+    if (!version.is_number_integer() || version.get<int64_t>() != kProfileVersion)
+        d.Fail(version, "not a board profile of version 1 (\"velmsim-board\": 1)");
+    const JsonValue& name = r.Required("name");
+    p.name = r.TextOf(name, "name");
+    if (!ValidName(p.name)) d.Fail(name, "the profile: a name is 1 to 64 letters, digits, '.', '_' or '-'");
+    {
+        Reader id(d, r.Required("identification"), "the identification");
+        p.maker = id.Text("maker");
+        p.product = id.Text("product");
+        p.bios = id.Text("bios");
+        id.Finish();
+    }
+    const JsonValue::array_t& blocks = OptionalItems(r, "registers");
+    for (size_t i = 0; i < blocks.size(); ++i) p.registers.push_back(ReadFixedBlock(d, blocks[i], i));
+    const JsonValue::array_t& fans = OptionalItems(r, "fans");
+    for (size_t i = 0; i < fans.size(); ++i) p.fans.push_back(ReadFan(d, fans[i], i));
+    const JsonValue::array_t& temperatures = OptionalItems(r, "temperatures");
+    for (size_t i = 0; i < temperatures.size(); ++i)
+        p.temperatures.push_back(ReadTemperature(d, temperatures[i], p.fans, i));
+    const JsonValue::array_t& voltages = OptionalItems(r, "voltages");
+    for (size_t i = 0; i < voltages.size(); ++i) p.voltages.push_back(ReadVoltage(d, voltages[i], i));
+    if (const JsonValue* load = r.Optional("load")) ReadLoad(d, *load, p.load);
+    if (const JsonValue* noise = r.Optional("noise")) ReadNoise(d, *noise, p.noise);
+    r.Finish();
+    CheckLabelsUnique(p, d);
+    CheckOneRegisterOnePart(p, d);
+    return p;
+}
+
+}  // namespace
+
+ProfileLoad ParseBoardProfile(std::string_view text, std::string_view source, uint64_t maxBytes)
+{
+    ProfileLoad load;
+    try {
+        const JsonDocument document = JsonDocument::Parse(text, {.maxBytes = maxBytes});
+        load.profile = ReadProfile(document);
+    } catch (const JsonMistake& mistake) {
+        load.profile.reset();
+        load.problem = Described(source, mistake);
+    } catch (const std::bad_alloc&) {
+        load.profile.reset();
+        load.problem = std::string(source) + ": the profile is too large for this process's memory";
+    } catch (const std::length_error&) {
+        load.profile.reset();
+        load.problem = std::string(source) + ": the profile is too large for this process's memory";
+    }
+    return load;
+}
+
+}  // namespace velmsim
+
+namespace velmsim {
+
+ProfileLoad LoadBoardProfileFile(const std::filesystem::path& path, std::string_view source)
+{
+    const JsonFileText file = ReadJsonFile(path, kMaxProfileBytes, "the board profile");
+    if (!file.text) return {std::nullopt, std::string(source) + ": " + file.problem};
+    return ParseBoardProfile(*file.text, source);
+}
+
+}  // namespace velmsim
