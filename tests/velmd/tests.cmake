@@ -32,7 +32,7 @@ velmd_exe_test(bad_option 2 "^velmd: unknown option \"--frobnicate\"" run --simu
 velmd_exe_test(needs_a_board 2 "needs --profile FILE" run)
 velmd_exe_test(remote_needs_allowing 2 "--allow-remote lets other machines connect"
   run --simulate --listen 0.0.0.0:0)
-velmd_exe_test(unreadable_profile 4 "--profile: /no-such-folder/board.json: cannot be read"
+velmd_exe_test(unreadable_profile 4 "--profile: /no-such-folder/board.json: the board profile cannot be read"
   run --profile /no-such-folder/board.json)
 velmd_exe_test(malformed_profile 4 "--profile: [^\n]*broken_board\\.json:4:[0-9]+: "
   run --profile ${CMAKE_CURRENT_SOURCE_DIR}/velmd/broken_board.json)

@@ -5,8 +5,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -96,11 +94,7 @@ std::string Utf8Of(std::wstring_view wide)
 
 velmsim::ProfileLoad LoadProfileFile(const std::string& path)
 {
-    std::ifstream file(std::filesystem::path(WideOf(path)), std::ios::binary);
-    std::ostringstream text;
-    if (file) text << file.rdbuf();
-    if (!file) return {std::nullopt, path + ": cannot be read"};
-    return velmsim::ParseBoardProfile(text.str(), path);
+    return velmsim::LoadBoardProfileFile(std::filesystem::path(WideOf(path)), path);
 }
 
 BoardOpening OpenBoard(const VelmdOptions& options)
