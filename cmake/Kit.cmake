@@ -1,7 +1,8 @@
 # The host author's kit: the import libraries and the install layout of one
 # width, with its CMake package. `cmake --install <build> --prefix <kit>/x86`
 # (or x64) lays out:
-#   bin/       VELM_WMI.dll and velmctl.exe, what a host ships
+#   bin/       VELM_WMI.dll, velmctl.exe and velmd.exe (the sensors service),
+#              what a host ships
 #   sim/       the simulated firmware, for development only: kept out of bin/
 #              so that copying bin/ beside a host never ships it; boards/
 #              default.json, the default board's profile, the example
@@ -62,6 +63,9 @@ endfunction()
 
 velm_install_binary(VELM_WMI bin EXPORT VELM_WMITargets)
 velm_install_binary(velmctl bin)
+if(TARGET velmd)
+  velm_install_binary(velmd bin)
+endif()
 velm_install_binary(velmsim sim EXPORT VELM_WMISimulatedFirmware)
 install(FILES $<TARGET_FILE_DIR:velmsim>/velmsim.manifest DESTINATION sim)
 # The default board, the example boards with their recordings, and the

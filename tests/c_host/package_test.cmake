@@ -34,8 +34,8 @@ foreach(file bin/VELM_WMI.dll bin/velmctl.exe sim/velmsim.dll sim/velmsim.manife
   endif()
 endforeach()
 file(GLOB shipped RELATIVE ${kit}/bin ${kit}/bin/*)
-if(NOT shipped STREQUAL "VELM_WMI.dll;velmctl.exe")
-  message(FATAL_ERROR "bin/ holds more than the library and velmctl: ${shipped}")
+if(NOT shipped STREQUAL "VELM_WMI.dll;velmctl.exe;velmd.exe")
+  message(FATAL_ERROR "bin/ holds more than the library, velmctl and velmd: ${shipped}")
 endif()
 
 set(machine_x86 504500004c01)

@@ -31,7 +31,7 @@ foreach(file ${installed})
 endforeach()
 run(${PYTHON} ${SOURCE}/packaging/make_zip.py ${WORK}/${name}.zip ${WORK}/stage/${name})
 # Each stripped binary names the debug file the install left in the build.
-foreach(binary bin/VELM_WMI.dll bin/velmctl.exe sim/velmsim.dll)
+foreach(binary bin/VELM_WMI.dll bin/velmctl.exe bin/velmd.exe sim/velmsim.dll)
   run(${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/debuglink_check.py ${WORK}/stage/${name}/${binary}
       ${BUILD}/symbols/${binary}.debug)
 endforeach()

@@ -22,7 +22,8 @@ foreach(place ${places})
     endif()
   endforeach()
   run(${CMAKE_COMMAND} -S ${place} -B ${place}/build -G ${GENERATOR}
-      -DCMAKE_TOOLCHAIN_FILE=${place}/cmake/${toolchain} -DVELM_BUILD_TESTS=OFF -DVELM_BUILD_BENCHMARKS=OFF)
+      -DCMAKE_TOOLCHAIN_FILE=${place}/cmake/${toolchain} -DVELM_BUILD_TESTS=OFF -DVELM_BUILD_BENCHMARKS=OFF
+      -DVELM_BUILD_VELMD=OFF)
   run(${CMAKE_COMMAND} --build ${place}/build --target VELM_WMI velmsim --parallel 4)
 endforeach()
 
