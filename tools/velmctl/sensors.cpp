@@ -53,11 +53,11 @@ std::wstring ValueText(const SensorValue& reading)
     return std::wstring(text) + L" " + UnitOf(reading.kind).text;
 }
 
-std::wstring JsonNumber(double value, int decimals)
+// The value as the text shows it: rounded to its unit's decimals.
+double Rounded(double value, int decimals)
 {
-    wchar_t text[48];
-    std::swprintf(text, 48, L"%.*f", decimals, value);
-    return text;
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
 }
 
 void PrintText(Session& session, const BoardMap& map, const std::vector<SensorValue>& readings)
@@ -72,22 +72,20 @@ void PrintText(Session& session, const BoardMap& map, const std::vector<SensorVa
 
 void PrintJson(Session& session, const BoardMap& map, const std::vector<SensorValue>& readings)
 {
-    std::wostream& out = session.out;
-    out << L"{\"board\":" << JsonString(WideOf(map.profile.name)) << L",\"simulated\":" << JsonBool(map.simulated)
-        << L",\"sensors\":[";
-    for (size_t i = 0; i < readings.size(); ++i) {
-        const SensorValue& r = readings[i];
+    Json sensors = Json::array();
+    for (const SensorValue& r : readings) {
         const Unit unit = UnitOf(r.kind);
-        out << (i ? L"," : L"") << L"{\"label\":" << JsonString(WideOf(r.label)) << L",\"kind\":"
-            << JsonString(unit.kind) << L",\"space\":" << JsonString(WideOf(NameOf(r.at.space))) << L",\"register\":"
-            << unsigned(r.at.index) << L",\"value\":"
-            << (r.value ? JsonNumber(*r.value, r.kind == SensorKind::Voltage ? 3
-                                               : r.kind == SensorKind::Fan   ? 0
-                                                                             : 1)
-                        : L"null")
-            << L",\"unit\":" << JsonString(unit.json) << L"}";
+        const int decimals = r.kind == SensorKind::Voltage ? 3 : r.kind == SensorKind::Fan ? 0 : 1;
+        sensors.push_back({{"label", r.label},
+                           {"kind", JsonText(unit.kind)},
+                           {"space", NameOf(r.at.space)},
+                           {"register", r.at.index},
+                           {"value", !r.value   ? Json(nullptr)
+                                     : decimals ? Json(Rounded(*r.value, decimals))
+                                                : Json(std::llround(*r.value))},
+                           {"unit", JsonText(unit.json)}});
     }
-    out << L"]}\n";
+    session.out << JsonLine({{"board", map.profile.name}, {"simulated", map.simulated}, {"sensors", sensors}});
 }
 
 // One burst per space and bank, over the registers the sensors need.
