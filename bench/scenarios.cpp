@@ -234,16 +234,22 @@ const Burst& BurstNamed(const char* name)
                          [&](const Burst& burst) { return std::strcmp(burst.name, name) == 0; });
 }
 
-// The raw client sends a text built beforehand and does not decode the
-// answer: the ratio is all the library adds, its codec included.
+// Two raw clients: "fresh" builds its request for each call (digit by
+// digit) and decodes a read's answer, as any client must; "prebuilt" sends
+// a text built beforehand and decodes nothing, the floor of the transport.
+// Both write the library's line after each call. The goal is set against
+// the fresh one: the library's ratio to it is what its codec and call
+// sequence cost a host; to the prebuilt one, all that it adds.
 void BurstsAgainstRaw(const Settings& s)
 {
     BurstArrays arrays(s.rawComparisonCounts.back());
-    std::printf("the same EC bursts from the raw client, which sends a request text built beforehand, does not\n"
-                "decode the answer and writes the library's line after each call; the two take turns\n");
-    std::printf("%-16s %10s %14s %14s %7s\n", "", "elements", "library", "raw+line", "ratio");
+    std::printf("the same EC bursts from the raw client: \"fresh\" builds each request and decodes the answer,\n"
+                "\"prebuilt\" sends a text built beforehand and decodes nothing; all take turns\n");
+    std::printf("%-16s %10s %12s %12s %12s %8s %9s\n", "", "elements", "library", "raw fresh", "raw prebuilt", "/fresh",
+                "/prebuilt");
     for (const char* name : {"burst_read_ec", "burst_write_ec"}) {
         const Burst& library = BurstNamed(name);
+        const Burst& fresh = BurstNamed((std::string("raw_") + name).c_str());
         const bool read = library.resultChars != 0;
         const wchar_t* line = read ? L"[VELMWMIManager] [BurstReadEC] ExecMethod Successful."
                                    : L"[VELMWMIManager] [BurstWriteEC] ExecMethod Successful.";
@@ -253,23 +259,24 @@ void BurstsAgainstRaw(const Settings& s)
             const unsigned repetitions =
                 count >= kMillionElements / 2 ? std::max(s.repetitions / 3, 9u) : s.repetitions;
             const uint32_t bursts = std::max<uint32_t>(1, kElementsPerBatch / count);
+            auto batchOf = [&](const Burst& burst) {
+                return [&arrays, run = burst.run, bursts, count] {
+                    for (uint32_t b = 0; b < bursts; ++b) Expect(run(arrays, count));
+                };
+            };
             const std::vector<double> t =
-                MedianSeconds(repetitions, {[&] {
-                                                for (uint32_t b = 0; b < bursts; ++b)
-                                                    Expect(library.run(arrays, count));
-                                            },
-                                            [&] {
+                MedianSeconds(repetitions, {batchOf(library), batchOf(fresh), [&] {
                                                 for (uint32_t b = 0; b < bursts; ++b) {
                                                     Expect(BurstRawClient().SendEcBurst(text.Get(), count, read));
                                                     OutputDebugStringW(line);
                                                 }
                                             }});
-            std::printf("%-16s %10u %11.1f us %11.1f us %7.3f\n", name, count, Micro(t[0] / bursts),
-                        Micro(t[1] / bursts), t[0] / t[1]);
+            std::printf("%-16s %10u %9.1f us %9.1f us %9.1f us %8.3f %9.3f\n", name, count, Micro(t[0] / bursts),
+                        Micro(t[1] / bursts), Micro(t[2] / bursts), t[0] / t[1], t[0] / t[2]);
             std::fflush(stdout);
         }
     }
-    std::printf("goal: burst_read_ec ratio <= 1.05 at 10^3 and 10^6 elements\n");
+    std::printf("goal: /fresh <= 1.05 at 10^3 and 10^6 elements, reads and writes\n");
 }
 
 // ---- 4. burst against singles ----

@@ -17,7 +17,7 @@ bool SingleExport(const SingleOperation<Inputs<In...>, Outputs<Out...>>& row, st
         const VELMWMIManager* manager = GetAccessor().ConnectedManager();
         if (!manager) return false;
         std::tuple<Out...> locals{};
-        const bool ok = std::apply([&](Out&... local) { return manager->Run(row, inputs, &local...); }, locals);
+        const bool ok = std::apply([&](Out&... local) { return manager->RunSingle(row, inputs, &local...); }, locals);
         std::apply([&](Out&... local) { ((*outputs = local), ...); }, locals);
         return ok;
     });
@@ -28,5 +28,5 @@ template <class Data>
 bool CheckedBurstExport(const BurstOperation<Data>& row, const CheckedBurst<Data>& burst)
 {
     const VELMWMIManager* manager = GetAccessor().ConnectedManager();
-    return manager && manager->Run(row, burst);
+    return manager && manager->RunBurst(row, burst);
 }

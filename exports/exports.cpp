@@ -17,7 +17,7 @@ bool BurstExport(const BurstOperation<Data>& row, const uint8_t* selectors, cons
         const VELMWMIManager* manager = GetAccessor().ConnectedManager();
         if (!manager) return false;
         const auto burst = CheckedBurst<Data>::Of(selectors, indexes, count, data);
-        return burst && manager->Run(row, *burst);
+        return burst && manager->RunBurst(row, *burst);
     });
 }
 

@@ -20,7 +20,7 @@ void LogText(const wchar_t* prefix, std::wstring_view text)
 {
     std::wstring line(prefix);
     line += text;
-    Log(line);
+    Log(line.c_str());
 }
 
 // The DataArray text of the out-parameters, handed over without a copy.
@@ -40,8 +40,8 @@ bool TakeDataArray(IWbemClassObject* outParams, BstrHolder& result)
 // for a read (received not null), the answer decoded into received, which
 // is touched only when every value came back.
 template <class Data>
-bool VELMWMIManager::RunBurst(const BurstOperation<Data>& row, std::initializer_list<const uint8_t*> columns,
-                              uint32_t count, uint8_t* received) const
+bool VELMWMIManager::CallBurst(const BurstOperation<Data>& row, std::initializer_list<const uint8_t*> columns,
+                               uint32_t count, uint8_t* received) const
 {
     BstrHolder request = EncodeRequest(count, columns);
     MethodCall call(connection, row.method);
@@ -51,7 +51,7 @@ bool VELMWMIManager::RunBurst(const BurstOperation<Data>& row, std::initializer_
         VariantHolder value;
         value.SetText(std::move(request));
         // The call's in-parameter object keeps a copy; ours goes at once.
-        if (!call.Put(row.inParam, value, CIM_STRING)) return false;
+        if (!call.PutParam(row.inParam, value, CIM_STRING)) return false;
     }
 
     Core::ComPtr<IWbemClassObject> outParams;
@@ -69,7 +69,7 @@ bool VELMWMIManager::RunBurst(const BurstOperation<Data>& row, std::initializer_
     return read && DecodeResult(result.View(), count, received);
 }
 
-template bool VELMWMIManager::RunBurst(const BurstRead&, std::initializer_list<const uint8_t*>, uint32_t,
-                                       uint8_t*) const;
-template bool VELMWMIManager::RunBurst(const BurstWrite&, std::initializer_list<const uint8_t*>, uint32_t,
-                                       uint8_t*) const;
+template bool VELMWMIManager::CallBurst(const BurstRead&, std::initializer_list<const uint8_t*>, uint32_t,
+                                        uint8_t*) const;
+template bool VELMWMIManager::CallBurst(const BurstWrite&, std::initializer_list<const uint8_t*>, uint32_t,
+                                        uint8_t*) const;

@@ -10,16 +10,16 @@ class DecimalText {
 public:
     void Format(uint32_t value) noexcept
     {
-        first_ = kCapacity;
+        start_ = kCapacity;
         do {
-            digits_[--first_] = static_cast<wchar_t>(L'0' + value % 10);
+            digits_[--start_] = static_cast<wchar_t>(L'0' + value % 10);
             value /= 10;
         } while (value != 0);
     }
-    std::wstring_view View() const noexcept { return {digits_ + first_, kCapacity - first_}; }
+    std::wstring_view View() const noexcept { return {digits_ + start_, kCapacity - start_}; }
 
 private:
     static constexpr size_t kCapacity = 10;  // "4294967295"
     wchar_t digits_[kCapacity];
-    size_t first_ = kCapacity;
+    size_t start_ = kCapacity;
 };

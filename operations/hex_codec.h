@@ -73,10 +73,24 @@ constexpr bool IsBlank(Char c)
 }
 
 template <class Char>
-inline void Put(Char*& out, uint8_t byte)
+inline void PutDigits(Char*& out, uint8_t byte)
 {
     std::memcpy(out, &kDigitTable<Char>[byte], sizeof(Digits<Char>));
     out += 2;
+}
+
+// A write's elements, six characters each: the digit pairs of selector,
+// index and value from the table, one store each, without the loop over
+// the columns.
+template <class Char>
+inline void EncodeTriples(uint32_t count, const uint8_t* selectors, const uint8_t* indexes, const uint8_t* values,
+                          Char* out)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        PutDigits(out, selectors[i]);
+        PutDigits(out, indexes[i]);
+        PutDigits(out, values[i]);
+    }
 }
 
 template <class Char, class OtherPiece>
@@ -181,13 +195,17 @@ void Encode(uint32_t count, std::initializer_list<const uint8_t*> columns, Char*
         }
 #endif
         for (; i < count; ++i) {
-            Detail::Put(out, column[0][i]);
-            Detail::Put(out, column[1][i]);
+            Detail::PutDigits(out, column[0][i]);
+            Detail::PutDigits(out, column[1][i]);
         }
         return;
     }
+    if (columns.size() == 3) {  // a write's request
+        Detail::EncodeTriples(count, column[0], column[1], column[2], out);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
-        for (const uint8_t* bytes : columns) Detail::Put(out, bytes[i]);
+        for (const uint8_t* bytes : columns) Detail::PutDigits(out, bytes[i]);
     }
 }
 
@@ -196,9 +214,9 @@ void Encode(uint32_t count, std::initializer_list<const uint8_t*> columns, Char*
 // up to the first other character, 0 without a digit; the low 8 bits kept.
 // Only ASCII characters are blanks, signs or digits here.
 template <class Char>
-constexpr uint8_t ReadPiece(Char first, Char second)
+constexpr uint8_t ReadPiece(Char high, Char low)
 {
-    const Char piece[2] = {first, second};
+    const Char piece[2] = {high, low};
     size_t at = 0;
     while (at < 2 && Detail::IsBlank(piece[at])) ++at;
     const bool negative = at < 2 && piece[at] == Char('-');

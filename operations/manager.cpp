@@ -4,10 +4,10 @@
 
 bool VELMWMIManager::CheckSupport()
 {
-    return connection.CheckSupport();
+    return connection.FindInstance();
 }
 
 bool VELMWMIManager::OpenWMI()
 {
-    return connection.OpenWMI(kBurstReadHwm.method);
+    return connection.OpenClass(kBurstReadHwm.method);
 }

@@ -76,8 +76,8 @@ public:
     // output of each of its types. True when the firmware method ran and
     // every value of a read came back.
     template <class... In, class... Out, class... Given>
-    bool Run(const SingleOperation<Inputs<In...>, Outputs<Out...>>& row, std::tuple<Given...> inputs,
-             Out*... outputs) const
+    bool RunSingle(const SingleOperation<Inputs<In...>, Outputs<Out...>>& row, std::tuple<Given...> inputs,
+                   Out*... outputs) const
     {
         static_assert(std::is_same_v<std::tuple<Given...>, std::tuple<In...>>,
                       "an export passes its row's inputs, as many and as wide as the row has them");
@@ -85,27 +85,27 @@ public:
             std::apply([](auto... value) { return std::array<uint32_t, sizeof...(In)>{uint32_t{value}...}; }, inputs);
         static constexpr std::array<uint8_t, sizeof...(In)> kInBytes{sizeof(In)...};
         const std::array<OutputSlot, sizeof...(Out)> slots{OutputSlot{outputs, &StoreAs<Out>}...};
-        return RunSingle({row.method, row.in, kInBytes, values, row.out, slots, row.successLine, row.failureLine});
+        return CallSingle({row.method, row.in, kInBytes, values, row.out, slots, row.successLine, row.failureLine});
     }
 
     // A burst, one firmware call: element i is byte i of each array. A read
     // fills data only when every value came back.
     template <class Data>
-    bool Run(const BurstOperation<Data>& row, const CheckedBurst<Data>& burst) const
+    bool RunBurst(const BurstOperation<Data>& row, const CheckedBurst<Data>& burst) const
     {
         if constexpr (std::is_const_v<Data>)
-            return RunBurst(row, {burst.selectors, burst.indexes, burst.data}, burst.count, nullptr);
+            return CallBurst(row, {burst.selectors, burst.indexes, burst.data}, burst.count, nullptr);
         else
-            return RunBurst(row, {burst.selectors, burst.indexes}, burst.count, burst.data);
+            return CallBurst(row, {burst.selectors, burst.indexes}, burst.count, burst.data);
     }
 
 private:
-    bool RunSingle(const SingleCall& call) const;
+    bool CallSingle(const SingleCall& call) const;
 
     // Defined for both kinds of burst beside the call sequence.
     template <class Data>
-    bool RunBurst(const BurstOperation<Data>& row, std::initializer_list<const uint8_t*> columns, uint32_t count,
-                  uint8_t* received) const;
+    bool CallBurst(const BurstOperation<Data>& row, std::initializer_list<const uint8_t*> columns, uint32_t count,
+                   uint8_t* received) const;
 
     WMIConnection connection;
 };

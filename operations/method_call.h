@@ -23,7 +23,7 @@ public:
                Succeeded(inSignature_->SpawnInstance(0, inParams_.Put()), VELM_WMI_STATUS_METHOD_FAILED);
     }
 
-    bool Put(const wchar_t* name, VariantHolder& value, CIMTYPE type)
+    bool PutParam(const wchar_t* name, VariantHolder& value, CIMTYPE type)
     {
         return Succeeded(inParams_->Put(name, 0, value.Get(), type), VELM_WMI_STATUS_METHOD_FAILED);
     }

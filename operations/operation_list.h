@@ -131,10 +131,10 @@ inline constexpr BurstWrite kBurstWriteSio{
 // export list with. A row left out here is an export that ExportTable finds
 // in the DLL and not in the list.
 inline constexpr OperationView kOperations[] = {
-    View(kReadIoByte),   View(kWriteIoByte),   View(kReadIoWord),    View(kWriteIoWord), View(kReadIoDword),
-    View(kWriteIoDword), View(kReadIndexIo),   View(kWriteIndexIo),  View(kReadMem),     View(kWriteMem),
-    View(kReadPci),      View(kWritePci),      View(kReadMsr),       View(kWriteMsr),    View(kReadCpuid),
-    View(kReadSio),      View(kWriteSio),      View(kReadHwm),       View(kWriteHwm),    View(kReadEc),
-    View(kWriteEc),      View(kBurstReadHwm),  View(kBurstWriteHwm), View(kBurstReadEc), View(kBurstWriteEc),
-    View(kBurstReadSio), View(kBurstWriteSio),
+    ViewOf(kReadIoByte),   ViewOf(kWriteIoByte),   ViewOf(kReadIoWord),    ViewOf(kWriteIoWord), ViewOf(kReadIoDword),
+    ViewOf(kWriteIoDword), ViewOf(kReadIndexIo),   ViewOf(kWriteIndexIo),  ViewOf(kReadMem),     ViewOf(kWriteMem),
+    ViewOf(kReadPci),      ViewOf(kWritePci),      ViewOf(kReadMsr),       ViewOf(kWriteMsr),    ViewOf(kReadCpuid),
+    ViewOf(kReadSio),      ViewOf(kWriteSio),      ViewOf(kReadHwm),       ViewOf(kWriteHwm),    ViewOf(kReadEc),
+    ViewOf(kWriteEc),      ViewOf(kBurstReadHwm),  ViewOf(kBurstWriteHwm), ViewOf(kBurstReadEc), ViewOf(kBurstWriteEc),
+    ViewOf(kBurstReadSio), ViewOf(kBurstWriteSio),
 };

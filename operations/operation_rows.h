@@ -76,7 +76,7 @@ struct OperationView {
 };
 
 template <class... In, class... Out>
-constexpr OperationView View(const SingleOperation<Inputs<In...>, Outputs<Out...>>& row)
+constexpr OperationView ViewOf(const SingleOperation<Inputs<In...>, Outputs<Out...>>& row)
 {
     static_assert(sizeof...(In) <= kMaxInParams && sizeof...(Out) <= kMaxOutParams);
     OperationView view{.exportName = row.exportName,
@@ -96,7 +96,7 @@ constexpr OperationView View(const SingleOperation<Inputs<In...>, Outputs<Out...
 }
 
 template <class Data>
-constexpr OperationView View(const BurstOperation<Data>& row)
+constexpr OperationView ViewOf(const BurstOperation<Data>& row)
 {
     constexpr bool reads = !std::is_const_v<Data>;
     OperationView view{.exportName = row.exportName,

@@ -75,7 +75,7 @@ bool TakeOutputs(IWbemClassObject* outParams, const SingleCall& call)
 
 }  // namespace
 
-bool VELMWMIManager::RunSingle(const SingleCall& call) const
+bool VELMWMIManager::CallSingle(const SingleCall& call) const
 {
     MethodCall method(connection, call.method);
     std::array<DecimalText, kMaxInParams> texts;
@@ -87,7 +87,7 @@ bool VELMWMIManager::RunSingle(const SingleCall& call) const
     for (size_t i = 0; i < inputs; ++i) values[i].SetText(BstrHolder(texts[i].View()));
     bool allPut = true;  // every Put is made, as the firmware tools do
     for (size_t i = 0; i < inputs; ++i)
-        allPut &= method.Put(call.inNames[i], values[i], CimTypeOfWidth(call.inBytes[i]));
+        allPut &= method.PutParam(call.inNames[i], values[i], CimTypeOfWidth(call.inBytes[i]));
     if (!allPut) return false;
 
     const bool read = !call.outputs.empty();

@@ -78,7 +78,7 @@ bool EscapeKey(const wchar_t* name, wchar_t (&escaped)[kPathBuffer])
 
 }  // namespace
 
-bool WMIConnection::CheckSupport()
+bool WMIConnection::FindInstance()
 {
     if (!SetUpCom(kCheckSupportLines)) return false;
     if (!ConnectToServerOnce()) return false;
@@ -153,7 +153,7 @@ bool WMIConnection::CheckACPIInterface()
     return true;
 }
 
-bool WMIConnection::OpenWMI(const wchar_t* probedMethod)
+bool WMIConnection::OpenClass(const wchar_t* probedMethod)
 {
     if (!SetUpCom(kOpenWMILines)) return false;
     if (!ConnectToServerOnce()) return false;

@@ -12,10 +12,12 @@
 
 class WMIConnection {
 public:
-    // Connection steps, run once per process, in this order.
-    bool CheckSupport();
-    // probedMethod: a method the class must have for the link to be usable.
-    bool OpenWMI(const wchar_t* probedMethod);
+    // Connection steps, run once per process, in this order: the manager's
+    // CheckSupport (COM, the server, an instance of the class) and OpenWMI
+    // (its path and definition). probedMethod: a method the class must have
+    // for the link to be usable.
+    bool FindInstance();
+    bool OpenClass(const wchar_t* probedMethod);
 
     // Once open: a method's in-signature from the class definition, and the
     // method run on the instance.

@@ -21,7 +21,7 @@ constexpr bool FitsBstr(uint64_t chars) noexcept
 class BstrHolder {
 public:
     BstrHolder() noexcept = default;
-    explicit BstrHolder(const wchar_t* text) : bstr_(Checked(SysAllocString(text))) {}
+    explicit BstrHolder(const wchar_t* text) : bstr_(NonNull(SysAllocString(text))) {}
     explicit BstrHolder(std::wstring_view text) : bstr_(Allocate(text.data(), text.size())) {}
     BstrHolder(BstrHolder&& other) noexcept : bstr_(other.Detach()) {}
     BstrHolder& operator=(BstrHolder&& other) noexcept
@@ -51,7 +51,7 @@ public:
     }
 
 private:
-    static BSTR Checked(BSTR allocated)
+    static BSTR NonNull(BSTR allocated)
     {
         if (!allocated) throw std::bad_alloc();
         return allocated;
@@ -59,7 +59,7 @@ private:
     static BSTR Allocate(const wchar_t* text, size_t chars)
     {
         if (!FitsBstr(chars)) throw std::bad_alloc();
-        return Checked(SysAllocStringLen(text, static_cast<UINT>(chars)));
+        return NonNull(SysAllocStringLen(text, static_cast<UINT>(chars)));
     }
 
     BSTR bstr_ = nullptr;

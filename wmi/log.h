@@ -11,10 +11,6 @@ inline void Log(const wchar_t* line)
 {
     OutputDebugStringW(line);
 }
-inline void Log(const std::wstring& line)
-{
-    OutputDebugStringW(line.c_str());
-}
 
 // One step of a call sequence: ok as it is; when it failed, the step's
 // failure line is written first (none when failureLine is null) and kept

@@ -1,5 +1,7 @@
 // The binary contract of VELM_WMI.dll: names, ordinals, the image's width,
 // stdcall stack clean-up (x86) and a dependency on system DLLs only.
+#include "exports/export_list.h"
+#include "operations/operation_list.h"
 #include "support/pe_image.h"
 #include "support/stack_probe.h"
 #include "velm_wmi.h"
@@ -14,68 +16,37 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 struct ExportRow {
     unsigned ordinal;
-    const char* name;
+    std::string name;
     uint32_t slots;
     int countSlot;  // 1-based slot of a burst's element count, 0 for none
 };
 
-const ExportRow kExports[] = {
-    {1, "read_smbus_byte", 4, 0},
-    {2, "write_smbus_byte", 4, 0},
-    {3, "read_smbus_word", 4, 0},
-    {4, "write_smbus_word", 4, 0},
-    {5, "read_smbus_block", 4, 0},
-    {6, "write_smbus_block", 5, 0},
-    {7, "read_io_byte", 2, 0},
-    {8, "write_io_byte", 2, 0},
-    {9, "read_mem", 3, 0},
-    {10, "write_mem", 3, 0},
-    {11, "read_pci", 6, 0},
-    {12, "write_pci", 6, 0},
-    {13, "read_index_io", 3, 0},
-    {14, "write_index_io", 3, 0},
-    {15, "read_msr", 3, 0},
-    {16, "write_msr", 3, 0},
-    {17, "read_cpuid", 5, 0},
-    {19, "read_sio", 3, 0},
-    {20, "write_sio", 3, 0},
-    {21, "read_hwm", 3, 0},
-    {22, "write_hwm", 3, 0},
-    {23, "burst_read_hwm", 4, 3},
-    {24, "burst_write_hwm", 4, 3},
-    {25, "burst_read_ec", 4, 3},
-    {26, "burst_write_ec", 4, 3},
-    {27, "IsSupportVELMWMI", 0, 0},
-    {28, "read_ec", 2, 0},
-    {29, "write_ec", 2, 0},
-    {30, "read_index_io_thread", 3, 0},
-    {31, "write_index_io_thread", 3, 0},
-    {32, "read_ec_thread", 2, 0},
-    {33, "write_ec_thread", 2, 0},
-    {34, "read_sio_thread", 3, 0},
-    {35, "write_sio_thread", 3, 0},
-    {36, "read_hwm_thread", 3, 0},
-    {37, "write_hwm_thread", 3, 0},
-    {38, "burst_read_hwm_thread", 4, 3},
-    {39, "burst_write_hwm_thread", 4, 3},
-    {40, "burst_read_ec_thread", 4, 3},
-    {41, "burst_write_ec_thread", 4, 3},
-    {42, "read_io_word", 2, 0},
-    {43, "write_io_word", 2, 0},
-    {44, "read_io_dword", 2, 0},
-    {45, "write_io_dword", 2, 0},
-    {46, "burst_read_sio", 4, 3},
-    {47, "burst_write_sio", 4, 3},
-};
+constexpr int kBurstCountSlot = 3;
+constexpr unsigned kUnassignedOrdinal = 18;
 
-// The status export, outside the request ordinals: three slots (two
-// pointers that may be null and a capacity), a 32-bit result.
-const ExportRow kStatusExport{48, "velm_wmi_last_status", 3, 0};
+// Every export: the operation list's rows, their threaded twins and the
+// exports that call no firmware method.
+std::vector<ExportRow> ExportRows()
+{
+    std::vector<ExportRow> rows;
+    for (const ExportWithoutMethod& plain : kExportsWithoutMethod)
+        rows.push_back({plain.ordinal, plain.name, plain.slots, 0});
+    rows.push_back({kStatusExport.ordinal, kStatusExport.name, kStatusExport.slots, 0});
+    for (const OperationView& row : kOperations) {
+        const int countSlot = row.burst ? kBurstCountSlot : 0;
+        rows.push_back({OrdinalOfMethod(row.method), row.exportName, row.slots, countSlot});
+        if (row.threadedOrdinal)
+            rows.push_back({row.threadedOrdinal, std::string(row.exportName) + "_thread", row.slots, countSlot});
+    }
+    return rows;
+}
 
 HMODULE Library()
 {
@@ -104,15 +75,13 @@ TEST(ExportTable, ExactlyTheNamedExportsAtTheirOrdinals)
     for (DWORD i = 0; i < exports->NumberOfNames; ++i)
         actual[At<const char>(module, names[i])] = exports->Base + nameOrdinals[i];
     std::map<std::string, unsigned> expected;
-    for (const ExportRow& row : kExports) expected[row.name] = row.ordinal;
-    expected[kStatusExport.name] = kStatusExport.ordinal;
+    for (const ExportRow& row : ExportRows()) expected[row.name] = row.ordinal;
     EXPECT_EQ(actual, expected);
 
-    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(18)), nullptr);
-    for (const ExportRow& row : kExports)
-        EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(row.ordinal)), GetProcAddress(module, row.name)) << row.name;
-    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(kStatusExport.ordinal)),
-              GetProcAddress(module, kStatusExport.name));
+    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(kUnassignedOrdinal)), nullptr);
+    for (const ExportRow& row : ExportRows())
+        EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(row.ordinal)), GetProcAddress(module, row.name.c_str()))
+            << row.name;
 }
 
 TEST(ExportTable, ImageOfTheProcessWidth)
@@ -138,12 +107,15 @@ TEST(ExportTable, EachExportRemovesItsSlotsFromTheStack)
     // and a burst count of one.
     VelmSim_Inject(VELMSIM_CONNECT_SERVER, nullptr, VELMSIM_FAIL, 0, 0);
     uint32_t scratch[16] = {};
-    for (const ExportRow& row : kExports) {
-        uint32_t slots[6];
+    for (const ExportRow& row : ExportRows()) {
+        const FARPROC function = GetProcAddress(Library(), row.name.c_str());
+        // A missing one ExactlyTheNamedExportsAtTheirOrdinals names; the
+        // status export answers a status, not false, and is probed below.
+        if (!function || row.name == kStatusExport.name) continue;
+        uint32_t slots[kMaxInParams + kMaxOutParams];
         std::fill(std::begin(slots), std::end(slots), reinterpret_cast<uint32_t>(scratch));
         if (row.countSlot) slots[row.countSlot - 1] = 1;
-        const ProbeResult result =
-            CallWithSlots(reinterpret_cast<const void*>(GetProcAddress(Library(), row.name)), slots, row.slots);
+        const ProbeResult result = CallWithSlots(reinterpret_cast<const void*>(function), slots, row.slots);
         EXPECT_EQ(result.bytesRemoved, 4 * row.slots) << row.name;
         EXPECT_EQ(result.eax & 0xFF, 0u) << row.name;
     }
@@ -167,4 +139,27 @@ TEST(ExportTable, ImportsOnlySystemLibraries)
     for (; descriptor->Name; ++descriptor) imported.insert(Lower(At<const char>(module, descriptor->Name)));
     EXPECT_FALSE(imported.empty());
     for (const std::string& name : imported) EXPECT_TRUE(system.count(name)) << name << " is not a system library";
+}
+
+// What the compiler does not check of the list: every name given, each
+// method named after its export's ordinal, no name or ordinal twice.
+TEST(ExportTable, EveryRowOfTheOperationListIsWhole)
+{
+    constexpr std::wstring_view kMethodPrefix = L"tova_hw_fun";
+    std::set<std::string> names;
+    std::set<unsigned> ordinals;
+    for (const ExportRow& row : ExportRows()) {
+        EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
+        EXPECT_TRUE(ordinals.insert(row.ordinal).second) << row.name << ": ordinal " << row.ordinal << " twice";
+    }
+    for (const OperationView& row : kOperations) {
+        const std::wstring_view method = row.method;
+        EXPECT_TRUE(method.size() == kMethodPrefix.size() + 2 && method.starts_with(kMethodPrefix)) << row.exportName;
+        const unsigned ordinal = OrdinalOfMethod(row.method);
+        EXPECT_TRUE(ordinal >= 1 && ordinal != kUnassignedOrdinal) << row.exportName;
+        EXPECT_NE(row.threadedOrdinal, kUnassignedOrdinal) << row.exportName;
+        EXPECT_NE(row.tag, nullptr) << row.exportName;
+        for (size_t i = 0; i < row.inCount; ++i) EXPECT_NE(row.in[i].name, nullptr) << row.exportName << " in " << i;
+        for (size_t i = 0; i < row.outCount; ++i) EXPECT_NE(row.out[i].name, nullptr) << row.exportName << " out " << i;
+    }
 }

@@ -1,5 +1,6 @@
 velm_add_test(connection_test SOURCES connection/connection_test.cpp)
 velm_add_test(export_table_test SOURCES connection/export_table_test.cpp)
+target_include_directories(export_table_test PRIVATE ${PROJECT_SOURCE_DIR})
 velm_add_test(system_wmi_test SOURCES connection/system_wmi_test.cpp SYSTEM_WMI)
 velm_add_test(core_test SOURCES connection/core_test.cpp ${PROJECT_SOURCE_DIR}/wmi/core.cpp)
 target_include_directories(core_test PRIVATE ${PROJECT_SOURCE_DIR})

@@ -2,8 +2,9 @@
 // names, and for each the entry point, StdCall, the one-byte bool result and
 // every parameter's name, width and direction. Compiled together with
 // VelmWmi.cs and run by Mono on the build machine: it reads the binding's
-// metadata, it calls nothing.
-//   BindingCheck.exe path/to/velm_wmi.h
+// metadata, it calls nothing. The wrapper (Hardware in its files) must call
+// every declaration of the binding.
+//   BindingCheck.exe path/to/velm_wmi.h WRAPPER.cs...
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -40,9 +41,14 @@ static class BindingCheck
             else if (group.Count() != 1) Faults.Add(group.Key + ": declared more than once");
             else CheckMethod(group.Single(), declarations[group.Key]);
         }
+        if (declarations.Count == 0) Faults.Add(args[0] + ": no declaration found");
+        string wrapper = string.Concat(args.Skip(1).Select(File.ReadAllText));
+        foreach (var group in methods)
+            if (!Regex.IsMatch(wrapper, @"\bNative\." + group.Key + @"\b")) Faults.Add(group.Key + ": the wrapper Hardware does not call it");
         foreach (var fault in Faults) Console.Error.WriteLine("binding: " + fault);
-        if (Faults.Count == 0) Console.WriteLine("binding: all {0} exports match velm_wmi.h", declarations.Count);
-        return Faults.Count == 0 && declarations.Count == 46 ? 0 : 1;
+        if (Faults.Count == 0)
+            Console.WriteLine("binding: all {0} exports match velm_wmi.h, and Hardware calls each", declarations.Count);
+        return Faults.Count == 0 ? 0 : 1;
     }
 
     const string StatusExport = "velm_wmi_last_status";

@@ -1,4 +1,4 @@
-// Runs the C# binding by calls: Native's 46 declarations and every method of
+// Runs the C# binding by calls: Native's declarations and every method of
 // the Hardware wrapper, through libVELM_WMI.so, a Linux stand-in generated
 // from velm_wmi.h that records what each export receives and writes known
 // outputs (stand_in_control.h). Mono loads it for "VELM_WMI.dll".

@@ -9,4 +9,5 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 run(${MCS} -nologo -warnaserror -target:library -platform:${ARCH} -out:${WORK}/VelmWmi.${ARCH}.dll ${binding})
 run(${MCS} -nologo -warnaserror -out:${WORK}/BindingCheck.exe ${CMAKE_CURRENT_LIST_DIR}/BindingCheck.cs ${binding})
-run(${MONO} ${WORK}/BindingCheck.exe ${SOURCE}/include/velm_wmi.h)
+run(${MONO} ${WORK}/BindingCheck.exe ${SOURCE}/include/velm_wmi.h ${SOURCE}/bindings/Hardware.cs
+    ${SOURCE}/bindings/HardwareBursts.cs)

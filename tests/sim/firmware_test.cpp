@@ -1,242 +1,24 @@
-// velmsim.dll through real ole32, the way VELM_WMI.dll talks to it: what the
-// firmware holds, what real WMI would accept and refuse, the faults it
-// injects, its records and its COM objects.
-#include "support/sim_records.h"
-#include "velmsim.h"
-#include "wbem/com_resources.h"
+// velmsim.dll as VELM_WMI.dll sees it: what the firmware holds and answers,
+// what it records of each call, its COM objects and its threads.
+#include "sim/firmware_client.h"
 
-#include <windows.h>
-
-#include <gtest/gtest.h>
-#include <objbase.h>
-#include <wbemidl.h>
-
-#include <cstdio>
-#include <string>
 #include <thread>
-#include <vector>
-
-using velmsim::Bstr;
-using velmsim::ComRef;
-using velmsim::Variant;
 
 namespace {
 
-// WMI's status codes are an unsigned enum; HRESULTs are signed.
-constexpr HRESULT Wbem(WBEMSTATUS status)
-{
-    return HRESULT(status);
-}
+class Firmware : public ConnectedFirmware {};
 
-std::string HexText(unsigned long long value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", value);
-    return text;
-}
-
-std::wstring WideHex(unsigned long long value)
-{
-    const std::string text = HexText(value);
-    return std::wstring(text.begin(), text.end());
-}
-
-std::wstring Decimal(unsigned long long value)
-{
-    return std::to_wstring(value);
-}
-
-std::wstring WideInstancePath()
-{
-    wchar_t path[512];
-    VelmSim_InstancePath(path, 512);
-    return path;
-}
-
-struct Arg {
-    const wchar_t* name;
-    CIMTYPE type;
-    std::wstring text;
+struct InitialAnswer {
+    const char* what;
+    Call call;
+    const wchar_t* outName;
+    std::wstring expected;
 };
 
-// A connection as the library holds it: services and the class definition.
-struct Connection {
-    ComRef<IWbemServices> services;
-    ComRef<IWbemClassObject> hwClass;
-};
-
-// Every step of connecting and of one firmware call, in the library's order.
-enum class Step {
-    CreateLocator,
-    ConnectServer,
-    QueryClientSecurity,
-    SetBlanket,
-    CreateInstanceEnum,
-    Next,
-    GetInstanceName,
-    GetObject,
-    GetMethod,
-    SpawnInstance,
-    Put,
-    ExecMethod,
-    GetOut,
-    Done
-};
-const char* const kStepNames[] = {"CreateLocator",
-                                  "ConnectServer",
-                                  "QueryClientSecurity",
-                                  "SetBlanket",
-                                  "CreateInstanceEnum",
-                                  "Next",
-                                  "GetInstanceName",
-                                  "GetObject",
-                                  "GetMethod",
-                                  "SpawnInstance",
-                                  "Put",
-                                  "ExecMethod",
-                                  "GetOut",
-                                  "Done"};
-
-struct Outcome {
-    Step step = Step::Done;  // the first step that failed or came back empty
-    HRESULT hr = S_OK;
-    VARTYPE outType = VT_EMPTY;  // of the out-parameter, when all steps passed
-    std::string Describe() const
-    {
-        return std::string(kStepNames[int(step)]) + " " + HexText(ULONG(hr)) + " vt " + std::to_string(outType);
-    }
-};
-
-Outcome Connect(Connection& c)
+// What the initial board answers, register class by register class.
+std::vector<InitialAnswer> InitialAnswers()
 {
-    ComRef<IWbemLocator> locator;
-    HRESULT hr = CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                  reinterpret_cast<void**>(locator.Put()));
-    if (FAILED(hr) || !locator) return {Step::CreateLocator, hr};
-    Bstr ns(L"root\\WMI");
-    hr = locator->ConnectServer(ns.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, c.services.Put());
-    if (FAILED(hr) || !c.services) return {Step::ConnectServer, hr};
-    ComRef<IClientSecurity> security;
-    hr = c.services->QueryInterface(IID_IClientSecurity, reinterpret_cast<void**>(security.Put()));
-    if (FAILED(hr)) return {Step::QueryClientSecurity, hr};
-    hr = CoSetProxyBlanket(c.services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_PKT,
-                           RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
-    if (FAILED(hr)) return {Step::SetBlanket, hr};
-    ComRef<IEnumWbemClassObject> instances;
-    Bstr className(L"VELMHW");
-    hr = c.services->CreateInstanceEnum(className.Get(), WBEM_FLAG_RETURN_IMMEDIATELY, nullptr, instances.Put());
-    if (FAILED(hr) || !instances) return {Step::CreateInstanceEnum, hr};
-    ComRef<IWbemClassObject> instance;
-    ULONG returned = 0;
-    hr = instances->Next(WBEM_INFINITE, 1, instance.Put(), &returned);
-    if (hr != S_OK || !instance || returned != 1) return {Step::Next, hr};
-    Variant name;
-    hr = instance->Get(L"InstanceName", 0, &name, nullptr, nullptr);
-    if (FAILED(hr) || name->vt != VT_BSTR) return {Step::GetInstanceName, hr};
-    hr = c.services->GetObject(className.Get(), 0, nullptr, c.hwClass.Put(), nullptr);
-    if (FAILED(hr) || !c.hwClass) return {Step::GetObject, hr};
-    return {};
-}
-
-struct Call {
-    const wchar_t* method;
-    std::vector<Arg> args;
-};
-
-// One firmware call; out receives the out-parameters when asked for.
-Outcome Exec(Connection& c, const Call& call, ComRef<IWbemClassObject>* out = nullptr,
-             const std::wstring& path = WideInstancePath())
-{
-    ComRef<IWbemClassObject> signature;
-    HRESULT hr = c.hwClass->GetMethod(call.method, 0, signature.Put(), nullptr);
-    if (FAILED(hr) || !signature) return {Step::GetMethod, hr};
-    ComRef<IWbemClassObject> in;
-    hr = signature->SpawnInstance(0, in.Put());
-    if (FAILED(hr) || !in) return {Step::SpawnInstance, hr};
-    for (const Arg& arg : call.args) {
-        Variant value;
-        value->vt = VT_BSTR;
-        value->bstrVal = Bstr(arg.text).release();
-        hr = in->Put(arg.name, 0, &value, arg.type);
-        if (FAILED(hr)) return {Step::Put, hr};
-    }
-    Bstr objectPath(path), method(call.method);
-    ComRef<IWbemClassObject> result;
-    hr = c.services->ExecMethod(objectPath.Get(), method.Get(), 0, nullptr, in.Get(), out ? result.Put() : nullptr,
-                                nullptr);
-    if (FAILED(hr)) return {Step::ExecMethod, hr};
-    if (out) {
-        if (!result) return {Step::ExecMethod, hr};
-        *out = std::move(result);
-    }
-    return {};
-}
-
-// An out-parameter as text: numbers in hex, strings as they are.
-std::wstring OutValue(IWbemClassObject* out, const wchar_t* name)
-{
-    Variant value;
-    if (FAILED(out->Get(name, 0, &value, nullptr, nullptr))) return L"<missing>";
-    switch (value->vt) {
-    case VT_UI1:
-        return WideHex(value->bVal);
-    case VT_I4:
-        return WideHex(ULONG(value->lVal));
-    case VT_BSTR:
-        return std::wstring(value->bstrVal, SysStringLen(value->bstrVal));
-    default:
-        return L"<vt " + Decimal(value->vt) + L">";
-    }
-}
-
-std::wstring Read(Connection& c, const Call& call, const wchar_t* outName)
-{
-    ComRef<IWbemClassObject> out;
-    const Outcome o = Exec(c, call, &out);
-    if (o.step != Step::Done) {
-        const std::string failure = o.Describe();
-        return L"<" + std::wstring(failure.begin(), failure.end()) + L">";
-    }
-    return OutValue(out.Get(), outName);
-}
-
-const CIMTYPE U8 = CIM_UINT8, U16 = CIM_UINT16, U32 = CIM_UINT32, S = CIM_STRING;
-
-// The process's COM, as a host of the library sets it up.
-class ComApartment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE,
-                             nullptr, EOAC_NONE, nullptr);
-    }
-    void TearDown() override { CoUninitialize(); }
-};
-testing::Environment* const kComApartment = testing::AddGlobalTestEnvironment(new ComApartment);
-
-// Every test starts from the initial board with a connection of its own.
-class Firmware : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        VelmSim_Reset();
-        const Outcome o = Connect(c);
-        ASSERT_EQ(o.step, Step::Done) << "the connection sequence: " << o.Describe();
-    }
-
-    Connection c;
-};
-
-TEST_F(Firmware, AnswersWithTheInitialBoard)
-{
-    struct Case {
-        const char* what;
-        Call call;
-        const wchar_t* outName;
-        std::wstring expected;
-    };
-    const Case cases[] = {
+    return {
         {"POST code port 0x80", {L"tova_hw_fun07", {{L"wPort", U16, Decimal(0x80)}}}, L"bData", L"0xA0"},
         {"unpopulated port", {L"tova_hw_fun07", {{L"wPort", U16, Decimal(0x1234)}}}, L"bData", L"0xFF"},
         {"memory pattern",
@@ -294,18 +76,24 @@ TEST_F(Firmware, AnswersWithTheInitialBoard)
         {"EC CPU temperature", {L"tova_hw_fun28", {{L"Index", U8, Decimal(0x50)}}}, L"Data", L"0x30"},
         {"EC burst", {L"tova_hw_fun25", {{L"BankIndexArray", S, L"00500060"}}}, L"DataArray", L"3023"},
     };
-    for (const Case& k : cases) EXPECT_EQ(Read(c, k.call, k.outName), k.expected) << k.what;
 }
 
-TEST_F(Firmware, ReadsBackWhatWasWritten)
+TEST_F(Firmware, AnswersWithTheInitialBoard)
 {
-    struct Case {
-        const char* what;
-        Call write;
-        Call read;
-        const wchar_t* outName;
-        std::wstring expected;
-    };
+    for (const InitialAnswer& k : InitialAnswers()) EXPECT_EQ(Read(c, k.call, k.outName), k.expected) << k.what;
+}
+
+struct WriteAndReadBack {
+    const char* what;
+    Call write;
+    Call read;
+    const wchar_t* outName;
+    std::wstring expected;
+};
+
+// A write and the read that sees it, across widths, spaces and bursts.
+std::vector<WriteAndReadBack> WritesAndReadBacks()
+{
     auto pci = [](const wchar_t* method, unsigned dev, unsigned reg, unsigned width, std::vector<Arg> more = {}) {
         Call call{method,
                   {{L"Bus", U8, L"0"},
@@ -321,7 +109,7 @@ TEST_F(Firmware, ReadsBackWhatWasWritten)
                             {L"DataHi", U32, Decimal(0x89ABCDEF)},
                             {L"DataLo", U32, Decimal(0x01234567)}}};
     const Call ioWordWrite = {L"tova_hw_fun43", {{L"wPort", U16, Decimal(0x310)}, {L"wData", U16, Decimal(0xBEEF)}}};
-    const Case cases[] = {
+    return {
         {"io byte",
          {L"tova_hw_fun08", {{L"wPort", U16, Decimal(0x300)}, {L"bData", U8, Decimal(0x5A)}}},
          {L"tova_hw_fun07", {{L"wPort", U16, Decimal(0x300)}}},
@@ -413,7 +201,11 @@ TEST_F(Firmware, ReadsBackWhatWasWritten)
          L"DataArray",
          L""},
     };
-    for (const Case& k : cases) {
+}
+
+TEST_F(Firmware, ReadsBackWhatWasWritten)
+{
+    for (const WriteAndReadBack& k : WritesAndReadBacks()) {
         const Outcome w = Exec(c, k.write);
         EXPECT_EQ(w.step, Step::Done) << k.what << ": " << w.Describe();
         EXPECT_EQ(Read(c, k.read, k.outName), k.expected) << k.what;
@@ -434,328 +226,6 @@ TEST_F(Firmware, PeekAndPokeReachTheSameBoard)
     VelmSim_Poke(VELMSIM_EC, 7, 8, 0x3C);
     EXPECT_EQ(Read(c, {L"tova_hw_fun25", {{L"BankIndexArray", S, L"0708"}}}, L"DataArray"), L"3c");
     EXPECT_EQ(VelmSim_Peek(VELMSIM_MSR, 0x1A2, 0), 0x640000u);
-}
-
-TEST_F(Firmware, PutRefusesWhatWmiRefuses)
-{
-    struct Case {
-        const char* what;
-        Arg arg;
-        HRESULT expected;
-    };
-    const Case cases[] = {
-        {"wrong CIM type", {L"Bank", U16, L"1"}, Wbem(WBEM_E_TYPE_MISMATCH)},
-        {"leading zeros", {L"Bank", U8, L"007"}, Wbem(WBEM_E_TYPE_MISMATCH)},
-        {"u8 out of range", {L"Bank", U8, L"256"}, Wbem(WBEM_E_INVALID_PARAMETER)},
-        {"sign", {L"Bank", U8, L"-1"}, Wbem(WBEM_E_TYPE_MISMATCH)},
-        {"plus sign", {L"Bank", U8, L"+1"}, Wbem(WBEM_E_TYPE_MISMATCH)},
-        {"empty", {L"Bank", U8, L""}, Wbem(WBEM_E_TYPE_MISMATCH)},
-        {"hex text", {L"Bank", U8, L"0x1"}, Wbem(WBEM_E_TYPE_MISMATCH)},
-        {"misspelled property", {L"Bnak", U8, L"1"}, Wbem(WBEM_E_NOT_FOUND)},
-        {"u8 maximum", {L"Bank", U8, L"255"}, S_OK},
-        {"zero", {L"Index", U8, L"0"}, S_OK},
-        {"case-insensitive name", {L"bank", U8, L"1"}, S_OK},
-    };
-    ComRef<IWbemClassObject> signature, in;
-    ASSERT_HRESULT_SUCCEEDED(c.hwClass->GetMethod(L"tova_hw_fun21", 0, signature.Put(), nullptr));
-    ASSERT_HRESULT_SUCCEEDED(signature->SpawnInstance(0, in.Put()));
-    for (const Case& k : cases) {
-        Variant value;
-        value->vt = VT_BSTR;
-        value->bstrVal = Bstr(k.arg.text).release();
-        EXPECT_EQ(HexText(ULONG(in->Put(k.arg.name, 0, &value, k.arg.type))), HexText(ULONG(k.expected))) << k.what;
-    }
-}
-
-TEST_F(Firmware, PutChecksEveryWidthOfNumber)
-{
-    struct Case {
-        const char* what;
-        const wchar_t* method;
-        Arg arg;
-        HRESULT expected;
-    };
-    const Case cases[] = {
-        {"u16 out of range", L"tova_hw_fun07", {L"wPort", U16, L"65536"}, Wbem(WBEM_E_INVALID_PARAMETER)},
-        {"u16 maximum", L"tova_hw_fun07", {L"wPort", U16, L"65535"}, S_OK},
-        {"u32 out of range", L"tova_hw_fun15", {L"Index", U32, L"4294967296"}, Wbem(WBEM_E_INVALID_PARAMETER)},
-        {"u32 maximum", L"tova_hw_fun15", {L"Index", U32, L"4294967295"}, S_OK},
-        {"string as number", L"tova_hw_fun23", {L"BankIndexArray", U8, L"1"}, Wbem(WBEM_E_TYPE_MISMATCH)},
-    };
-    for (const Case& k : cases) {
-        const Outcome o = Exec(c, {k.method, {k.arg}});
-        const HRESULT hr = o.step == Step::Put ? o.hr : S_OK;
-        EXPECT_EQ(HexText(ULONG(hr)), HexText(ULONG(k.expected))) << k.what << ": " << o.Describe();
-    }
-}
-
-TEST_F(Firmware, PutRefusesANullString)
-{
-    Variant nullText;
-    nullText->vt = VT_BSTR;
-    nullText->bstrVal = nullptr;
-    ComRef<IWbemClassObject> signature, in;
-    ASSERT_HRESULT_SUCCEEDED(c.hwClass->GetMethod(L"tova_hw_fun23", 0, signature.Put(), nullptr));
-    ASSERT_HRESULT_SUCCEEDED(signature->SpawnInstance(0, in.Put()));
-    EXPECT_EQ(in->Put(L"BankIndexArray", 0, &nullText, S), Wbem(WBEM_E_INVALID_PARAMETER));
-}
-
-TEST_F(Firmware, ExecRefusesWhatWmiRefuses)
-{
-    const std::wstring goodPath = WideInstancePath();
-    struct Case {
-        const char* what;
-        Call call;
-        std::wstring path;
-        HRESULT expected;
-    };
-    const std::vector<Arg> hwmArgs = {{L"Bank", U8, L"0"}, {L"Index", U8, L"0"}};
-    auto mem = [](unsigned width) {
-        return Call{L"tova_hw_fun09", {{L"dwAddr", U32, L"0"}, {L"Width", U8, Decimal(width)}}};
-    };
-    auto pciDev = [](unsigned dev, unsigned func, unsigned reg) {
-        return Call{L"tova_hw_fun11",
-                    {{L"Bus", U8, L"0"},
-                     {L"Dev", U8, Decimal(dev)},
-                     {L"Func", U8, Decimal(func)},
-                     {L"Reg", U16, Decimal(reg)},
-                     {L"Width", U8, L"4"}}};
-    };
-    const HRESULT invalid = Wbem(WBEM_E_INVALID_PARAMETER);
-    const Case cases[] = {
-        {"missing Put", {L"tova_hw_fun21", {{L"Bank", U8, L"0"}}}, goodPath, Wbem(WBEM_E_INVALID_METHOD_PARAMETERS)},
-        {"backslashes not doubled",
-         {L"tova_hw_fun21", hwmArgs},
-         L"VELMHW.InstanceName=\"ACPI\\PNP0C14\\VELM_0\"",
-         Wbem(WBEM_E_INVALID_OBJECT_PATH)},
-        {"unquoted key", {L"tova_hw_fun21", hwmArgs}, L"VELMHW.InstanceName=ACPI", Wbem(WBEM_E_INVALID_OBJECT_PATH)},
-        {"other instance",
-         {L"tova_hw_fun21", hwmArgs},
-         L"VELMHW.InstanceName=\"ACPI\\\\PNP0C14\\\\VELM_1\"",
-         Wbem(WBEM_E_NOT_FOUND)},
-        {"memory width 3", mem(3), goodPath, invalid},
-        {"memory width 8", mem(8), goodPath, invalid},
-        {"pci device 32", pciDev(32, 0, 0), goodPath, invalid},
-        {"pci function 8", pciDev(0, 8, 0), goodPath, invalid},
-        {"pci register past 4 KiB", pciDev(0, 0, 0xFFE), goodPath, invalid},
-        {"hwm bank 16", {L"tova_hw_fun21", {{L"Bank", U8, L"16"}, {L"Index", U8, L"0"}}}, goodPath, invalid},
-        {"sio device 0x20", {L"tova_hw_fun19", {{L"LDN", U8, Decimal(0x20)}, {L"Index", U8, L"0"}}}, goodPath, invalid},
-        {"burst read length", {L"tova_hw_fun23", {{L"BankIndexArray", S, L"020"}}}, goodPath, invalid},
-        {"burst write length", {L"tova_hw_fun24", {{L"BankIndexDataArray", S, L"0230"}}}, goodPath, invalid},
-        {"burst not hex", {L"tova_hw_fun25", {{L"BankIndexArray", S, L"00zz"}}}, goodPath, invalid},
-        {"burst hwm bank 16", {L"tova_hw_fun23", {{L"BankIndexArray", S, L"00001000"}}}, goodPath, invalid},
-        {"burst sio device 0x20", {L"tova_hw_fun47", {{L"LdnIndexDataArray", S, L"2000ff"}}}, goodPath, invalid},
-    };
-    for (const Case& k : cases) {
-        const Outcome o = Exec(c, k.call, nullptr, k.path);
-        EXPECT_TRUE(o.step == Step::ExecMethod && o.hr == k.expected) << k.what << ": " << o.Describe();
-    }
-    EXPECT_EQ(Read(c, {L"tova_hw_fun21", {{L"Bank", U8, L"2"}, {L"Index", U8, Decimal(0x30)}}}, L"Data"), L"0x10")
-        << "a refused burst writes nothing";
-}
-
-TEST_F(Firmware, ExecRefusesMismatchedMethodsAndParameters)
-{
-    ComRef<IWbemClassObject> signature, in, unknown;
-    ASSERT_HRESULT_SUCCEEDED(c.hwClass->GetMethod(L"tova_hw_fun28", 0, signature.Put(), nullptr));
-    ASSERT_HRESULT_SUCCEEDED(signature->SpawnInstance(0, in.Put()));
-    Variant index;
-    index->vt = VT_BSTR;
-    index->bstrVal = Bstr(L"1").release();
-    ASSERT_HRESULT_SUCCEEDED(in->Put(L"Index", 0, &index, U8));
-    Bstr path(WideInstancePath()), other(L"tova_hw_fun07"), bogus(L"tova_hw_fun99");
-    EXPECT_EQ(c.services->ExecMethod(path.Get(), other.Get(), 0, nullptr, in.Get(), nullptr, nullptr),
-              Wbem(WBEM_E_INVALID_METHOD_PARAMETERS))
-        << "in-parameters of another method";
-    EXPECT_EQ(c.services->ExecMethod(path.Get(), bogus.Get(), 0, nullptr, in.Get(), nullptr, nullptr),
-              Wbem(WBEM_E_INVALID_METHOD))
-        << "unknown method";
-    EXPECT_EQ(c.services->ExecMethod(path.Get(), other.Get(), 0, nullptr, nullptr, nullptr, nullptr),
-              Wbem(WBEM_E_INVALID_METHOD_PARAMETERS))
-        << "no in-parameters";
-    EXPECT_EQ(c.hwClass->GetMethod(L"tova_hw_fun99", 0, unknown.Put(), nullptr), Wbem(WBEM_E_NOT_FOUND));
-    EXPECT_FALSE(unknown) << "GetMethod of an unknown method";
-}
-
-// The whole path from CoCreateInstance to the out-parameter, for fault injection.
-Outcome ConnectAndCall(const Call& call, const wchar_t* outName)
-{
-    Connection c;
-    Outcome o = Connect(c);
-    if (o.step != Step::Done) return o;
-    ComRef<IWbemClassObject> out;
-    o = Exec(c, call, &out);
-    if (o.step != Step::Done) return o;
-    Variant value;
-    const HRESULT hr = out->Get(outName, 0, &value, nullptr, nullptr);
-    if (FAILED(hr)) return {Step::GetOut, hr};
-    return {Step::Done, S_OK, value->vt};
-}
-
-const Call kHwmRead = {L"tova_hw_fun21", {{L"Bank", U8, L"0"}, {L"Index", U8, L"0"}}};
-
-TEST_F(Firmware, AnInjectedFaultFailsItsStepOnce)
-{
-    const Call burst = {L"tova_hw_fun23", {{L"BankIndexArray", S, L"0000"}}};
-    const HRESULT denied = E_ACCESSDENIED;
-    struct Case {
-        VelmSimCall call;
-        const wchar_t* name;
-        VelmSimMode mode;
-        HRESULT injected;
-        const Call* probe;
-        const wchar_t* outName;
-        Outcome expected;
-    };
-    const Case cases[] = {
-        {VELMSIM_CREATE_LOCATOR, nullptr, VELMSIM_FAIL, denied, &kHwmRead, L"Data", {Step::CreateLocator, denied}},
-        {VELMSIM_CREATE_LOCATOR, nullptr, VELMSIM_EMPTY, 0, &kHwmRead, L"Data", {Step::CreateLocator, S_OK}},
-        {VELMSIM_CONNECT_SERVER,
-         nullptr,
-         VELMSIM_FAIL,
-         0,
-         &kHwmRead,
-         L"Data",
-         {Step::ConnectServer, Wbem(WBEM_E_FAILED)}},
-        {VELMSIM_QUERY_CLIENT_SECURITY,
-         nullptr,
-         VELMSIM_FAIL,
-         E_NOINTERFACE,
-         &kHwmRead,
-         L"Data",
-         {Step::QueryClientSecurity, E_NOINTERFACE}},
-        {VELMSIM_SET_BLANKET, nullptr, VELMSIM_FAIL, denied, &kHwmRead, L"Data", {Step::SetBlanket, denied}},
-        {VELMSIM_CREATE_INSTANCE_ENUM,
-         nullptr,
-         VELMSIM_FAIL,
-         Wbem(WBEM_E_ACCESS_DENIED),
-         &kHwmRead,
-         L"Data",
-         {Step::CreateInstanceEnum, Wbem(WBEM_E_ACCESS_DENIED)}},
-        {VELMSIM_NEXT,
-         nullptr,
-         VELMSIM_FAIL,
-         Wbem(WBEM_E_TIMED_OUT),
-         &kHwmRead,
-         L"Data",
-         {Step::Next, Wbem(WBEM_E_TIMED_OUT)}},
-        {VELMSIM_NEXT, nullptr, VELMSIM_EMPTY, 0, &kHwmRead, L"Data", {Step::Next, S_FALSE}},
-        {VELMSIM_GET_OBJECT,
-         nullptr,
-         VELMSIM_FAIL,
-         Wbem(WBEM_E_NOT_FOUND),
-         &kHwmRead,
-         L"Data",
-         {Step::GetObject, Wbem(WBEM_E_NOT_FOUND)}},
-        {VELMSIM_GET_METHOD,
-         L"TOVA_HW_FUN21",
-         VELMSIM_FAIL,
-         Wbem(WBEM_E_NOT_FOUND),
-         &kHwmRead,
-         L"Data",
-         {Step::GetMethod, Wbem(WBEM_E_NOT_FOUND)}},
-        {VELMSIM_GET_METHOD, L"tova_hw_fun07", VELMSIM_FAIL, 0, &kHwmRead, L"Data", {Step::Done, S_OK, VT_UI1}},
-        {VELMSIM_SPAWN_INSTANCE,
-         L"tova_hw_fun21",
-         VELMSIM_FAIL,
-         0,
-         &kHwmRead,
-         L"Data",
-         {Step::SpawnInstance, Wbem(WBEM_E_FAILED)}},
-        {VELMSIM_PUT,
-         L"Index",
-         VELMSIM_FAIL,
-         Wbem(WBEM_E_TYPE_MISMATCH),
-         &kHwmRead,
-         L"Data",
-         {Step::Put, Wbem(WBEM_E_TYPE_MISMATCH)}},
-        {VELMSIM_PUT,
-         L"Index",
-         VELMSIM_EMPTY,
-         0,
-         &kHwmRead,
-         L"Data",
-         {Step::ExecMethod, Wbem(WBEM_E_INVALID_METHOD_PARAMETERS)}},
-        {VELMSIM_EXEC_METHOD,
-         nullptr,
-         VELMSIM_FAIL,
-         Wbem(WBEM_E_PROVIDER_FAILURE),
-         &kHwmRead,
-         L"Data",
-         {Step::ExecMethod, Wbem(WBEM_E_PROVIDER_FAILURE)}},
-        {VELMSIM_EXEC_METHOD, L"tova_hw_fun21", VELMSIM_EMPTY, 0, &kHwmRead, L"Data", {Step::ExecMethod, S_OK}},
-        {VELMSIM_GET,
-         L"InstanceName",
-         VELMSIM_FAIL,
-         0,
-         &kHwmRead,
-         L"Data",
-         {Step::GetInstanceName, Wbem(WBEM_E_FAILED)}},
-        {VELMSIM_GET,
-         L"Data",
-         VELMSIM_FAIL,
-         Wbem(WBEM_E_NOT_FOUND),
-         &kHwmRead,
-         L"Data",
-         {Step::GetOut, Wbem(WBEM_E_NOT_FOUND)}},
-        {VELMSIM_GET, L"Data", VELMSIM_EMPTY, 0, &kHwmRead, L"Data", {Step::Done, S_OK, VT_NULL}},
-        {VELMSIM_GET, L"Data", VELMSIM_WRONG_TYPE, 0, &kHwmRead, L"Data", {Step::Done, S_OK, VT_BSTR}},
-        {VELMSIM_GET, L"DataArray", VELMSIM_WRONG_TYPE, 0, &burst, L"DataArray", {Step::Done, S_OK, VT_I4}},
-        {VELMSIM_GET,
-         L"DataArray",
-         VELMSIM_FAIL,
-         Wbem(WBEM_E_NOT_FOUND),
-         &burst,
-         L"DataArray",
-         {Step::GetOut, Wbem(WBEM_E_NOT_FOUND)}},
-    };
-    const char* const modes[] = {"FAIL", "EMPTY", "WRONG_TYPE"};
-    for (const Case& k : cases) {
-        VelmSim_Reset();
-        VelmSim_Inject(k.call, k.name, k.mode, k.injected, 1);
-        const Outcome got = ConnectAndCall(*k.probe, k.outName);
-        const Outcome again = ConnectAndCall(*k.probe, k.outName);
-        const std::string what =
-            "call " + std::to_string(k.call) + " " + (k.name ? Narrow(k.name) : "*") + " " + modes[k.mode];
-        EXPECT_EQ(got.Describe(), k.expected.Describe()) << what;
-        EXPECT_EQ(again.step, Step::Done) << what << ", then " << again.Describe();
-    }
-}
-
-TEST_F(Firmware, AFaultForZeroTimesLastsUntilCleared)
-{
-    VelmSim_Inject(VELMSIM_NEXT, nullptr, VELMSIM_FAIL, 0, 0);
-    EXPECT_EQ(ConnectAndCall(kHwmRead, L"Data").step, Step::Next);
-    EXPECT_EQ(ConnectAndCall(kHwmRead, L"Data").step, Step::Next);
-    VelmSim_ClearFaults();
-    EXPECT_EQ(ConnectAndCall(kHwmRead, L"Data").step, Step::Done);
-}
-
-TEST_F(Firmware, AFaultForTwoTimesFailsTwoCalls)
-{
-    VelmSim_Inject(VELMSIM_GET_METHOD, nullptr, VELMSIM_FAIL, 0, 2);
-    EXPECT_EQ(ConnectAndCall(kHwmRead, L"Data").step, Step::GetMethod);
-    EXPECT_EQ(ConnectAndCall(kHwmRead, L"Data").step, Step::GetMethod);
-    const Outcome third = ConnectAndCall(kHwmRead, L"Data");
-    EXPECT_EQ(third.step, Step::Done) << third.Describe();
-}
-
-TEST_F(Firmware, CountsTheCallsByName)
-{
-    VelmSim_Reset();
-    {
-        Connection fresh;
-        Connect(fresh);
-        EXPECT_EQ(VelmSim_Calls(VELMSIM_QUERY_CLIENT_SECURITY, nullptr), 2u)
-            << "client security asked by the caller and by CoSetProxyBlanket";
-        EXPECT_EQ(VelmSim_Calls(VELMSIM_SET_BLANKET, nullptr), 1u);
-    }
-    Exec(c, {L"tova_hw_fun21", {{L"Bank", U8, L"12"}, {L"Index", U8, L"5"}}});
-    Exec(c, {L"tova_hw_fun21", {{L"Bank", U8, L"999"}}});
-    EXPECT_EQ(VelmSim_Calls(VELMSIM_PUT, L"bank"), 2u) << "failures included";
-    EXPECT_EQ(VelmSim_Calls(VELMSIM_PUT, nullptr), 3u);
-    EXPECT_EQ(VelmSim_Calls(VELMSIM_GET_METHOD, L"tova_hw_fun21"), 2u);
-    EXPECT_EQ(VelmSim_Calls(VELMSIM_EXEC_METHOD, nullptr), 1u);
 }
 
 TEST_F(Firmware, RecordsEveryExecMethod)

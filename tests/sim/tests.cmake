@@ -1,8 +1,10 @@
 # The simulated firmware on its own: what real WMI would accept and refuse,
 # the living board through the control interface, and VELMSIM_STATE across
 # velmctl processes.
-velm_add_test(velmsim_firmware_tests SOURCES sim/firmware_test.cpp)
-target_include_directories(velmsim_firmware_tests PRIVATE ${PROJECT_SOURCE_DIR}/sim)
+velm_add_test(velmsim_firmware_tests
+  SOURCES sim/firmware_test.cpp sim/firmware_refusals_test.cpp sim/firmware_faults_test.cpp
+          sim/firmware_methods_test.cpp sim/firmware_client.cpp)
+target_include_directories(velmsim_firmware_tests PRIVATE ${PROJECT_SOURCE_DIR}/sim ${PROJECT_SOURCE_DIR})
 
 # The living board, a process a test.
 velm_add_test(velmsim_board_tests SOURCES sim/board_test.cpp)

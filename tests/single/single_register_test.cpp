@@ -1,4 +1,4 @@
-// The 21 single-register exports: what each sends the firmware, what it
+// The single-register exports: what each sends the firmware, what it
 // returns, its lines, and every failure row.
 #include "support/debug_lines.h"
 #include "support/sim_records.h"

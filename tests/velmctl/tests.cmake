@@ -8,6 +8,10 @@ target_link_libraries(velmctl_test_support PUBLIC velm_nlohmann_json)
 
 velm_add_test(velmctl_tests
   SOURCES velmctl/velmctl_test.cpp LIBRARIES velmctl_test_support)
+# The device and space tables against the library's operation list.
+velm_add_test(velmctl_devices_tests
+  SOURCES velmctl/velmctl_devices_test.cpp LIBRARIES velmctl_test_support)
+target_include_directories(velmctl_devices_tests PRIVATE ${PROJECT_SOURCE_DIR})
 velm_add_test(velmctl_dump_tests
   SOURCES velmctl/velmctl_dump_test.cpp LIBRARIES velmctl_test_support)
 velm_add_test(velmctl_output_tests
