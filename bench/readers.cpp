@@ -80,9 +80,10 @@ void ReplayAtLimit(uint64_t size, bool distinct)
     const auto start = std::chrono::steady_clock::now();
     try {
         const velmsim::Replay replay = velmsim::Replay::Parse(text);
-        std::printf("recording of %.0f MiB, %s: read in %.2f s, peak %.0f MiB over the text's %.0f MiB, %zu registers\n",
-                    double(text.size()) / (1 << 20), distinct ? "registers met once" : "one bank again",
-                    SecondsSince(start), PeakMiB() - before, double(text.size()) / (1 << 20), replay.Registers());
+        std::printf(
+            "recording of %.0f MiB, %s: read in %.2f s, peak %.0f MiB over the text's %.0f MiB, %zu registers\n",
+            double(text.size()) / (1 << 20), distinct ? "registers met once" : "one bank again", SecondsSince(start),
+            PeakMiB() - before, double(text.size()) / (1 << 20), replay.Registers());
     } catch (const velmsim::ReplayError& error) {
         std::printf("recording of %.0f MiB: refused in %.2f s: %s\n", double(text.size()) / (1 << 20),
                     SecondsSince(start), error.message.c_str());
@@ -102,10 +103,10 @@ int main(int argc, char** argv)
     for (const bool distinct : {false, true})
         for (const uint64_t size : {velmsim::kMaxRecordingBytes / 4, velmsim::kMaxRecordingBytes}) {
             std::fflush(stdout);
-            const std::string command = std::string("\"") + argv[0] + "\" --recording " + std::to_string(size) + " " +
-                                        (distinct ? "1" : "0");
-            if (std::system(command.c_str()) != 0) std::printf("the recording of %llu bytes failed\n",
-                                                                (unsigned long long)size);
+            const std::string command =
+                std::string("\"") + argv[0] + "\" --recording " + std::to_string(size) + " " + (distinct ? "1" : "0");
+            if (std::system(command.c_str()) != 0)
+                std::printf("the recording of %llu bytes failed\n", (unsigned long long)size);
         }
     return 0;
 }

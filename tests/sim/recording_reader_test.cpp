@@ -36,13 +36,16 @@ TEST(RecordingReader, EachMistakeIsToldWithItsLineAndColumn)
         {"a logical device the board lacks",
          R"({"recording":1,"time":0,"device":"sio","selectors":{"LDN":32},"first":0,"values":[7]})",
          "1:59: the selectors of sio: \"LDN\" is 32, out of range (0 to 31)"},
-        {"two boards", kSample.substr(0, 1) + R"("board":"a",)" + kSample.substr(1) + "\n" + kSample.substr(0, 1) +
-                           R"("board":"b",)" + kSample.substr(1),
+        {"two boards",
+         kSample.substr(0, 1) + R"("board":"a",)" + kSample.substr(1) + "\n" + kSample.substr(0, 1) +
+             R"("board":"b",)" + kSample.substr(1),
          "2:10: the sample names the board profile \"b\", line 1 \"a\""},
         {"an unknown key", kSample.substr(0, kSample.size() - 1) + R"(,"colour":1})",
          "1:85: unknown key \"colour\" in the sample"},
-        {"back in time", R"({"recording":1,"time":500,"device":"ec","selectors":{"BANK":0},"first":0,"values":[7]})"
-                         "\n" + kSample,
+        {"back in time",
+         R"({"recording":1,"time":500,"device":"ec","selectors":{"BANK":0},"first":0,"values":[7]})"
+         "\n" +
+             kSample,
          "2: the samples must follow each other in time"},
         {"only nulls", R"({"recording":1,"time":0,"device":"ec","selectors":{"BANK":0},"first":0,"values":[null]})",
          "the recording holds no register value"},
@@ -57,7 +60,8 @@ TEST(RecordingReader, ALineAtItsLimitIsReadAndOnePastItIsRefused)
                                 std::string(velmsim::kMaxRecordingLineBytes - kSample.size(), ' ') + "}";
     ASSERT_EQ(atLimit.size(), velmsim::kMaxRecordingLineBytes);
     EXPECT_EQ(Problem(atLimit + "\n" + kSample), "read");
-    EXPECT_EQ(Problem(kSample + "\n" + atLimit + " "), "2: the line is longer than 65536 bytes, the most a line may be");
+    EXPECT_EQ(Problem(kSample + "\n" + atLimit + " "),
+              "2: the line is longer than 65536 bytes, the most a line may be");
 }
 
 TEST(RecordingReader, ARecordingNamesTheBoardItWasMadeOnAndAnOlderOneNone)
