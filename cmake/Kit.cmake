@@ -4,7 +4,8 @@
 #   bin/       VELM_WMI.dll and velmctl.exe, what a host ships
 #   sim/       the simulated firmware, for development only: kept out of bin/
 #              so that copying bin/ beside a host never ships it; boards/
-#              default.json, the default board's profile
+#              default.json, the default board's profile, the example
+#              boards with their recordings, board-profile.schema.json
 #   include/   velm_wmi.h, velmsim.h (the simulated firmware's control
 #              interface);  bindings/  VelmWmi.cs, the C# binding, Hardware.cs
 #              and HardwareBursts.cs its safe wrapper, VelmSim.cs the
@@ -63,7 +64,10 @@ velm_install_binary(VELM_WMI bin EXPORT VELM_WMITargets)
 velm_install_binary(velmctl bin)
 velm_install_binary(velmsim sim EXPORT VELM_WMISimulatedFirmware)
 install(FILES $<TARGET_FILE_DIR:velmsim>/velmsim.manifest DESTINATION sim)
-install(FILES ${PROJECT_SOURCE_DIR}/sim/boards/default.json DESTINATION sim/boards)
+# The default board, the example boards with their recordings, and the
+# profile's schema, which editors check and complete a profile by.
+file(GLOB velm_kit_boards ${PROJECT_SOURCE_DIR}/sim/boards/*.json ${PROJECT_SOURCE_DIR}/sim/boards/*.jsonl)
+install(FILES ${velm_kit_boards} DESTINATION sim/boards)
 install(FILES ${PROJECT_SOURCE_DIR}/include/velm_wmi.h ${PROJECT_SOURCE_DIR}/sim/velmsim.h DESTINATION include)
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/VelmWmi.cs ${PROJECT_SOURCE_DIR}/bindings/Hardware.cs
               ${PROJECT_SOURCE_DIR}/bindings/HardwareBursts.cs

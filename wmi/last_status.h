@@ -10,6 +10,8 @@
 
 #include <wbemcli.h>
 
+#include <atomic>
+
 struct LastStatus {
     velm_wmi_status status;
     HRESULT hr;
@@ -24,11 +26,17 @@ struct Slots {
     DWORD line = TlsAlloc();
 };
 
+// Taken when the module loads, so that no call pays a first-use test.
+inline const Slots kSlots;
+
 inline const Slots& Get()
 {
-    static const Slots slots;
-    return slots;
+    return kSlots;
 }
+
+// Set by the process's first failure: until then every thread's status is
+// OK, and a call need not look at its own.
+inline std::atomic<bool> failureRecorded{false};
 
 }  // namespace StatusSlots
 
@@ -44,15 +52,19 @@ inline LastStatus CurrentStatus()
 inline void SetStatus(const LastStatus& last)
 {
     const StatusSlots::Slots& slots = StatusSlots::Get();
+    if (last.status != VELM_WMI_STATUS_OK) StatusSlots::failureRecorded.store(true, std::memory_order_relaxed);
     TlsSetValue(slots.status, reinterpret_cast<void*>(static_cast<uintptr_t>(last.status)));
     TlsSetValue(slots.hr, reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(last.hr))));
     TlsSetValue(slots.line, const_cast<wchar_t*>(last.line));
 }
 
-// Each call starts from OK: only a failure below changes it.
+// Each call starts from OK: only a failure below changes it. Every call
+// passes here, so a process without failures pays one load for it.
 inline void ClearStatus()
 {
-    TlsSetValue(StatusSlots::Get().status, nullptr);
+    if (!StatusSlots::failureRecorded.load(std::memory_order_relaxed)) return;
+    const DWORD slot = StatusSlots::Get().status;
+    if (TlsGetValue(slot)) TlsSetValue(slot, nullptr);
 }
 
 // Records why the current call failed; a refusal for want of rights is

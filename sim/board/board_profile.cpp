@@ -35,16 +35,78 @@ std::string_view NameOf(LivingSpace space)
     return space == LivingSpace::Hwm ? "hwm" : "ec";
 }
 
+const std::vector<std::string_view>& RawEncodingNames()
+{
+    static const std::vector<std::string_view> names = {"byte", "word-be", "word-le"};
+    return names;
+}
+
+const std::vector<std::string_view>& SpeedEncodingNames()
+{
+    static const std::vector<std::string_view> names = {"rpm-be",   "rpm-le",        "tachometer",
+                                                        "rpm-byte", "tachometer-be", "tachometer-le"};
+    return names;
+}
+
+std::string_view EncodingName(RawEncoding encoding)
+{
+    return RawEncodingNames()[size_t(encoding)];
+}
+
+std::string_view EncodingName(SpeedEncoding encoding)
+{
+    return SpeedEncodingNames()[size_t(encoding)];
+}
+
+bool IsWord(RawEncoding encoding)
+{
+    return encoding != RawEncoding::Byte;
+}
+
+bool IsWord(SpeedEncoding encoding)
+{
+    return encoding == SpeedEncoding::RpmBigEndian || encoding == SpeedEncoding::RpmLittleEndian ||
+           encoding == SpeedEncoding::TachometerBigEndian || encoding == SpeedEncoding::TachometerLittleEndian;
+}
+
+bool IsTachometer(SpeedEncoding encoding)
+{
+    return encoding == SpeedEncoding::Tachometer || encoding == SpeedEncoding::TachometerBigEndian ||
+           encoding == SpeedEncoding::TachometerLittleEndian;
+}
+
+namespace {
+
+std::vector<LivingRegister> RegistersFrom(const LivingRegister& at, bool word)
+{
+    if (!word) return {at};
+    return {at, {at.space, uint8_t(at.index + 1)}};
+}
+
+}  // namespace
+
 std::vector<LivingRegister> RegistersOf(const TemperatureSensor& sensor)
 {
-    if (sensor.encoding == TemperatureEncoding::Byte) return {sensor.at};
-    return {sensor.at, {sensor.at.space, uint8_t(sensor.at.index + 1)}};
+    std::vector<LivingRegister> registers = RegistersFrom(sensor.at, IsWord(sensor.encoding));
+    if (sensor.fraction) registers.push_back(*sensor.fraction);
+    return registers;
 }
 
 std::vector<LivingRegister> RegistersOf(const SpeedRegister& speed)
 {
-    if (speed.encoding == SpeedEncoding::Tachometer) return {speed.at};
-    return {speed.at, {speed.at.space, uint8_t(speed.at.index + 1)}};
+    return RegistersFrom(speed.at, IsWord(speed.encoding));
+}
+
+std::vector<LivingRegister> RegistersOf(const Voltage& voltage)
+{
+    return RegistersFrom(voltage.at, IsWord(voltage.encoding));
+}
+
+std::vector<LivingRegister> RegistersOf(const Fan& fan)
+{
+    std::vector<LivingRegister> registers = RegistersFrom(fan.duty, IsWord(fan.dutyEncoding));
+    if (fan.mode) registers.push_back(fan.mode->at);
+    return registers;
 }
 
 uint64_t BoardProfileHash(const BoardProfile& profile)

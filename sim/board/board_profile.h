@@ -3,7 +3,8 @@
 // parts the simulated board moves: temperature sensors, fans, voltages, the
 // load pattern and the noise.  Portable C++ with no Windows header: velmctl
 // reads profiles as maps of a real board, and the reader is fuzzed natively.
-// The schema is described in the README; sim/boards/default.json is the
+// The schema is described in docs/profiles.md (and sim/boards/
+// board-profile.schema.json); sim/boards/default.json is the
 // board the simulated firmware has when none is named.
 #pragma once
 
@@ -28,47 +29,104 @@ struct LivingRegister {
     bool operator==(const LivingRegister&) const = default;
 };
 
-enum class TemperatureEncoding { Byte, WordBigEndian, WordLittleEndian };
+// How a reading's bytes make its raw number: one byte, or 16 bits from its
+// register on (big-endian: the register holds the high byte).
+enum class RawEncoding { Byte, WordBigEndian, WordLittleEndian };
+using TemperatureEncoding = RawEncoding;
+
+// A reading's limits in its unit, as lm-sensors' min, max and crit: the
+// reading is in alarm below min, above max or at crit and above.
+struct Limits {
+    std::optional<double> min, max, crit;
+    bool operator==(const Limits&) const = default;
+};
 
 struct TemperatureSensor {
     std::string label;
     LivingRegister at;
     TemperatureEncoding encoding = TemperatureEncoding::Byte;
-    double scale = 1;        // degrees per raw unit (16-bit encodings)
-    double celsius = 0;      // at time 0, in balance with the initial duties and load
-    double loadGain = 0;     // degrees more at full load than at time 0's load
-    size_t fan = 0;          // the fans row whose airflow cools it
-    double coolingGain = 0;  // degrees less from the initial airflow to full airflow
+    bool isSigned = false;  // two's complement
+    double scale = 1;       // degrees per raw unit: the resolution (1, 0.5, 0.125, 1/256 ...)
+    double offset = 0;      // degrees at raw 0: celsius = raw * scale + offset
+    // A register whose bits from the top are the fraction of a degree
+    // (0x80 is 0.5), counted in steps of fractionResolution.
+    std::optional<LivingRegister> fraction;
+    double fractionResolution = 0.125;
+    double celsius = 0;            // at time 0, in balance with the initial duties and load
+    double loadGain = 0;           // degrees more at full load than at time 0's load
+    size_t fan = 0;                // the fans row whose airflow cools it
+    std::vector<size_t> moreFans;  // other fans rows that cool it too: their airflows count as the mean
+    double coolingGain = 0;        // degrees less from the initial airflow to full airflow
     double lagSeconds = 1;
+    Limits limits;
 };
 
-enum class SpeedEncoding { RpmBigEndian, RpmLittleEndian, Tachometer };
+enum class SpeedEncoding {
+    RpmBigEndian,
+    RpmLittleEndian,
+    Tachometer,  // one byte: count = constant / rpm
+    RpmByte,     // one byte of rpm (times factor)
+    TachometerBigEndian,
+    TachometerLittleEndian,
+};
 
 struct SpeedRegister {
     LivingRegister at;
     SpeedEncoding encoding = SpeedEncoding::RpmBigEndian;
-    double constant = 0;  // Tachometer: count = constant / rpm, one byte, 0xFF at and below constant / 255
+    // Tachometer forms: count (or period) = constant / rpm; 0 and all ones
+    // are a fan too slow to count, a stopped fan.
+    double constant = 0;
+    double factor = 1;  // rpm forms: rpm per raw unit
+};
+
+// The register that switches a fan between the host's duty (manual) and
+// the firmware's own curve (automatic).
+struct FanMode {
+    LivingRegister at;
+    uint8_t manual = 1, automatic = 0;
+    bool initialAutomatic = true;  // the register's value at time 0
+};
+
+// What the firmware does with a fan in automatic mode: its duty follows
+// the source temperature along points (degrees, percent of the duty
+// range), linear between them and flat beyond the ends.
+struct CurvePoint {
+    double celsius = 0, percent = 0;
+    bool operator==(const CurvePoint&) const = default;
+};
+struct FirmwareCurve {
+    size_t source = 0;  // the temperatures row
+    std::vector<CurvePoint> points;
 };
 
 struct Fan {
     std::string label;
     LivingRegister duty;
-    unsigned dutyMax = 100;     // raw duty range 0..dutyMax (100 or 255); above counts as dutyMax
-    bool dutyInverted = false;  // raw 0 is full speed
+    RawEncoding dutyEncoding = RawEncoding::Byte;
+    unsigned dutyMin = 0;       // raw duty range dutyMin..dutyMax; outside counts as its nearer end
+    unsigned dutyMax = 100;     // (100 or 255 in one byte, up to 65535 in two)
+    bool dutyInverted = false;  // dutyMin is full speed
     unsigned initialDuty = 0;   // raw
     std::vector<SpeedRegister> speeds;
-    double minRpm = 0, maxRpm = 0;  // at no duty and at full duty, linear between
+    double minRpm = 0, maxRpm = 0;  // at no duty and at full duty, linear between; 0: the fan stands
     double lagSeconds = 1;
+    Limits limits;                       // of its speed, in rpm
+    std::optional<FanMode> mode;         // none: the fan always follows the duty register
+    std::optional<unsigned> restore;     // a raw duty that hands the fan back to the firmware
+    std::optional<FirmwareCurve> curve;  // automatic mode's; needed by a mode or a restore duty
 };
 
 struct Voltage {
     std::string label;
     LivingRegister at;
-    double stepVolts = 0.008;  // one raw step at the pin
+    RawEncoding encoding = RawEncoding::Byte;
+    double stepVolts = 0.008;  // one raw step at the pin (0.001: a reading in millivolts)
     double divider = 1;        // the rail is divider times the pin's voltage
+    double offset = 0;         // volts at raw 0: volts = raw * step * divider + offset
     double nominalVolts = 0;   // the rail at time 0 and no load
     double bandSteps = 0;      // the noise wanders this many steps either way
     double droopSteps = 0;     // steps less at full load
+    Limits limits;
 };
 
 // Idle stretches at a low load and bursts at a high one, each of a length
@@ -145,8 +203,21 @@ const BoardProfile& DefaultBoardProfile();
 extern const char kDefaultBoardJson[];
 
 std::string_view NameOf(LivingSpace space);
-// The registers a part occupies: one for a byte, two for 16 bits.
+// The registers a part occupies: one for a byte, two for 16 bits (and a
+// temperature's fraction register).
 std::vector<LivingRegister> RegistersOf(const TemperatureSensor& sensor);
 std::vector<LivingRegister> RegistersOf(const SpeedRegister& speed);
+std::vector<LivingRegister> RegistersOf(const Voltage& voltage);
+// A fan's duty register (one or two), then its mode register if it has one.
+std::vector<LivingRegister> RegistersOf(const Fan& fan);
+// Two bytes of an encoding, or one.
+bool IsWord(RawEncoding encoding);
+bool IsWord(SpeedEncoding encoding);
+bool IsTachometer(SpeedEncoding encoding);
+// The encodings' names in the profile, in the enums' order.
+const std::vector<std::string_view>& RawEncodingNames();
+const std::vector<std::string_view>& SpeedEncodingNames();
+std::string_view EncodingName(RawEncoding encoding);
+std::string_view EncodingName(SpeedEncoding encoding);
 
 }  // namespace velmsim

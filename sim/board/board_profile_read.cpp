@@ -3,6 +3,7 @@
 // Included from beside it: native builds (the fuzzers) put only the tree's root on the include path.
 #include "board_profile.h"
 #include "json_document.h"
+#include "ranges.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,9 +15,6 @@
 namespace velmsim {
 namespace {
 
-constexpr double kMaxSeconds = 3600;
-constexpr double kMaxCelsius = 1000;
-
 using Reader = JsonObjectReader;
 
 std::string Quoted(const std::string& label)
@@ -25,8 +23,6 @@ std::string Quoted(const std::string& label)
 }
 
 const std::vector<std::string_view> kLivingSpaceNames = {"hwm", "ec"};
-const std::vector<std::string_view> kTemperatureEncodings = {"byte", "word-be", "word-le"};
-const std::vector<std::string_view> kSpeedEncodings = {"rpm-be", "rpm-le", "tachometer"};
 
 LivingRegister ReadLivingRegister(Reader& r)
 {
@@ -57,25 +53,108 @@ const JsonValue::array_t& OptionalItems(Reader& r, std::string_view key)
     return list ? r.Items(*list, key) : none;
 }
 
+const std::vector<std::string_view> kModeNames = {"manual", "automatic"};
+constexpr double kMaxVolts = 1e4;
+constexpr size_t kMaxCurvePoints = 16;
+
+double InRange(Reader& r, std::string_view key, const ValueRange& range)
+{
+    return r.Number(key, range.low, range.high);
+}
+
+RawEncoding ReadRawEncoding(Reader& r)
+{
+    return RawEncoding(r.OptionalChoice("encoding", RawEncodingNames()).value_or(0));
+}
+
+// A 16-bit value's second register is the one after its first.
+void CheckSecondRegister(Reader& r, const LivingRegister& at, bool word)
+{
+    if (word && at.index == 0xFF) r.Fail(r.Value(), "register out of range: a 16-bit value needs two registers");
+}
+
+Limits ReadLimits(Reader& r, const ValueRange& range)
+{
+    Limits limits;
+    for (const auto& [key, field] :
+         {std::pair("min", &Limits::min), std::pair("max", &Limits::max), std::pair("crit", &Limits::crit)})
+        limits.*field = r.OptionalNumber(key, range.low, range.high);
+    if (limits.min && limits.max && *limits.min > *limits.max) r.Fail(r.Value(), "its \"min\" is above its \"max\"");
+    return limits;
+}
+
+// The row of the part a label names, among a list not yet read whole.
+size_t RowLabelled(Reader& r, const JsonValue& value, std::string_view field, const JsonValue::array_t& items,
+                   const char* kind)
+{
+    const std::string label = r.TextOf(value, field);
+    for (size_t row = 0; row < items.size(); ++row) {
+        const JsonValue& item = items[row];
+        if (item.is_object() && item.contains("label") && item["label"].is_string() &&
+            item["label"].get_ref<const std::string&>() == label)
+            return row;
+    }
+    r.Fail(value, std::string("no ") + kind + " is labelled " + Quoted(label));
+}
+
+// "fan": one fan's label, or a list of the labels of the fans that cool it.
+void ReadCoolingFans(Reader& r, const std::vector<Fan>& fans, TemperatureSensor& t)
+{
+    const JsonValue& fan = r.Required("fan");
+    auto row = [&](const JsonValue& label) {
+        const std::string text = r.TextOf(label, "fan");
+        for (size_t f = 0; f < fans.size(); ++f)
+            if (fans[f].label == text) return f;
+        r.Fail(label, "no fan is labelled " + Quoted(text));
+    };
+    if (!fan.is_array()) {
+        t.fan = row(fan);
+        return;
+    }
+    if (fan.empty()) r.Fail(fan, "\"fan\" lists no fan");
+    t.fan = row(fan[0]);
+    for (size_t i = 1; i < fan.size(); ++i) {
+        const size_t more = row(fan[i]);
+        if (more == t.fan || std::find(t.moreFans.begin(), t.moreFans.end(), more) != t.moreFans.end())
+            r.Fail(fan[i], "a fan stands twice in \"fan\"");
+        t.moreFans.push_back(more);
+    }
+}
+
+void ReadFraction(const JsonDocument& d, Reader& r, TemperatureSensor& t)
+{
+    const JsonValue* fraction = r.Optional("fraction");
+    if (!fraction) return;
+    Reader f(d, *fraction, "the fraction of temperature " + Quoted(t.label));
+    t.fraction = ReadLivingRegister(f);
+    if (const JsonValue* resolution = f.Optional("resolution")) {
+        t.fractionResolution = f.NumberOf(*resolution, "resolution", 1.0 / 256, 0.5);
+        if (std::fmod(t.fractionResolution * 256, 1) != 0)
+            f.Fail(*resolution, "the resolution is a whole number of 1/256 degrees");
+    }
+    if (t.encoding != RawEncoding::Byte || t.scale != 1)
+        f.Fail(*fraction, "a fraction register goes with a byte of whole degrees");
+    f.Finish();
+}
+
 TemperatureSensor ReadTemperature(const JsonDocument& d, const JsonValue& value, const std::vector<Fan>& fans,
                                   size_t row)
 {
     TemperatureSensor t;
     Reader r = LabelledPart(d, value, "temperature", row, t.label);
     t.at = ReadLivingRegister(r);
-    t.encoding = TemperatureEncoding(r.OptionalChoice("encoding", kTemperatureEncodings).value_or(0));
+    t.encoding = ReadRawEncoding(r);
+    CheckSecondRegister(r, t.at, IsWord(t.encoding));
+    t.isSigned = r.OptionalBoolean("signed").value_or(false);
     t.scale = r.OptionalNumber("scale", 1e-6, 1000).value_or(1);
-    if (t.encoding != TemperatureEncoding::Byte && t.at.index == 0xFF)
-        r.Fail(value, "register out of range: a 16-bit value needs two registers");
-    t.celsius = r.Number("celsius", -kMaxCelsius, kMaxCelsius);
-    t.loadGain = r.OptionalNumber("load_gain", -kMaxCelsius, kMaxCelsius).value_or(0);
-    t.coolingGain = r.OptionalNumber("cooling", -kMaxCelsius, kMaxCelsius).value_or(0);
-    t.lagSeconds = r.Number("lag", 0.01, kMaxSeconds);
-    const JsonValue& fan = r.Required("fan");
-    const std::string fanLabel = r.TextOf(fan, "fan");
-    for (t.fan = 0; t.fan < fans.size() && fans[t.fan].label != fanLabel; ++t.fan) {
-    }
-    if (t.fan == fans.size()) r.Fail(fan, "no fan is labelled " + Quoted(fanLabel));
+    t.offset = r.OptionalNumber("offset", kCelsiusSpanRange.low, kCelsiusSpanRange.high).value_or(0);
+    ReadFraction(d, r, t);
+    t.celsius = InRange(r, "celsius", kCelsiusRange);
+    t.loadGain = r.OptionalNumber("load_gain", kCelsiusSpanRange.low, kCelsiusSpanRange.high).value_or(0);
+    t.coolingGain = r.OptionalNumber("cooling", kCelsiusSpanRange.low, kCelsiusSpanRange.high).value_or(0);
+    t.lagSeconds = InRange(r, "lag", kSecondsRange);
+    ReadCoolingFans(r, fans, t);
+    t.limits = ReadLimits(r, kCelsiusRange);
     r.Finish();
     return t;
 }
@@ -85,34 +164,93 @@ SpeedRegister ReadSpeed(const JsonDocument& d, const JsonValue& value, const std
     Reader r(d, value, what);
     SpeedRegister s;
     s.at = ReadLivingRegister(r);
-    s.encoding = SpeedEncoding(r.Choice("encoding", kSpeedEncodings));
-    if (s.encoding == SpeedEncoding::Tachometer)
+    s.encoding = SpeedEncoding(r.Choice("encoding", SpeedEncodingNames()));
+    CheckSecondRegister(r, s.at, IsWord(s.encoding));
+    if (IsTachometer(s.encoding))
         s.constant = r.Number("constant", 1, 1e9);
-    else if (s.at.index == 0xFF)
-        r.Fail(value, "register out of range: a 16-bit speed needs two registers");
+    else
+        s.factor = r.OptionalNumber("factor", 1e-3, 1000).value_or(1);
     r.Finish();
     return s;
 }
 
-Fan ReadFan(const JsonDocument& d, const JsonValue& value, size_t row)
+void ReadDuty(const JsonDocument& d, Reader& fan, Fan& f)
+{
+    Reader duty(d, fan.Required("duty"), "the duty of fan " + Quoted(f.label));
+    f.duty = ReadLivingRegister(duty);
+    f.dutyEncoding = ReadRawEncoding(duty);
+    CheckSecondRegister(duty, f.duty, IsWord(f.dutyEncoding));
+    const uint64_t top = IsWord(f.dutyEncoding) ? 0xFFFF : 0xFF;
+    f.dutyMax = unsigned(std::max<uint64_t>(1, duty.OptionalInteger("max", top).value_or(f.dutyMax)));
+    if (const JsonValue* min = duty.Optional("min")) {
+        f.dutyMin = unsigned(duty.IntegerOf(*min, "min", top));
+        if (f.dutyMin >= f.dutyMax) duty.Fail(*min, "its \"min\" is not below its \"max\"");
+    }
+    f.dutyInverted = duty.OptionalBoolean("inverted").value_or(false);
+    f.initialDuty = unsigned(duty.Integer("initial", top));
+    if (const auto restore = duty.OptionalInteger("restore", top)) f.restore = unsigned(*restore);
+    duty.Finish();
+}
+
+void ReadMode(const JsonDocument& d, Reader& fan, Fan& f)
+{
+    const JsonValue* value = fan.Optional("mode");
+    if (!value) return;
+    Reader r(d, *value, "the mode of fan " + Quoted(f.label));
+    FanMode mode;
+    mode.at = ReadLivingRegister(r);
+    mode.manual = uint8_t(r.Integer("manual", 0xFF));
+    const JsonValue& automatic = r.Required("automatic");
+    mode.automatic = uint8_t(r.IntegerOf(automatic, "automatic", 0xFF));
+    if (mode.automatic == mode.manual) r.Fail(automatic, "\"manual\" and \"automatic\" are one value");
+    mode.initialAutomatic = r.OptionalChoice("initial", kModeNames).value_or(1) == 1;
+    r.Finish();
+    f.mode = mode;
+}
+
+void ReadCurve(const JsonDocument& d, Reader& fan, Fan& f, const JsonValue::array_t& temperatures)
+{
+    const JsonValue* value = fan.Optional("curve");
+    if (!value) {
+        if (f.mode || f.restore) fan.Fail(fan.Value(), "automatic mode needs the firmware's \"curve\"");
+        return;
+    }
+    Reader r(d, *value, "the curve of fan " + Quoted(f.label));
+    if (!f.mode && !f.restore)
+        r.Fail(*value, "a curve needs a \"mode\" register or a duty's \"restore\" to be switched to");
+    FirmwareCurve curve;
+    curve.source = RowLabelled(r, r.Required("source"), "source", temperatures, "temperature");
+    const JsonValue& points = r.Required("points");
+    for (const JsonValue& point : r.Items(points, "points")) {
+        const JsonValue::array_t& pair = r.Items(point, "points");
+        if (pair.size() != 2) r.Fail(point, "a point [CELSIUS, PERCENT] was expected");
+        const CurvePoint read{r.NumberOf(pair[0], "points", kCelsiusRange.low, kCelsiusRange.high),
+                              r.NumberOf(pair[1], "points", kPercentRange.low, kPercentRange.high)};
+        if (!curve.points.empty() && read.celsius <= curve.points.back().celsius)
+            r.Fail(point, "the points go up in temperature");
+        curve.points.push_back(read);
+    }
+    if (curve.points.empty() || curve.points.size() > kMaxCurvePoints)
+        r.Fail(points, "1 to " + std::to_string(kMaxCurvePoints) + " points");
+    r.Finish();
+    f.curve = std::move(curve);
+}
+
+Fan ReadFan(const JsonDocument& d, const JsonValue& value, size_t row, const JsonValue::array_t& temperatures)
 {
     Fan f;
     Reader r = LabelledPart(d, value, "fan", row, f.label);
-    {
-        Reader duty(d, r.Required("duty"), "the duty of fan " + Quoted(f.label));
-        f.duty = ReadLivingRegister(duty);
-        f.dutyMax = unsigned(std::max<uint64_t>(1, duty.OptionalInteger("max", 0xFF).value_or(f.dutyMax)));
-        f.dutyInverted = duty.OptionalBoolean("inverted").value_or(false);
-        f.initialDuty = unsigned(duty.Integer("initial", f.dutyMax));
-        duty.Finish();
-    }
+    ReadDuty(d, r, f);
     for (const JsonValue& speed : r.Items(r.Required("speed"), "speed"))
         f.speeds.push_back(ReadSpeed(d, speed, "a speed of fan " + Quoted(f.label)));
     double rpm[2];
-    r.Range("rpm", 0, 65535, rpm);
+    r.Range("rpm", kRpmRange.low, kRpmRange.high, rpm);
     f.minRpm = rpm[0];
     f.maxRpm = rpm[1];
-    f.lagSeconds = r.Number("lag", 0.01, kMaxSeconds);
+    f.lagSeconds = InRange(r, "lag", kSecondsRange);
+    f.limits = ReadLimits(r, kRpmRange);
+    ReadMode(d, r, f);
+    ReadCurve(d, r, f, temperatures);
     r.Finish();
     return f;
 }
@@ -122,14 +260,19 @@ Voltage ReadVoltage(const JsonDocument& d, const JsonValue& value, size_t row)
     Voltage v;
     Reader r = LabelledPart(d, value, "voltage", row, v.label);
     v.at = ReadLivingRegister(r);
+    v.encoding = ReadRawEncoding(r);
+    CheckSecondRegister(r, v.at, IsWord(v.encoding));
     v.stepVolts = r.OptionalNumber("step", 1e-6, 10).value_or(0.008);
     v.divider = r.OptionalNumber("divider", 1e-3, 1000).value_or(1);
+    v.offset = r.OptionalNumber("offset", -kMaxVolts, kMaxVolts).value_or(0);
     const JsonValue& nominal = r.Required("nominal");
-    v.nominalVolts = r.NumberOf(nominal, "nominal", -1e4, 1e4);
-    const long steps = std::lround(v.nominalVolts / (v.stepVolts * v.divider));
-    if (steps < 0 || steps > 255) r.Fail(nominal, "the nominal value does not fit one byte of steps");
+    v.nominalVolts = r.NumberOf(nominal, "nominal", -kMaxVolts, kMaxVolts);
+    const long steps = std::lround((v.nominalVolts - v.offset) / (v.stepVolts * v.divider));
+    if (steps < 0 || steps > (IsWord(v.encoding) ? 0xFFFF : 0xFF))
+        r.Fail(nominal, "the nominal value does not fit the register's steps");
     v.bandSteps = r.OptionalNumber("band", 0, 255).value_or(0);
     v.droopSteps = r.OptionalNumber("droop", -255, 255).value_or(0);
+    v.limits = ReadLimits(r, {"volts", -kMaxVolts, kMaxVolts});
     r.Finish();
     return v;
 }
@@ -139,9 +282,9 @@ void ReadLoad(const JsonDocument& d, const JsonValue& value, LoadPattern& load)
     Reader r(d, value, "the load");
     load.on = r.OptionalBoolean("on").value_or(true);
     if (const JsonValue* v = r.Optional("idle_seconds"))
-        r.RangeOf(*v, "idle_seconds", 0.1, kMaxSeconds, load.idleSeconds);
+        r.RangeOf(*v, "idle_seconds", 0.1, kSecondsRange.high, load.idleSeconds);
     if (const JsonValue* v = r.Optional("burst_seconds"))
-        r.RangeOf(*v, "burst_seconds", 0.1, kMaxSeconds, load.burstSeconds);
+        r.RangeOf(*v, "burst_seconds", 0.1, kSecondsRange.high, load.burstSeconds);
     if (const JsonValue* v = r.Optional("idle_load")) r.RangeOf(*v, "idle_load", 0, 1, load.idleLoad);
     if (const JsonValue* v = r.Optional("burst_load")) r.RangeOf(*v, "burst_load", 0, 1, load.burstLoad);
     r.Finish();
@@ -230,12 +373,15 @@ void CheckOneRegisterOnePart(const BoardProfile& p, const JsonDocument& d)
               Row(root, "temperatures", i));
     for (size_t i = 0; i < p.fans.size(); ++i) {
         const Fan& f = p.fans[i];
-        claim({f.duty}, "the duty of fan " + Quoted(f.label), Row(root, "fans", i));
+        const std::vector<LivingRegister> duty = RegistersOf(f);
+        claim({duty.begin(), duty.begin() + (IsWord(f.dutyEncoding) ? 2 : 1)}, "the duty of fan " + Quoted(f.label),
+              Row(root, "fans", i));
+        if (f.mode) claim({f.mode->at}, "the mode of fan " + Quoted(f.label), Row(root, "fans", i));
         for (const SpeedRegister& s : f.speeds)
             claim(RegistersOf(s), "a speed of fan " + Quoted(f.label), Row(root, "fans", i));
     }
     for (size_t i = 0; i < p.voltages.size(); ++i)
-        claim({p.voltages[i].at}, "voltage " + Quoted(p.voltages[i].label), Row(root, "voltages", i));
+        claim(RegistersOf(p.voltages[i]), "voltage " + Quoted(p.voltages[i].label), Row(root, "voltages", i));
     // Fixed contents of bank 0 under a living part would be overwritten by it, never seen.
     for (size_t b = 0; b < p.registers.size(); ++b) {
         const FixedBlock& block = p.registers[b];
@@ -266,6 +412,8 @@ BoardProfile ReadProfile(const JsonDocument& d)
 {
     Reader r(d, d.Root(), "the profile");
     BoardProfile p;
+    // Where an editor finds the profile's schema: the reader needs nothing of it.
+    r.OptionalText("$schema");
     const JsonValue& version = r.Required("velmsim-board");
     if (!version.is_number_integer() || version.get<int64_t>() != kProfileVersion)
         d.Fail(version, "not a board profile of version 1 (\"velmsim-board\": 1)");
@@ -282,8 +430,8 @@ BoardProfile ReadProfile(const JsonDocument& d)
     const JsonValue::array_t& blocks = OptionalItems(r, "registers");
     for (size_t i = 0; i < blocks.size(); ++i) p.registers.push_back(ReadFixedBlock(d, blocks[i], i));
     const JsonValue::array_t& fans = OptionalItems(r, "fans");
-    for (size_t i = 0; i < fans.size(); ++i) p.fans.push_back(ReadFan(d, fans[i], i));
     const JsonValue::array_t& temperatures = OptionalItems(r, "temperatures");
+    for (size_t i = 0; i < fans.size(); ++i) p.fans.push_back(ReadFan(d, fans[i], i, temperatures));
     for (size_t i = 0; i < temperatures.size(); ++i)
         p.temperatures.push_back(ReadTemperature(d, temperatures[i], p.fans, i));
     const JsonValue::array_t& voltages = OptionalItems(r, "voltages");

@@ -52,35 +52,70 @@ void Place(JsonValue& object, const LivingRegister& at)
     object["register"] = Hex(at.index);
 }
 
-const char* EncodingName(TemperatureEncoding e)
+// The optional members, written where they differ from their defaults, so
+// a profile of the older fields writes (and hashes) as it did.
+void Limited(JsonValue& part, const Limits& limits)
 {
-    return e == TemperatureEncoding::Byte ? "byte" : e == TemperatureEncoding::WordBigEndian ? "word-be" : "word-le";
+    if (limits.min) part["min"] = Number(*limits.min);
+    if (limits.max) part["max"] = Number(*limits.max);
+    if (limits.crit) part["crit"] = Number(*limits.crit);
 }
 
-const char* EncodingName(SpeedEncoding e)
+void EncodingUnlessByte(JsonValue& part, RawEncoding encoding)
 {
-    return e == SpeedEncoding::RpmBigEndian ? "rpm-be" : e == SpeedEncoding::RpmLittleEndian ? "rpm-le" : "tachometer";
+    if (encoding != RawEncoding::Byte) part["encoding"] = EncodingName(encoding);
 }
 
-JsonValue FanJson(const Fan& f)
+JsonValue DutyJson(const Fan& f)
+{
+    JsonValue duty = JsonValue::object();
+    Place(duty, f.duty);
+    EncodingUnlessByte(duty, f.dutyEncoding);
+    if (f.dutyMin != 0) duty["min"] = f.dutyMin;
+    duty["max"] = f.dutyMax;
+    duty["inverted"] = f.dutyInverted;
+    duty["initial"] = f.initialDuty;
+    if (f.restore) duty["restore"] = *f.restore;
+    return duty;
+}
+
+void ModeAndCurve(JsonValue& fan, const Fan& f, const BoardProfile& p)
+{
+    if (f.mode) {
+        JsonValue mode = JsonValue::object();
+        Place(mode, f.mode->at);
+        mode["manual"] = f.mode->manual;
+        mode["automatic"] = f.mode->automatic;
+        mode["initial"] = f.mode->initialAutomatic ? "automatic" : "manual";
+        fan["mode"] = std::move(mode);
+    }
+    if (f.curve) {
+        JsonValue curve = JsonValue::object();
+        curve["source"] = p.temperatures[f.curve->source].label;
+        curve["points"] = JsonValue::array();
+        for (const CurvePoint& point : f.curve->points) curve["points"].push_back(Range(point.celsius, point.percent));
+        fan["curve"] = std::move(curve);
+    }
+}
+
+JsonValue FanJson(const Fan& f, const BoardProfile& p)
 {
     JsonValue fan = JsonValue::object();
     fan["label"] = f.label;
-    fan["duty"] = JsonValue::object();
-    Place(fan["duty"], f.duty);
-    fan["duty"]["max"] = f.dutyMax;
-    fan["duty"]["inverted"] = f.dutyInverted;
-    fan["duty"]["initial"] = f.initialDuty;
+    fan["duty"] = DutyJson(f);
     fan["speed"] = JsonValue::array();
     for (const SpeedRegister& s : f.speeds) {
         JsonValue speed = JsonValue::object();
         Place(speed, s.at);
         speed["encoding"] = EncodingName(s.encoding);
-        if (s.encoding == SpeedEncoding::Tachometer) speed["constant"] = Number(s.constant);
+        if (IsTachometer(s.encoding)) speed["constant"] = Number(s.constant);
+        if (s.factor != 1) speed["factor"] = Number(s.factor);
         fan["speed"].push_back(std::move(speed));
     }
     fan["rpm"] = Range(f.minRpm, f.maxRpm);
     fan["lag"] = Number(f.lagSeconds);
+    Limited(fan, f.limits);
+    ModeAndCurve(fan, f, p);
     return fan;
 }
 
@@ -90,12 +125,26 @@ JsonValue TemperatureJson(const TemperatureSensor& t, const BoardProfile& p)
     sensor["label"] = t.label;
     Place(sensor, t.at);
     sensor["encoding"] = EncodingName(t.encoding);
-    if (t.encoding != TemperatureEncoding::Byte) sensor["scale"] = Number(t.scale);
+    if (t.isSigned) sensor["signed"] = true;
+    if (t.encoding != TemperatureEncoding::Byte || t.scale != 1) sensor["scale"] = Number(t.scale);
+    if (t.offset != 0) sensor["offset"] = Number(t.offset);
+    if (t.fraction) {
+        JsonValue fraction = JsonValue::object();
+        Place(fraction, *t.fraction);
+        fraction["resolution"] = Number(t.fractionResolution);
+        sensor["fraction"] = std::move(fraction);
+    }
     sensor["celsius"] = Number(t.celsius);
-    sensor["fan"] = p.fans[t.fan].label;
+    if (t.moreFans.empty()) {
+        sensor["fan"] = p.fans[t.fan].label;
+    } else {
+        sensor["fan"] = JsonValue::array({p.fans[t.fan].label});
+        for (size_t fan : t.moreFans) sensor["fan"].push_back(p.fans[fan].label);
+    }
     sensor["cooling"] = Number(t.coolingGain);
     sensor["load_gain"] = Number(t.loadGain);
     sensor["lag"] = Number(t.lagSeconds);
+    Limited(sensor, t.limits);
     return sensor;
 }
 
@@ -104,11 +153,14 @@ JsonValue VoltageJson(const Voltage& v)
     JsonValue voltage = JsonValue::object();
     voltage["label"] = v.label;
     Place(voltage, v.at);
+    EncodingUnlessByte(voltage, v.encoding);
     voltage["step"] = Number(v.stepVolts);
     voltage["divider"] = Number(v.divider);
+    if (v.offset != 0) voltage["offset"] = Number(v.offset);
     voltage["nominal"] = Number(v.nominalVolts);
     voltage["band"] = Number(v.bandSteps);
     voltage["droop"] = Number(v.droopSteps);
+    Limited(voltage, v.limits);
     return voltage;
 }
 
@@ -152,7 +204,7 @@ std::string BoardProfileJson(const BoardProfile& p)
     identification["bios"] = p.bios;
     std::string out = "{\n  \"velmsim-board\": " + std::to_string(kProfileVersion) +
                       ",\n  \"name\": " + Dumped(p.name) + ",\n  \"identification\": " + Line(identification);
-    WriteList(out, "fans", p.fans, [](const Fan& f) { return Line(FanJson(f)); });
+    WriteList(out, "fans", p.fans, [&](const Fan& f) { return Line(FanJson(f, p)); });
     WriteList(out, "temperatures", p.temperatures,
               [&](const TemperatureSensor& t) { return Line(TemperatureJson(t, p)); });
     WriteList(out, "voltages", p.voltages, [](const Voltage& v) { return Line(VoltageJson(v)); });

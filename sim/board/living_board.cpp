@@ -1,5 +1,8 @@
 #include "board/living_board.h"
 
+#include "board/ranges.h"
+#include "board/sensor_values.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,9 +14,9 @@ constexpr double kTickSeconds = kBoardTickMs / 1000.0;
 constexpr uint64_t kTachometerTicks = 3;
 constexpr uint64_t kVoltageTicks = 5;
 constexpr uint64_t kDriftTicks = 20;
-// A temperature register moves only once the reading is this far past the
-// middle between two degrees: no chatter at a boundary.
-constexpr double kHysteresisCelsius = 0.25;
+// A temperature register moves only once the reading is this far (in the
+// sensor's steps) past the middle between two steps: no chatter at a boundary.
+constexpr double kHysteresis = 0.25;
 
 uint64_t Mix(uint64_t z)
 {
@@ -28,16 +31,45 @@ double UnitOf(uint64_t z)
     return double(Mix(z) >> 11) / double(1ull << 53);
 }
 
-double FanTargetRpm(const Fan& fan, uint8_t raw)
+double RpmAt(const Fan& fan, double share)
 {
-    double share = double(std::min<unsigned>(raw, fan.dutyMax)) / fan.dutyMax;
-    if (fan.dutyInverted) share = 1 - share;
-    return fan.minRpm + (fan.maxRpm - fan.minRpm) * share;
+    return kRpmRange.Clamp(fan.minRpm + (fan.maxRpm - fan.minRpm) * share);
 }
 
-double InitialRpm(const Fan& fan)
+// The share of full speed a fan is asked for: by the firmware's curve in
+// automatic mode, by the duty register otherwise.
+double FanShare(const Fan& fan, const RegisterBytes& banks, const std::vector<double>& celsius)
 {
-    return FanTargetRpm(fan, uint8_t(fan.initialDuty));
+    if (IsAutomatic(fan, banks).value_or(false)) return CurvePercent(*fan.curve, celsius[fan.curve->source]) / 100;
+    return DutyShare(fan, RawDutyOf(fan, banks).value_or(fan.initialDuty));
+}
+
+// The fans' speeds at time 0, from their registers' initial contents.
+double InitialRpm(const BoardProfile& p, const Fan& fan)
+{
+    const std::vector<RegisterWrite> writes = InitialWrites(fan);
+    const RegisterBytes initial = [&](const LivingRegister& at) -> std::optional<uint8_t> {
+        for (const RegisterWrite& w : writes)
+            if (w.at == at) return w.value;
+        return std::nullopt;
+    };
+    std::vector<double> celsius;
+    for (const TemperatureSensor& t : p.temperatures) celsius.push_back(t.celsius);
+    return RpmAt(fan, FanShare(fan, initial, celsius));
+}
+
+RegisterBytes BanksOf(const uint8_t* hwmBank0, const uint8_t* ecBank0)
+{
+    return [=](const LivingRegister& at) -> std::optional<uint8_t> {
+        return (at.space == LivingSpace::Hwm ? hwmBank0 : ecBank0)[at.index];
+    };
+}
+
+// What a temperature's registers show of a reading: its steps.
+double Quantized(const TemperatureSensor& t, double celsius)
+{
+    const double step = ResolutionOf(t);
+    return std::round(celsius / step) * step;
 }
 
 // Moves value toward target as a first-order lag over one tick.
@@ -46,34 +78,31 @@ void Follow(double& value, double target, double lagSeconds)
     value += (target - value) * (1 - std::exp(-kTickSeconds / lagSeconds));
 }
 
-uint8_t ClampedByte(double value)
-{
-    return uint8_t(std::clamp<long>(std::lround(value), 0, 255));
-}
-
-uint8_t RegisterOf(const LivingRegister& r, const uint8_t* hwmBank0, const uint8_t* ecBank0)
-{
-    return (r.space == LivingSpace::Hwm ? hwmBank0 : ecBank0)[r.index];
-}
-
 }  // namespace
 
 void Board::Reset(uint32_t seed)
 {
     state_ = BoardState{};
     state_.seed = seed;
-    for (const Fan& fan : profile_->fans) state_.fanRpm.push_back(InitialRpm(fan));
+    initialRpm_.clear();
+    for (const Fan& fan : profile_->fans) initialRpm_.push_back(InitialRpm(*profile_, fan));
+    state_.fanRpm = initialRpm_;
     for (const TemperatureSensor& t : profile_->temperatures) state_.celsius.push_back(t.celsius);
-    shown_ = state_.celsius;
-    for (double& celsius : shown_) celsius = std::round(celsius);
+    ShowCelsius();
+}
+
+void Board::ShowCelsius()
+{
+    shown_.clear();
+    for (size_t i = 0; i < state_.celsius.size(); ++i)
+        shown_.push_back(Quantized(profile_->temperatures[i], state_.celsius[i]));
 }
 
 void Board::Restore(BoardState state)
 {
     Reset(state.seed);
     state_ = std::move(state);
-    shown_ = state_.celsius;
-    for (double& celsius : shown_) celsius = std::round(celsius);
+    ShowCelsius();
 }
 
 // Idle stretches and bursts, drawn from the seed for each cycle of the
@@ -138,17 +167,19 @@ void Board::Step(const uint8_t* hwmBank0, const uint8_t* ecBank0)
 {
     ++state_.ticks;
     const BoardProfile& p = *profile_;
-    for (size_t f = 0; f < p.fans.size(); ++f)
-        Follow(state_.fanRpm[f], FanTargetRpm(p.fans[f], RegisterOf(p.fans[f].duty, hwmBank0, ecBank0)),
-               p.fans[f].lagSeconds);
+    const RegisterBytes banks = BanksOf(hwmBank0, ecBank0);
+    for (size_t f = 0; f < p.fans.size(); ++f) {
+        const double target = RpmAt(p.fans[f], FanShare(p.fans[f], banks, state_.celsius));
+        Follow(state_.fanRpm[f], target, p.fans[f].lagSeconds);
+        // A fan whose target is standing comes to a stop rather than slowing for ever.
+        if (target == 0 && state_.fanRpm[f] < 1) state_.fanRpm[f] = 0;
+    }
     const double loadChange = Load(Seconds()) - Load(0);
     const double drift = p.noise.on ? p.noise.temperatureCelsius : 0;
     for (size_t i = 0; i < p.temperatures.size(); ++i) {
         const TemperatureSensor& t = p.temperatures[i];
-        const Fan& fan = p.fans[t.fan];
-        const double span = fan.maxRpm - InitialRpm(fan);
-        const double extraAirflow = span > 0 ? (state_.fanRpm[t.fan] - InitialRpm(fan)) / span : 0;
-        Follow(state_.celsius[i], t.celsius + t.loadGain * loadChange - t.coolingGain * extraAirflow, t.lagSeconds);
+        const double target = t.celsius + t.loadGain * loadChange - t.coolingGain * ExtraAirflow(t);
+        Follow(state_.celsius[i], kCelsiusRange.Clamp(target), t.lagSeconds);
         // The reading drifts around the temperature, smoothly between points drawn a stretch apart.
         const uint64_t n = state_.ticks / kDriftTicks;
         const double along = double(state_.ticks % kDriftTicks) / kDriftTicks;
@@ -156,55 +187,43 @@ void Board::Step(const uint8_t* hwmBank0, const uint8_t* ecBank0)
             return k == 0 ? 0 : drift * (2 * UnitOf(uint64_t(state_.seed) << 32 ^ uint64_t(0x100 + i) << 48 ^ k) - 1);
         };
         const double reading = state_.celsius[i] + point(n) + (point(n + 1) - point(n)) * along;
-        if (drift == 0)
-            shown_[i] = std::round(reading);
-        else if (std::abs(reading - shown_[i]) >= 0.5 + kHysteresisCelsius)
-            shown_[i] = std::round(reading);
+        if (drift == 0 || std::abs(reading - shown_[i]) >= (0.5 + kHysteresis) * ResolutionOf(t))
+            shown_[i] = Quantized(t, reading);
     }
+}
+
+// From the initial airflow (0) to full airflow (1), as the mean of the fans that cool it.
+double Board::ExtraAirflow(const TemperatureSensor& t) const
+{
+    double sum = 0;
+    auto add = [&](size_t f) {
+        const double span = profile_->fans[f].maxRpm - initialRpm_[f];
+        sum += span > 0 ? (state_.fanRpm[f] - initialRpm_[f]) / span : 0;
+    };
+    add(t.fan);
+    for (size_t f : t.moreFans) add(f);
+    return sum / double(1 + t.moreFans.size());
 }
 
 template <class Put>
 void Board::Readings(Put put) const
 {
     const BoardProfile& p = *profile_;
+    const PutByte putByte = [&](const LivingRegister& at, uint8_t value) { put(at.space, at.index, value); };
     const int jitter = int(std::lround(p.noise.tachometerRpm));
     for (size_t f = 0; f < p.fans.size(); ++f) {
-        const double rpm = state_.fanRpm[f] + Flicker(f, state_.ticks / kTachometerTicks, jitter);
-        const unsigned word = unsigned(std::clamp<long>(std::lround(rpm), 0, 0xFFFF));
-        for (const SpeedRegister& speed : p.fans[f].speeds) {
-            const LivingRegister& at = speed.at;
-            switch (speed.encoding) {
-            case SpeedEncoding::RpmBigEndian:
-                put(at.space, at.index, uint8_t(word >> 8));
-                put(at.space, uint8_t(at.index + 1), uint8_t(word));
-                break;
-            case SpeedEncoding::RpmLittleEndian:
-                put(at.space, at.index, uint8_t(word));
-                put(at.space, uint8_t(at.index + 1), uint8_t(word >> 8));
-                break;
-            case SpeedEncoding::Tachometer:
-                put(at.space, at.index, rpm > 0 ? ClampedByte(speed.constant / rpm) : uint8_t(0xFF));
-                break;
-            }
-        }
+        // A standing fan shows no jitter: its tachometer sees no pulses.
+        const double rpm =
+            state_.fanRpm[f] > 0 ? state_.fanRpm[f] + Flicker(f, state_.ticks / kTachometerTicks, jitter) : 0;
+        for (const SpeedRegister& speed : p.fans[f].speeds) PutRpm(speed, kRpmRange.Clamp(rpm), putByte);
     }
-    for (size_t i = 0; i < p.temperatures.size(); ++i) {
-        const TemperatureSensor& t = p.temperatures[i];
-        if (t.encoding == TemperatureEncoding::Byte) {
-            put(t.at.space, t.at.index, ClampedByte(shown_[i]));
-            continue;
-        }
-        const unsigned raw = unsigned(std::clamp<long>(std::lround(shown_[i] / t.scale), 0, 0xFFFF));
-        const bool big = t.encoding == TemperatureEncoding::WordBigEndian;
-        put(t.at.space, t.at.index, uint8_t(big ? raw >> 8 : raw));
-        put(t.at.space, uint8_t(t.at.index + 1), uint8_t(big ? raw : raw >> 8));
-    }
+    for (size_t i = 0; i < p.temperatures.size(); ++i) PutCelsius(p.temperatures[i], shown_[i], putByte);
     const double loadNow = Load(Seconds());
     for (size_t v = 0; v < p.voltages.size(); ++v) {
         const Voltage& row = p.voltages[v];
-        const double nominalSteps = row.nominalVolts / (row.stepVolts * row.divider);
+        const double nominalSteps = (row.nominalVolts - row.offset) / (row.stepVolts * row.divider);
         const int wander = Flicker(0x200 + v, state_.ticks / kVoltageTicks, int(std::lround(row.bandSteps)));
-        put(row.at.space, row.at.index, ClampedByte(nominalSteps - row.droopSteps * loadNow + wander));
+        PutRaw(row.at, row.encoding, false, nominalSteps - row.droopSteps * loadNow + wander, putByte);
     }
 }
 

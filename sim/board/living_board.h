@@ -68,11 +68,14 @@ private:
     // Calls put(bank, index, value) for every modelled register.
     template <class Put>
     void Readings(Put put) const;
+    void ShowCelsius();
+    double ExtraAirflow(const TemperatureSensor& t) const;
 
     std::shared_ptr<const BoardProfile> profile_;
     uint64_t profileHash_;
     BoardState state_;
-    std::vector<double> shown_;  // each temperature as its register shows it, with hysteresis
+    std::vector<double> shown_;       // each temperature as its register shows it, with hysteresis
+    std::vector<double> initialRpm_;  // each fan's at time 0
 };
 
 }  // namespace velmsim

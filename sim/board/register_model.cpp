@@ -1,6 +1,7 @@
 #include "board/register_model.h"
 
 #include "board/board_file.h"
+#include "board/sensor_values.h"
 #include "board/spaces.h"
 #include "board/state_file.h"
 
@@ -232,7 +233,7 @@ void Model::Reset(uint32_t seed)
     replay_.Restart();
 }
 
-// The profile's fixed contents over the base ones, and the fans' initial duties.
+// The profile's fixed contents over the base ones, and the fans' initial duties and modes.
 void Model::ApplyProfile()
 {
     const BoardProfile& profile = board_.Profile();
@@ -245,7 +246,8 @@ void Model::ApplyProfile()
         }
     }
     for (const Fan& fan : profile.fans)
-        (fan.duty.space == LivingSpace::Hwm ? hwm_ : ec_)[fan.duty.index] = uint8_t(fan.initialDuty);
+        for (const RegisterWrite& w : InitialWrites(fan))
+            (w.at.space == LivingSpace::Hwm ? hwm_ : ec_)[w.at.index] = w.value;
 }
 
 void Model::SetProfile(std::shared_ptr<const BoardProfile> profile, uint32_t seed)

@@ -1,5 +1,7 @@
 #include "board/state_text.h"
 
+#include "board/ranges.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,8 +14,6 @@ namespace {
 constexpr std::string_view kHeader = "velmsim-state 2";
 constexpr std::string_view kEnd = "end";
 constexpr std::string_view kBankNames[] = {"hwm", "ec"};  // by Bank0
-constexpr uint64_t kMaxRpm = 65535;                       // what the speed register shows
-constexpr double kMinCelsius = -273.15, kMaxCelsius = 1000;
 
 // What is wrong with a line; thrown by the readers, given its line number
 // by ReadStateText.
@@ -157,14 +157,14 @@ struct Reading {
 };
 
 // One board row per line: fan ROW RPM, temperature ROW CELSIUS.
-void ReadBoardRow(const Words& w, std::vector<double>& values, std::vector<bool>& seen, double min, double max)
+void ReadBoardRow(const Words& w, std::vector<double>& values, std::vector<bool>& seen, const ValueRange& range)
 {
     const std::string key(w[0]);
     ExpectWords(w, 3, (key + " ROW VALUE").c_str());
     const uint64_t row = Decimal(w[1], values.size() - 1, key + " row");
     if (seen[row]) wrong(key + " row " + std::to_string(row) + " appears twice");
     seen[row] = true;
-    values[row] = Real(w[2], min, max, key + " " + std::to_string(row));
+    values[row] = Real(w[2], range.low, range.high, key + " " + std::to_string(row));
 }
 
 struct RegisterLimits {
@@ -235,14 +235,14 @@ const LineRow kLineRows[] = {
      },
      [](const BoardFile& f, Lines& out) { out.Line("ticks %llu", (unsigned long long)f.board.ticks); }},
     {"fan", false,
-     [](const Words& w, Reading& r, unsigned) { ReadBoardRow(w, r.file.board.fanRpm, r.fanSeen, 1, kMaxRpm); },
+     [](const Words& w, Reading& r, unsigned) { ReadBoardRow(w, r.file.board.fanRpm, r.fanSeen, kRpmRange); },
      [](const BoardFile& f, Lines& out) {
          for (size_t row = 0; row < f.board.fanRpm.size(); ++row)
              out.Line("fan %u %s", unsigned(row), RealText(f.board.fanRpm[row]).c_str());
      }},
     {"temperature", false,
      [](const Words& w, Reading& r, unsigned) {
-         ReadBoardRow(w, r.file.board.celsius, r.temperatureSeen, kMinCelsius, kMaxCelsius);
+         ReadBoardRow(w, r.file.board.celsius, r.temperatureSeen, kCelsiusRange);
      },
      [](const BoardFile& f, Lines& out) {
          for (size_t row = 0; row < f.board.celsius.size(); ++row)

@@ -13,9 +13,9 @@
 //   board NAME HASH                  the board profile the board was made
 //                                    from; another profile's is refused
 //   ticks N                          board ticks done, up to clock-ms / 100
-//   fan ROW RPM                      the fan's speed, by board row: 1-65535
+//   fan ROW RPM                      the fan's speed, by board row: 0-65535
 //   temperature ROW CELSIUS          a sensor's temperature, by board row:
-//                                    -273.15 to 1000
+//                                    -273.15 to 1000 (board/ranges.h)
 //   held hwm|ec INDEX                a bank-0 register a host wrote
 //   reg SPACE A B VALUE              a register that differs from the initial
 //                                    board; SPACE and A, B as VelmSim_Peek

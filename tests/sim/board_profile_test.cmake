@@ -39,7 +39,7 @@ set(env VELMSIM_BOARD=elsewhere.json)
 expect("another profile's report" 0 "\nboard: simulated \\(velmsim.dll\\), profile elsewhere\nboard maker: Other\n"
        "^$" report)
 expect("another profile's sensors" 0
-       "^elsewhere\nAdapter: simulated board, Other Board 2\nwater  \\+31.0 .*C\npump   2682 RPM\n$" "^$" sensors)
+       "^elsewhere\nAdapter: simulated board, Other Board 2\nwater:  \\+31.0.*C\npump:   2682 RPM\n$" "^$" sensors)
 expect("another profile's duty" 0 "^0xa0\n$" "^$" read ec 0xa0)
 
 # A recording replays over any profile's board.

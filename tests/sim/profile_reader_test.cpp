@@ -101,7 +101,7 @@ const BadProfile kBadProfiles[] = {
     {"a living part in another bank", Voltage(R"("nominal": 1, "bank": 1)"),
      "2:83: voltage \"V\": register out of range: living parts are in bank 0"},
     {"nominal past a byte", Voltage(R"("nominal": 3)"),
-     "2:72: voltage \"V\": the nominal value does not fit one byte of steps"},
+     "2:72: voltage \"V\": the nominal value does not fit the register's steps"},
     {"a range upside down", Profile(kFan).replace(Profile(kFan).find("[500, 2000]"), 11, "[2000, 500]"),
      "2:101: fan \"f\": \"rpm\": the range's LOW is above its HIGH"},
     {"a range of three", Profile(kFan).replace(Profile(kFan).find("[500, 2000]"), 11, "[1, 2, 3]"),

@@ -37,7 +37,7 @@ set(cases
     "saved-at|9007199254740993|saved-at 9007199254740993 is beyond 9007199254740992"
     "ticks|0|" "ticks|-1|ticks ${not_decimal} \"-1\"" "ticks|10|"
     "ticks|11|ticks 11 is beyond the board time (clock-ms / 100)"
-    "fan 0|1|" "fan 0|0|fan 0 0 is outside 1 to 65535" "fan 0|65535|" "fan 0|65536|fan 0 65536 is outside 1 to 65535"
+    "fan 0|0|" "fan 0|-1|fan 0 -1 is outside 0 to 65535" "fan 0|65535|" "fan 0|65536|fan 0 65536 is outside 0 to 65535"
     "temperature 0|-273.15|" "temperature 0|-273.16|temperature 0 -273.16 is outside -273.15 to 1000"
     "temperature 0|1000|" "temperature 0|1000.01|temperature 0 1000.01 is outside -273.15 to 1000"
     "fan ${last_fan}|1000|" "+fan ${fans}|1000|fan row ${fans} is beyond ${last_fan}"

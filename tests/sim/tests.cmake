@@ -61,3 +61,27 @@ velm_test_defaults(${board_files_tests})
 velm_add_test(velmsim_sensor_values_tests SOURCES sim/sensor_values_test.cpp ${VELM_BOARD_PROFILE_SOURCES}
   LIBRARIES velm_nlohmann_json)
 target_include_directories(velmsim_sensor_values_tests PRIVATE ${PROJECT_SOURCE_DIR}/sim)
+
+# The example notebook end to end across velmctl processes.
+add_test(NAME SimulatedFirmware.ExampleNotebook
+  COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=$<TARGET_FILE:velmctl>
+          -DPROFILE=${PROJECT_SOURCE_DIR}/sim/boards/example-notebook.json -DWORK=${CMAKE_CURRENT_BINARY_DIR}/notebook_test
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/notebook_test.cmake)
+velm_test_defaults(SimulatedFirmware.ExampleNotebook)
+
+# The shipped boards' recordings replay over their profiles.
+add_test(NAME SimulatedFirmware.BoardRecordings
+  COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DVELMCTL=$<TARGET_FILE:velmctl>
+          -DBOARDS=${PROJECT_SOURCE_DIR}/sim/boards -P ${CMAKE_CURRENT_SOURCE_DIR}/sim/board_recordings_test.cmake)
+velm_test_defaults(SimulatedFirmware.BoardRecordings)
+
+# The profile's schema: every shipped profile valid, and the schema and the
+# reader agree on a table of good and bad profiles.  Debian's python3 and
+# its python3-jsonschema, where they are.
+find_program(VELM_SCHEMA_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(VELM_SCHEMA_PYTHON NAMES python3)
+add_test(NAME SimulatedFirmware.ProfileSchema
+  COMMAND ${VELM_SCHEMA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/sim/profile_schema_test.py
+          ${PROJECT_SOURCE_DIR}/sim/boards/board-profile.schema.json ${PROJECT_SOURCE_DIR}/sim/boards
+          ${CMAKE_CURRENT_BINARY_DIR}/profile_schema_test "${CMAKE_CROSSCOMPILING_EMULATOR}" $<TARGET_FILE:velmctl>)
+velm_test_defaults(SimulatedFirmware.ProfileSchema)

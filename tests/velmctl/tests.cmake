@@ -18,6 +18,14 @@ velm_add_test(velmctl_output_tests
   SOURCES velmctl/velmctl_output_test.cpp LIBRARIES velmctl_test_support)
 velm_add_test(velmctl_sensors_tests
   SOURCES velmctl/velmctl_sensors_test.cpp LIBRARIES velmctl_test_support)
+velm_add_test(velmctl_boards_tests
+  SOURCES velmctl/velmctl_boards_test.cpp LIBRARIES velmctl_test_support)
+# The shipped boards beside the tests that load them.
+file(GLOB velm_shipped_boards CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sim/boards/*.json)
+foreach(board IN LISTS velm_shipped_boards)
+  get_filename_component(board_name ${board} NAME)
+  configure_file(${board} ${CMAKE_BINARY_DIR}/bin/boards/${board_name} COPYONLY)
+endforeach()
 velm_add_test(velmctl_monitor_tests
   SOURCES velmctl/velmctl_monitor_test.cpp LIBRARIES velmctl_test_support)
 # The monitor tests' second process: velmctl on a board of its own.

@@ -34,8 +34,8 @@ TEST(VelmctlSensors, NamesEveryLabelledSensorWithItsValueInItsUnit)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out.starts_with("default\nAdapter: simulated board, VELM VELM Simulated Board\n")) << run.out;
     for (const char* line :
-         {"CPU package      \\+48\\.0 \\?C", "VRM              \\+44\\.0 \\?C", "CPU fan          2000 RPM",
-          "case fan         1340 RPM", "Vcore            \\+1\\.200 V", "\\+3\\.3 V           \\+3\\.328 V"})
+         {"CPU package:      \\+48\\.0\\?C", "VRM:              \\+44\\.0\\?C", "CPU fan:          2000 RPM",
+          "case fan:         1340 RPM", "Vcore:            \\+1\\.200 V", "\\+3\\.3 V:           \\+3\\.328 V"})
         EXPECT_TRUE(std::regex_search(run.out, std::regex(std::string("\n") + line + "\n"))) << line << "\n" << run.out;
 }
 
@@ -51,8 +51,8 @@ TEST(VelmctlSensors, JsonCarriesEachSensorsRegisterValueAndUnit)
     EXPECT_EQ(sensors["simulated"], true);
     ASSERT_EQ(sensors["sensors"].size(), 9u);
     const json forced = {
-        {"label", "CPU (Super I/O)"}, {"kind", "temperature"}, {"space", "hwm"}, {"register", 33}, {"value", 90.0},
-        {"unit", "celsius"}};
+        {"label", "CPU (Super I/O)"}, {"kind", "temperature"},    {"space", "hwm"}, {"register", 33}, {"value", 90.0},
+        {"unit", "celsius"},          {"limits", json::object()}, {"alarm", false}};
     EXPECT_EQ(sensors["sensors"][1], forced);
     EXPECT_EQ(sensors["sensors"][5]["label"], "CPU fan");
     EXPECT_EQ(sensors["sensors"][5]["value"], 2000);
@@ -79,7 +79,7 @@ TEST(VelmctlSensors, AProfileIsAMapOfARealBoard)
     VelmSim_Poke(VELMSIM_EC, 0, 0x95, 0x2c);
     const VelmctlRun run = Velmctl({L"--profile", map.wstring(), L"sensors"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "mine\nAdapter: VELMHW (WMI), Maker Board\nwater  +30.0 ?C\npump   4660 RPM\n");
+    EXPECT_EQ(run.out, "mine\nAdapter: VELMHW (WMI), Maker Board\nwater:  +30.0?C\npump:   4660 RPM\n");
     EXPECT_EQ(VelmSim_Peek(VELMSIM_EC, 0, 0x90), 0x34u) << "nothing is simulated";
 
     const VelmctlRun unmapped = Velmctl({L"sensors"});
@@ -114,11 +114,11 @@ TEST(VelmctlSensors, EachSpeedEncodingShowsItsRegistersEnds)
         const char* shown;  // the three fans' lines
     };
     const SpeedCase cases[] = {
-        {{0x00, 0x00}, {0x00, 0x00}, 0x00, "big     0 RPM\nlittle  0 RPM\ncount   0 RPM\n"},
-        {{0x00, 0x01}, {0x01, 0x00}, 0x01, "big     1 RPM\nlittle  1 RPM\ncount   1350000 RPM\n"},
-        {{0x12, 0x34}, {0x34, 0x12}, 0x80, "big     4660 RPM\nlittle  4660 RPM\ncount   10547 RPM\n"},
-        {{0xff, 0xfe}, {0xfe, 0xff}, 0xfe, "big     65534 RPM\nlittle  65534 RPM\ncount   5315 RPM\n"},
-        {{0xff, 0xff}, {0xff, 0xff}, 0xff, "big     65535 RPM\nlittle  65535 RPM\ncount   0 RPM\n"},
+        {{0x00, 0x00}, {0x00, 0x00}, 0x00, "big:     0 RPM\nlittle:  0 RPM\ncount:   0 RPM\n"},
+        {{0x00, 0x01}, {0x01, 0x00}, 0x01, "big:     1 RPM\nlittle:  1 RPM\ncount:   1350000 RPM\n"},
+        {{0x12, 0x34}, {0x34, 0x12}, 0x80, "big:     4660 RPM\nlittle:  4660 RPM\ncount:   10547 RPM\n"},
+        {{0xff, 0xfe}, {0xfe, 0xff}, 0xfe, "big:     65534 RPM\nlittle:  65534 RPM\ncount:   5315 RPM\n"},
+        {{0xff, 0xff}, {0xff, 0xff}, 0xff, "big:     65535 RPM\nlittle:  65535 RPM\ncount:   0 RPM\n"},
     };
     for (const SpeedCase& c : cases) {
         for (uint32_t i = 0; i < 2; ++i) {

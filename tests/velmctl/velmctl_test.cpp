@@ -305,7 +305,7 @@ const RefusedArguments kRefusedArguments[] = {
     {{L"dump", L"gpu"}, "cannot dump \"gpu\": hwm, ec, sio, index-io, pci, io, mem"},
     {{L"dump", L"hwm"}, "usage: velmctl dump hwm BANK"},
     {{L"dump", L"ec", L"1", L"2"}, "usage: velmctl dump ec [BANK]"},
-    {{L"--json", L"help"}, "--json is for probe, read, write, dump, monitor, report and sensors"},
+    {{L"--json", L"help"}, "--json is for probe, read, write, dump, monitor, report, sensors and fan"},
     {{L"--read-back", L"read", L"ec", L"1"}, "--read-back is for write"},
     {{L"help", L"help", L"read"}, "usage: velmctl help [COMMAND]"},
     {{L"--version", L"probe"}, "--version takes no command"},

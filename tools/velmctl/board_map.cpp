@@ -59,6 +59,30 @@ std::optional<BoardMap> LoadBoardMap(Session& session, int& status)
     return BoardMap{std::move(*load.profile), true};
 }
 
+velmsim::RegisterBytes ReadRegisterGroups(Session& session, std::vector<velmsim::RegisterGroup> groups)
+{
+    struct Read {
+        velmsim::RegisterGroup group;
+        Sample sample;
+    };
+    std::vector<Read> reads;
+    bool burstFailureSaid = false;
+    for (velmsim::RegisterGroup& group : groups) {
+        const SpaceRequest request{FindSpace(group.space == LivingSpace::Hwm ? L"hwm" : L"ec"),
+                                   {group.bank},
+                                   group.indices.front(),
+                                   group.indices.back()};
+        reads.push_back({std::move(group), ReadSpace(session, request, burstFailureSaid)});
+    }
+    return [reads = std::move(reads)](const LivingRegister& at) -> std::optional<uint8_t> {
+        for (const Read& read : reads)
+            if (read.group.space == at.space && at.index >= read.group.indices.front() &&
+                at.index <= read.group.indices.back())
+                return read.sample[at.index - read.group.indices.front()];
+        return std::nullopt;
+    };
+}
+
 std::map<uint32_t, std::wstring> RegisterLabels(const BoardProfile& profile, LivingSpace space)
 {
     std::map<uint32_t, std::wstring> labels;
@@ -68,14 +92,25 @@ std::map<uint32_t, std::wstring> RegisterLabels(const BoardProfile& profile, Liv
                 labels[registers[i].index] =
                     what + (registers.size() > 1 ? (i == 0 ? L" (1st byte)" : L" (2nd byte)") : L"");
     };
-    for (const velmsim::TemperatureSensor& t : profile.temperatures) name(RegistersOf(t), WideOf(t.label));
+    for (const velmsim::TemperatureSensor& t : profile.temperatures) {
+        std::vector<LivingRegister> registers = RegistersOf(t);
+        if (t.fraction) {
+            registers.pop_back();
+            name({*t.fraction}, WideOf(t.label) + L" fraction");
+        }
+        name(registers, WideOf(t.label));
+    }
     for (const velmsim::Fan& fan : profile.fans) {
-        name({fan.duty}, WideOf(fan.label) + L" duty");
+        std::vector<LivingRegister> registers = RegistersOf(fan);
+        if (fan.mode) {
+            registers.pop_back();
+            name({fan.mode->at}, WideOf(fan.label) + L" mode");
+        }
+        name(registers, WideOf(fan.label) + L" duty");
         for (const velmsim::SpeedRegister& s : fan.speeds)
             name(RegistersOf(s),
-                 WideOf(fan.label) +
-                     (s.encoding == velmsim::SpeedEncoding::Tachometer ? L" tachometer count" : L" speed"));
+                 WideOf(fan.label) + (velmsim::IsTachometer(s.encoding) ? L" tachometer count" : L" speed"));
     }
-    for (const velmsim::Voltage& v : profile.voltages) name({v.at}, WideOf(v.label));
+    for (const velmsim::Voltage& v : profile.voltages) name(RegistersOf(v), WideOf(v.label));
     return labels;
 }

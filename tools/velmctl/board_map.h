@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/board_profile.h"
+#include "board/sensor_values.h"
 #include "session.h"
 #include "spaces.h"
 
@@ -26,6 +27,10 @@ velmsim::ProfileLoad LoadProfileFile(const std::wstring& path);
 
 std::wstring WideOf(std::string_view utf8);
 std::string Utf8Of(std::wstring_view wide);
+
+// The registers of the groups, one burst each; what could not be read
+// answers nothing.
+velmsim::RegisterBytes ReadRegisterGroups(Session& session, std::vector<velmsim::RegisterGroup> groups);
 
 // What each register of bank 0 of a space is, by the profile: "CPU fan speed".
 std::map<uint32_t, std::wstring> RegisterLabels(const velmsim::BoardProfile& profile, velmsim::LivingSpace space);

@@ -94,11 +94,25 @@ std::wstring ReportDetails()
 std::wstring SensorsDetails()
 {
     return L"Prints every labelled sensor of the board's profile with its value, as lm-sensors' sensors does:\n"
-           L"temperatures in degrees C, fan speeds in RPM, voltages in V (N/A: its registers could not be read).\n"
+           L"temperatures in degrees C, fan speeds in RPM, voltages in V (N/A: its registers could not be read),\n"
+           L"each with the limits its profile gives and ALARM when one is crossed.\n"
            L"With --simulate the profile is the simulated board's own (VELMSIM_BOARD, or the default); on a\n"
            L"real board --profile FILE names one, a map of its registers: nothing is simulated.\n"
-           L"--json prints one object: board, simulated, sensors [{label, kind, space, register, value, unit}].\n"
+           L"--json prints one object: board, simulated, sensors [{label, kind, space, register, value, unit,\n"
+           L"limits {min, max, crit}, alarm}].\n"
            L"Exit status 1 when a register could not be read, 4 when the profile cannot be used.\n";
+}
+
+std::wstring FanDetails()
+{
+    return L"Without arguments prints each fan of the board's profile: its mode (automatic: the firmware's\n"
+           L"own curve drives it; manual: the duty written), its raw duty with the share of full speed it asks\n"
+           L"for, and its speed. fan LABEL prints one. fan LABEL automatic hands the fan back to the firmware\n"
+           L"(its mode register's automatic value, or its restore duty); fan LABEL manual sets its mode\n"
+           L"register's manual value; fan LABEL duty PERCENT puts it in manual mode and writes the raw duty\n"
+           L"that asks for PERCENT of full speed (its range, inverted or not). Writes ask first at a console\n"
+           L"and need --yes elsewhere.\n"
+           L"--json prints one object: fans [{label, automatic_mode, mode, duty, percent, rpm}].\n";
 }
 
 std::wstring ProfileDetails()
@@ -154,6 +168,11 @@ const Command kCommands[] = {
      .summary = L"the labelled sensors of the board's profile, in their units",
      .run = RunSensors,
      .details = SensorsDetails},
+    {.name = L"fan",
+     .synopsis = L"[LABEL [manual | automatic | duty PERCENT]]",
+     .summary = L"the fans' modes and duties; a fan handed back or given a duty",
+     .run = RunFan,
+     .details = FanDetails},
     {.name = L"profile",
      .synopsis = L"draft | check FILE",
      .summary = L"draft a board profile, or check one",

@@ -29,3 +29,4 @@ int RunMonitor(Session& session, Args args);
 int RunReport(Session& session, Args args);
 int RunSensors(Session& session, Args args);
 int RunProfile(Session& session, Args args);
+int RunFan(Session& session, Args args);

@@ -82,6 +82,18 @@ Json JsonText(std::wstring_view text)
     return utf8;
 }
 
+std::wstring JsonString(std::wstring_view text)
+{
+    std::wstring literal = JsonLine(JsonText(text));
+    literal.pop_back();
+    return literal;
+}
+
+std::wstring JsonBool(bool value)
+{
+    return value ? L"true" : L"false";
+}
+
 Json JsonSample(const Sample& sample)
 {
     Json json = Json::array();

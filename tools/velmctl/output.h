@@ -34,6 +34,11 @@ std::wstring JsonLine(const Json& value);
 // Wide text as a JSON string (UTF-8; a lone surrogate becomes U+FFFD).
 Json JsonText(std::wstring_view text);
 
+// A string literal and a truth value as JSON text, for output still put
+// together piece by piece (sensors, fan).
+std::wstring JsonString(std::wstring_view text);
+std::wstring JsonBool(bool value);
+
 // [38,45,null,...]: the unreadable registers as null.
 Json JsonSample(const Sample& sample);
 

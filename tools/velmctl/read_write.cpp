@@ -121,11 +121,6 @@ std::optional<uint32_t> ParseMask(const Options& options, const Request& request
     return ParseField({.name = L"--mask"}, *options.mask, ValueMax(device, device.values[0], request.at));
 }
 
-bool CanConfirm(const Console& console)
-{
-    return console.inputIsConsole && console.outputIsConsole;
-}
-
 std::wstring Lowered(std::wstring text)
 {
     for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
@@ -139,20 +134,18 @@ std::wstring Trimmed(const std::wstring& text)
     return text.substr(first, text.find_last_not_of(L" \t\r\n") - first + 1);
 }
 
-// i2cset's question; only y or yes goes ahead.
+// i2cset's question.
 bool Confirmed(Session& session, const WritePlan& plan)
 {
     const Request& request = plan.request;
     const Device& device = request.device;
-    session.err << L"velmctl: write " << ValuesText(device, request.at, request.values);
+    std::wstring question = L"velmctl: write " + ValuesText(device, request.at, request.values);
     if (plan.mask)
-        session.err << L" (was " << ValuesText(device, request.at, plan.before) << L", mask "
-                    << Hex(*plan.mask, HexDigits(ValueMax(device, device.values[0], request.at))) << L")";
-    session.err << L" to " << DeviceWords(device) << FieldsText(device.at, request.at) << L" through "
-                << WriteExport(session, device) << L"? [y/N] " << std::flush;
-    const auto answer = session.console.readLine ? session.console.readLine() : std::nullopt;
-    const std::wstring word = Lowered(Trimmed(answer.value_or(L"")));
-    return word == L"y" || word == L"yes";
+        question += L" (was " + ValuesText(device, request.at, plan.before) + L", mask " +
+                    Hex(*plan.mask, HexDigits(ValueMax(device, device.values[0], request.at))) + L")";
+    question += L" to " + DeviceWords(device) + FieldsText(device.at, request.at) + L" through " +
+                WriteExport(session, device) + L"? [y/N] ";
+    return ConfirmedAtConsole(session, question);
 }
 
 std::wstring JsonWrite(const Session& session, const WritePlan& plan, bool supported, bool ok,
@@ -198,6 +191,19 @@ bool MergeMask(Session& session, WritePlan& plan)
 }
 
 }  // namespace
+
+bool CanConfirm(const Console& console)
+{
+    return console.inputIsConsole && console.outputIsConsole;
+}
+
+bool ConfirmedAtConsole(Session& session, const std::wstring& question)
+{
+    session.err << question << std::flush;
+    const auto answer = session.console.readLine ? session.console.readLine() : std::nullopt;
+    const std::wstring word = Lowered(Trimmed(answer.value_or(L"")));
+    return word == L"y" || word == L"yes";
+}
 
 int RunProbe(Session& session, Args args)
 {

@@ -37,6 +37,11 @@ bool Write(const Session& session, const Request& request);
 std::wstring ReadExport(const Session& session, const Device& device);
 std::wstring WriteExport(const Session& session, const Device& device);
 
+// Whether a write can be asked about: input and output are a console.
+bool CanConfirm(const Console& console);
+// Asks question on stderr; only y or yes goes ahead.
+bool ConfirmedAtConsole(Session& session, const std::wstring& question);
+
 // The message of a library call that returned false, with the reason the
 // library gives for it.
 std::wstring CallFailed(const std::wstring& exportName);

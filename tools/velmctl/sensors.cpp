@@ -16,7 +16,6 @@ using velmsim::SensorKind;
 using velmsim::SensorValue;
 
 struct Unit {
-    const wchar_t* text;  // after the value
     const wchar_t* json;  // ASCII, whatever the output's code page
     const wchar_t* kind;
 };
@@ -25,39 +24,76 @@ Unit UnitOf(SensorKind kind)
 {
     switch (kind) {
     case SensorKind::Temperature:
-        return {L"\u00b0C", L"celsius", L"temperature"};
+        return {L"celsius", L"temperature"};
     case SensorKind::Fan:
-        return {L"RPM", L"rpm", L"fan"};
+        return {L"rpm", L"fan"};
     case SensorKind::Voltage:
-        return {L"V", L"volts", L"voltage"};
+        return {L"volts", L"voltage"};
     }
     return {};
 }
 
-// +48.0 °C, 2000 RPM, +1.200 V; N/A when unreadable.
-std::wstring ValueText(const SensorValue& reading)
+// +48.0°C, 2000 RPM, +1.200 V, as lm-sensors writes them.
+std::wstring Quantity(SensorKind kind, double value)
 {
-    if (!reading.value) return L"N/A";
     wchar_t text[48];
-    switch (reading.kind) {
+    switch (kind) {
     case SensorKind::Temperature:
-        std::swprintf(text, 48, L"%+.1f", *reading.value);
+        std::swprintf(text, 48, L"%+.1f\u00b0C", value);
         break;
     case SensorKind::Fan:
-        std::swprintf(text, 48, L"%.0f", std::round(*reading.value));
+        std::swprintf(text, 48, L"%.0f RPM", std::round(value));
         break;
     case SensorKind::Voltage:
-        std::swprintf(text, 48, L"%+.3f", *reading.value);
+        std::swprintf(text, 48, L"%+.3f V", value);
         break;
     }
-    return std::wstring(text) + L" " + UnitOf(reading.kind).text;
+    return text;
 }
 
-// The value as the text shows it: rounded to its unit's decimals.
-double Rounded(double value, int decimals)
+// "  (high = +80.0°C, crit = +100.0°C)  ALARM": the limits lm-sensors shows
+// beside a value (a temperature's min and max are its low and high).
+std::wstring LimitsText(const SensorValue& reading)
 {
-    const double scale = std::pow(10.0, decimals);
-    return std::round(value * scale) / scale;
+    const bool temperature = reading.kind == SensorKind::Temperature;
+    const std::pair<const wchar_t*, std::optional<double>> limits[] = {{temperature ? L"low" : L"min",
+                                                                        reading.limits.min},
+                                                                       {temperature ? L"high" : L"max",
+                                                                        reading.limits.max},
+                                                                       {L"crit", reading.limits.crit}};
+    std::wstring text;
+    for (const auto& [name, limit] : limits)
+        if (limit)
+            text += (text.empty() ? L"  (" : L", ") + std::wstring(name) + L" = " + Quantity(reading.kind, *limit);
+    if (!text.empty()) text += L")";
+    if (reading.alarm) text += L"  ALARM";
+    return text;
+}
+
+// N/A when unreadable.
+std::wstring ValueText(const SensorValue& reading)
+{
+    return (reading.value ? Quantity(reading.kind, *reading.value) : L"N/A") + LimitsText(reading);
+}
+
+// A temperature's to its resolution (48.0, 52.125), the others to their units' decimals.
+std::wstring JsonNumber(SensorKind kind, double value)
+{
+    wchar_t text[48];
+    std::swprintf(text, 48, L"%.*f", kind == SensorKind::Voltage ? 3 : kind == SensorKind::Fan ? 0 : 3, value);
+    std::wstring number = text;
+    if (kind == SensorKind::Temperature)
+        while (number.ends_with(L"0") && !number.ends_with(L".0")) number.pop_back();
+    return number;
+}
+
+std::wstring JsonLimits(const SensorValue& r)
+{
+    std::wstring text;
+    for (const auto& [key, limit] :
+         {std::pair(L"min", r.limits.min), std::pair(L"max", r.limits.max), std::pair(L"crit", r.limits.crit)})
+        if (limit) text += (text.empty() ? L"" : L",") + JsonString(key) + L":" + JsonNumber(r.kind, *limit);
+    return L"{" + text + L"}";
 }
 
 void PrintText(Session& session, const BoardMap& map, const std::vector<SensorValue>& readings)
@@ -66,51 +102,25 @@ void PrintText(Session& session, const BoardMap& map, const std::vector<SensorVa
     out << WideOf(map.profile.name) << L'\n' << L"Adapter: " << (map.simulated ? L"simulated board" : L"VELMHW (WMI)")
         << L", " << WideOf(map.profile.maker) << L" " << WideOf(map.profile.product) << L"\n";
     size_t width = 0;
-    for (const SensorValue& r : readings) width = std::max(width, WideOf(r.label).size());
-    for (const SensorValue& r : readings) out << Padded(WideOf(r.label), width + 2) << ValueText(r) << L'\n';
+    for (const SensorValue& r : readings) width = std::max(width, WideOf(r.label).size() + 1);
+    for (const SensorValue& r : readings) out << Padded(WideOf(r.label) + L":", width + 2) << ValueText(r) << L'\n';
 }
 
 void PrintJson(Session& session, const BoardMap& map, const std::vector<SensorValue>& readings)
 {
-    Json sensors = Json::array();
-    for (const SensorValue& r : readings) {
+    std::wostream& out = session.out;
+    out << L"{\"board\":" << JsonString(WideOf(map.profile.name)) << L",\"simulated\":" << JsonBool(map.simulated)
+        << L",\"sensors\":[";
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const SensorValue& r = readings[i];
         const Unit unit = UnitOf(r.kind);
-        const int decimals = r.kind == SensorKind::Voltage ? 3 : r.kind == SensorKind::Fan ? 0 : 1;
-        sensors.push_back({{"label", r.label},
-                           {"kind", JsonText(unit.kind)},
-                           {"space", NameOf(r.at.space)},
-                           {"register", r.at.index},
-                           {"value", !r.value   ? Json(nullptr)
-                                     : decimals ? Json(Rounded(*r.value, decimals))
-                                                : Json(std::llround(*r.value))},
-                           {"unit", JsonText(unit.json)}});
+        out << (i ? L"," : L"") << L"{\"label\":" << JsonString(WideOf(r.label)) << L",\"kind\":"
+            << JsonString(unit.kind) << L",\"space\":" << JsonString(WideOf(NameOf(r.at.space))) << L",\"register\":"
+            << unsigned(r.at.index) << L",\"value\":" << (r.value ? JsonNumber(r.kind, *r.value) : L"null")
+            << L",\"unit\":" << JsonString(unit.json) << L",\"limits\":" << JsonLimits(r) << L",\"alarm\":"
+            << JsonBool(r.alarm) << L"}";
     }
-    session.out << JsonLine({{"board", map.profile.name}, {"simulated", map.simulated}, {"sensors", sensors}});
-}
-
-// One burst per space and bank, over the registers the sensors need.
-velmsim::RegisterBytes ReadSensorRegisters(Session& session, const velmsim::BoardProfile& profile)
-{
-    struct Read {
-        velmsim::RegisterGroup group;
-        Sample sample;
-    };
-    std::vector<Read> reads;
-    bool burstFailureSaid = false;
-    for (velmsim::RegisterGroup& group : velmsim::SensorRegisters(profile)) {
-        const SpaceRequest request{FindSpace(group.space == velmsim::LivingSpace::Hwm ? L"hwm" : L"ec"),
-                                   {group.bank},
-                                   group.indices.front(),
-                                   group.indices.back()};
-        reads.push_back({std::move(group), ReadSpace(session, request, burstFailureSaid)});
-    }
-    return [reads = std::move(reads)](const velmsim::LivingRegister& at) -> std::optional<uint8_t> {
-        for (const Read& read : reads)
-            if (read.group.space == at.space && at.index >= read.group.indices.front() &&
-                at.index <= read.group.indices.back())
-                return read.sample[at.index - read.group.indices.front()];
-        return std::nullopt;
-    };
+    out << L"]}\n";
 }
 
 }  // namespace
@@ -125,7 +135,7 @@ int RunSensors(Session& session, Args args)
     const std::optional<BoardMap> map = LoadBoardMap(session, status);
     if (!map) return status;
     const std::vector<SensorValue> readings =
-        velmsim::ReadSensorValues(map->profile, ReadSensorRegisters(session, map->profile));
+        velmsim::ReadSensorValues(map->profile, ReadRegisterGroups(session, velmsim::SensorRegisters(map->profile)));
     if (session.options.json)
         PrintJson(session, *map, readings);
     else
