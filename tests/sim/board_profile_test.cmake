@@ -62,7 +62,7 @@ expect("a recording over the default board" 0 "^0x[0-9a-f]+\n$"
 
 # --simulate --profile FILE: FILE is the simulated board, never a map over another.
 set(env "")
-expect("a profile as the simulated board" 0 "^elsewhere\nAdapter: simulated board, Other Board 2\nwater  \\+31.0 .*C\n" "^$"
+expect("a profile as the simulated board" 0 "^elsewhere\nAdapter: simulated board, Other Board 2\nwater: +\\+31.0.*C\n" "^$"
        --profile elsewhere.json sensors)
 set(env VELMSIM_BOARD=bad.json)
 expect("a profile beside another board" 4 "^$" "--profile elsewhere.json and VELMSIM_BOARD=bad.json name two boards"
