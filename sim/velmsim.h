@@ -229,7 +229,8 @@ VELMSIM_API void VelmSim_SetSeed(uint32_t seed);
  * and a terminator. */
 VELMSIM_API size_t VelmSim_StateProblem(wchar_t* buffer, size_t capacity);
 
-/* The same for the VELMSIM_REPLAY recording (unreadable, malformed). */
+/* The same for the VELMSIM_REPLAY recording (unreadable, malformed), or a
+ * recording made on another board profile, which is replayed all the same. */
 VELMSIM_API size_t VelmSim_ReplayProblem(wchar_t* buffer, size_t capacity);
 
 /* Board profiles (JSON, "velmsim-board": 1; the schema is in the README):

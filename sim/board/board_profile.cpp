@@ -3,19 +3,23 @@
 // Included from beside it: native builds (the fuzzers) put only the tree's root on the include path.
 #include "board_profile.h"
 
+#include "spaces.h"
+
 namespace velmsim {
 
 const std::vector<FixedSpace>& FixedSpaces()
 {
-    static const std::vector<FixedSpace> spaces = {
-        {"hwm", {{"BANK", 0xFF}}, 256},
-        {"ec", {{"BANK", 0xFF}}, 256},
-        {"sio", {{"LDN", 0xFF}}, 256},
-        {"index-io", {{"PORT", 0xFFFF}}, 256},
-        {"pci", {{"BUS", 0xFF}, {"DEV", 31}, {"FUNC", 7}}, 0x1000},
-        {"io", {}, 0x10000},
-        {"mem", {}, 0x100000000ull},
-    };
+    // The register model's byte spaces, with the selectors the firmware accepts.
+    static const std::vector<FixedSpace> spaces = [] {
+        std::vector<FixedSpace> fixed;
+        for (const SpaceRow& row : Spaces()) {
+            if (row.size == 0) continue;
+            FixedSpace space{row.name, {}, row.size};
+            for (const Selector& selector : row.selectors) space.selectors.emplace_back(selector.name, selector.max);
+            fixed.push_back(std::move(space));
+        }
+        return fixed;
+    }();
     return spaces;
 }
 

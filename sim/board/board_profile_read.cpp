@@ -382,6 +382,19 @@ void CheckOneRegisterOnePart(const BoardProfile& p, const JsonDocument& d)
     }
     for (size_t i = 0; i < p.voltages.size(); ++i)
         claim(RegistersOf(p.voltages[i]), "voltage " + Quoted(p.voltages[i].label), Row(root, "voltages", i));
+    // Fixed contents of bank 0 under a living part would be overwritten by it, never seen.
+    for (size_t b = 0; b < p.registers.size(); ++b) {
+        const FixedBlock& block = p.registers[b];
+        const bool hwm = block.space == "hwm";
+        if ((!hwm && block.space != "ec") || block.selectors.empty() || block.selectors[0] != 0) continue;
+        for (size_t i = 0; i < block.values.size(); ++i) {
+            const LivingRegister r{hwm ? LivingSpace::Hwm : LivingSpace::Ec, uint8_t(block.first + i)};
+            if (auto at = claims.find({r.space, r.index}); block.values[i] && at != claims.end())
+                d.Fail(Row(root, "registers", b), "two parts on one register: " + RegisterName(r) + " is " +
+                                                      at->second + " and register block " + std::to_string(b) +
+                                                      " (null there leaves it to the part)");
+        }
+    }
 }
 
 void CheckLabelsUnique(const BoardProfile& p, const JsonDocument& d)

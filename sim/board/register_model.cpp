@@ -488,7 +488,7 @@ namespace {
 // VELMSIM_REPLAY: what went wrong with the recording, empty when nothing did.
 std::wstring StartReplay(Model& model)
 {
-    ReplayLoad load = LoadReplayFromEnvironment();
+    ReplayLoad load = LoadReplayFromEnvironment(CurrentBoardProfile()->name);
     model.replay(std::move(load.replay));
     return load.problem;
 }

@@ -3,8 +3,9 @@
 // the board time (before the first sample, the first one's); registers the
 // recording does not hold behave as usual.  The format is velmctl's,
 // version 1: JSON lines, one sample each,
-//   {"recording":1,"time":500,"device":"hwm","selectors":{"BANK":0},"first":32,"values":[38,45,null]}
-// where null leaves the register at its previous recorded value.
+//   {"recording":1,"time":500,"board":"default","device":"hwm","selectors":{"BANK":0},"first":32,"values":[38,45,null]}
+// where null leaves the register at its previous recorded value and board,
+// the profile the board had (absent in older recordings), is optional.
 // The reader needs no Windows header; reading the file is replay_file.cpp's.
 #pragma once
 
@@ -20,11 +21,11 @@
 
 namespace velmsim {
 
-// What a recording may hold: JSON nested no deeper than this (a sample
-// needs 2), numbers below 2^53 (beyond it a double skips whole numbers),
-// files no larger than this.
-constexpr unsigned kMaxRecordingDepth = 32;
-constexpr double kMaxRecordingNumber = 9007199254740992.0;  // 2^53
+// What a recording may hold: lines no longer than this (velmctl's longest,
+// 4096 registers of null, is about 20 KiB), files no larger than this.
+// Each line is read on its own, so a file at its limit takes about twice
+// its size in memory, in time linear in its lines.
+constexpr uint64_t kMaxRecordingLineBytes = 64 << 10;
 constexpr uint64_t kMaxRecordingBytes = 64ull << 20;
 
 // A register as the control interface names it (VelmSim_Peek's space, a, b).
@@ -42,9 +43,11 @@ public:
     // Parses the text of a recording; throws ReplayError when it cannot be read.
     static Replay Parse(std::string_view text);
 
-    bool empty() const { return keys_.empty(); }
-    size_t Registers() const { return keys_.size(); }
+    bool empty() const { return held_ == 0; }
+    size_t Registers() const { return held_; }
     bool Holds(const RegisterKey& key) const { return Track(key).has_value(); }
+    // The board profile the recording names, if it names one.
+    const std::optional<std::string>& Board() const { return board_; }
 
     // Calls set(key, value) for the recorded registers whose value at board
     // time ms differs from the one last given: every one the first time,
@@ -63,22 +66,50 @@ public:
     // has been applied.
     std::optional<uint8_t> Current(const RegisterKey& key) const;
 
-private:
-    struct Event {
+    // The registers of a file from start on, one track each.
+    struct Run {
+        SpaceId space;
+        uint32_t selector;  // 0 in a space without selectors
+        uint64_t start;
+        uint64_t end;
+        uint32_t track;  // the first register's
+    };
+    // One line's values, for the tracks from track on.
+    struct Step {
         uint64_t ms;
         uint32_t track;
-        uint8_t value;
+        uint32_t count;
+        uint64_t values;  // where its values start in values_
     };
-    std::optional<size_t> Track(const RegisterKey& key) const;
 
-    std::vector<RegisterKey> keys_;  // sorted; a register's track is its place
-    std::vector<uint8_t> first_;     // by track: its first sample's value
-    std::vector<uint8_t> current_;   // by track: the value last given
-    std::vector<Event> events_;      // by time, then by place in the file
-    size_t next_ = 0;                // events_ before next_ are applied
+private:
+    friend class ReplayBuilder;
+    static constexpr uint16_t kNoValue = 0x100;
+
+    std::optional<size_t> Track(const RegisterKey& key) const;
+    RegisterKey KeyOf(uint32_t track) const;
+    template <class Set>
+    void SetRun(const Run& run, Set& set) const;
+
+    std::vector<Run> runs_;         // sorted by register, and so by track
+    std::vector<bool> hasValue_;    // by track: some sample gives it a value
+    std::vector<uint8_t> first_;    // by track: its first sample's value
+    std::vector<uint8_t> current_;  // by track: the value last given
+    std::vector<Step> steps_;       // by time, then by place in the file
+    std::vector<uint16_t> values_;  // of every step, kNoValue for null
+    size_t held_ = 0;
+    std::optional<std::string> board_;
+    size_t next_ = 0;  // steps_ before next_ are applied
     uint64_t appliedMs_ = 0;
     bool applied_ = false;
 };
+
+template <class Set>
+void Replay::SetRun(const Run& run, Set& set) const
+{
+    for (uint64_t i = 0; i < run.end - run.start; ++i)
+        if (hasValue_[run.track + i]) set(KeyOf(uint32_t(run.track + i)), current_[run.track + i]);
+}
 
 template <class Set>
 void Replay::Apply(uint64_t ms, Set set)
@@ -88,14 +119,18 @@ void Replay::Apply(uint64_t ms, Set set)
         current_ = first_;
         next_ = 0;
     }
-    for (; next_ < events_.size() && events_[next_].ms <= ms; ++next_) {
-        const Event& e = events_[next_];
-        if (current_[e.track] == e.value) continue;
-        current_[e.track] = e.value;
-        if (!whole) set(keys_[e.track], e.value);
+    for (; next_ < steps_.size() && steps_[next_].ms <= ms; ++next_) {
+        const Step& step = steps_[next_];
+        for (uint32_t i = 0; i < step.count; ++i) {
+            const uint16_t value = values_[step.values + i];
+            const uint32_t track = step.track + i;
+            if (value == kNoValue || current_[track] == value) continue;
+            current_[track] = uint8_t(value);
+            if (!whole) set(KeyOf(track), uint8_t(value));
+        }
     }
     if (whole)
-        for (size_t t = 0; t < keys_.size(); ++t) set(keys_[t], current_[t]);
+        for (const Run& run : runs_) SetRun(run, set);
     applied_ = true;
     appliedMs_ = ms;
 }
@@ -104,20 +139,24 @@ template <class Set>
 void Replay::Reapply(SpaceId space, uint32_t a, Set set) const
 {
     if (!applied_) return;
-    auto t = std::lower_bound(keys_.begin(), keys_.end(), RegisterKey{space, a, 0});
-    for (; t != keys_.end() && t->space == space && t->a == a; ++t) set(*t, current_[size_t(t - keys_.begin())]);
+    auto run = std::lower_bound(runs_.begin(), runs_.end(), std::pair(space, a),
+                                [](const Run& r, const auto& file) { return std::pair(r.space, r.selector) < file; });
+    for (; run != runs_.end() && run->space == space && run->selector == a; ++run) SetRun(*run, set);
 }
 
+// What is wrong, "LINE:COLUMN: what" (or "LINE: what") where it has a place; UTF-8.
 struct ReplayError {
-    std::wstring message;
+    std::string message;
 };
 
 // The recording VELMSIM_REPLAY names (nothing replayed when it is not set)
-// and what went wrong with it, as one line: then nothing is replayed.
+// and what went wrong with it, as one line: then nothing is replayed.  A
+// recording that names a board profile other than board is replayed, and
+// the problem says so.
 struct ReplayLoad {
     Replay replay;
     std::wstring problem;
 };
-ReplayLoad LoadReplayFromEnvironment();
+ReplayLoad LoadReplayFromEnvironment(std::string_view board);
 
 }  // namespace velmsim

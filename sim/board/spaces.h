@@ -24,7 +24,8 @@ constexpr uint32_t PciFunction(unsigned bus, unsigned dev, unsigned func)
 }
 
 // A selector of a 256-register file (a bank, a logical device, a port) and
-// its largest value.
+// its largest value: the largest the firmware accepts, so a recording or a
+// profile never names a bank the board lacks.
 struct Selector {
     const char* name;
     uint32_t max;
@@ -40,9 +41,9 @@ struct SpaceRow {
 inline const std::vector<SpaceRow>& Spaces()
 {
     static const std::vector<SpaceRow> spaces = {
-        {SpaceId::Hwm, "hwm", {{"BANK", 0xFF}}, 256},
-        {SpaceId::Ec, "ec", {{"BANK", 0xFF}}, 256},
-        {SpaceId::Sio, "sio", {{"LDN", 0xFF}}, 256},
+        {SpaceId::Hwm, "hwm", {{"BANK", kHwmBanks - 1}}, 256},
+        {SpaceId::Ec, "ec", {{"BANK", kEcBanks - 1}}, 256},
+        {SpaceId::Sio, "sio", {{"LDN", kSioDevices - 1}}, 256},
         {SpaceId::IndexIo, "index-io", {{"PORT", 0xFFFF}}, 256},
         {SpaceId::Pci, "pci", {{"BUS", 0xFF}, {"DEV", 31}, {"FUNC", 7}}, kPciConfigSize},
         {SpaceId::Io, "io", {}, 0x10000},

@@ -252,7 +252,7 @@ struct SizeCase {
 const SizeCase kSizeCases[] = {
     {L"state-at-limit", L"VELMSIM_STATE", velmsim::kMaxStateFileBytes, L"not a simulated board's state"},
     {L"state-past-limit", L"VELMSIM_STATE", velmsim::kMaxStateFileBytes + 1, L"larger than a state file may be"},
-    {L"recording-at-limit", L"VELMSIM_REPLAY", velmsim::kMaxRecordingBytes, L"line 1"},
+    {L"recording-at-limit", L"VELMSIM_REPLAY", velmsim::kMaxRecordingBytes, L":1: the line is longer than"},
     {L"recording-past-limit", L"VELMSIM_REPLAY", velmsim::kMaxRecordingBytes + 1, L"larger than a recording may be"},
 };
 

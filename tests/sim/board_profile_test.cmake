@@ -48,6 +48,26 @@ file(WRITE ${WORK}/recording.jsonl
 set(env VELMSIM_BOARD=elsewhere.json VELMSIM_REPLAY=recording.jsonl)
 expect("a recording over another profile" 0 "^0x4d\n$" "^$" read ec 0xb0)
 
+# A recording names the profile it was made on; over another, it is replayed and said so.
+set(env VELMSIM_BOARD=elsewhere.json)
+expect("a recording on another profile" 0 "" "^$" monitor --count 1 --record named.jsonl ec --range 0xb0-0xb0)
+file(READ ${WORK}/named.jsonl named)
+if(NOT named MATCHES "\"board\":\"elsewhere\"")
+  message(FATAL_ERROR "the recording does not name its profile:\n${named}")
+endif()
+set(env VELMSIM_REPLAY=named.jsonl)
+expect("a recording over the default board" 0 "^0x[0-9a-f]+\n$"
+       "^velmctl: --simulate: VELMSIM_REPLAY=named.jsonl: recorded on the board profile \"elsewhere\", replayed over \"default\"\n$"
+       read ec 0xb0)
+
+# --simulate --profile FILE: FILE is the simulated board, never a map over another.
+set(env "")
+expect("a profile as the simulated board" 0 "^elsewhere\nAdapter: simulated board, Other Board 2\nwater: +\\+31.0.*C\n" "^$"
+       --profile elsewhere.json sensors)
+set(env VELMSIM_BOARD=bad.json)
+expect("a profile beside another board" 4 "^$" "--profile elsewhere.json and VELMSIM_BOARD=bad.json name two boards"
+       --profile elsewhere.json sensors)
+
 # A state file saved with the default board, read by a process of another profile.
 set(env VELMSIM_STATE=board.state)
 expect("a write on the default board" 0 "^$" "^$" write --yes ec 0x60 0x50)

@@ -110,6 +110,13 @@ const BadProfile kBadProfiles[] = {
      "2:25: register block 0: no register space is called \"rom\""},
     {"values past the end", Block(R"("first": 255, "values": [1, 2])"),
      "2:67: register block 0: register out of range: the values run past the space's end"},
+    {"a bank the board lacks",
+     Profile(R"("registers": [{"space": "hwm", "selectors": {"BANK": 16}, "first": 0, "values": []}])"),
+     "2:54: the selectors of register block 0: \"BANK\" is 16, out of range (0 to 15)"},
+    {"fixed contents under a living part",
+     Profile(kFan + R"(, "registers": [{"space": "ec", "selectors": {"BANK": 0}, "first": 95, "values": [1, 2]}])"),
+     "2:140: two parts on one register: ec 0x60 is the duty of fan \"f\" and register block 0 (null there leaves it to "
+     "the part)"},
     {"last does not match", Block(R"("first": 0, "values": [1, 2], "last": 2)"),
      "2:96: register block 0: \"last\" does not match \"first\" and the values"},
 };

@@ -28,6 +28,10 @@ velm_add_test(velmsim_profile_tests SOURCES sim/profile_test.cpp LIBRARIES velms
 velm_add_test(velmsim_profile_reader_tests SOURCES sim/profile_reader_test.cpp ${VELM_BOARD_PROFILE_SOURCES}
   LIBRARIES velm_nlohmann_json)
 target_include_directories(velmsim_profile_reader_tests PRIVATE ${PROJECT_SOURCE_DIR}/sim)
+velm_add_test(velmsim_recording_reader_tests SOURCES sim/recording_reader_test.cpp ${PROJECT_SOURCE_DIR}/sim/board/replay.cpp
+  ${PROJECT_SOURCE_DIR}/sim/board/json_document.cpp ${PROJECT_SOURCE_DIR}/sim/board/json_object_reader.cpp
+  LIBRARIES velm_nlohmann_json)
+target_include_directories(velmsim_recording_reader_tests PRIVATE ${PROJECT_SOURCE_DIR}/sim)
 
 # The docs' board map against the default profile, so the two cannot drift.
 add_test(NAME SimulatedFirmware.BoardMapIsTheDefaultProfile

@@ -448,36 +448,36 @@ TEST(VelmctlRecording, AnUnreadableRecordingIsReportedAndTheBoardStartsWithoutIt
     const std::filesystem::path folder = TestFolder();
     const struct {
         std::wstring file;
-        std::string text;  // null: no file
-        const char* problem;
+        std::string text;         // null: no file
+        const char* problem;      // after the path
         std::uintmax_t size = 0;  // not 0: the file is made this large, sparse, unread
     } cases[] = {
-        {L"velmctl_missing_recording.jsonl", "", "the file cannot be opened"},
+        {L"velmctl_missing_recording.jsonl", "", ": the file cannot be opened"},
         {L"velmctl_bad_recording.jsonl", "{\"recording\":1,\"time\":0,\"device\":\"ec\",\"selectors\":{\"BANK\":0},\n",
-         "line 1: the line ends inside the JSON"},
+         ":1:62: the text ends where a key should stand"},
         {L"velmctl_future_recording.jsonl", "{\"recording\":2,\"time\":0}\n",
-         "line 1: recording version 2 is not known (1 is)"},
+         ":1:14: the sample: recording version 2 is not known (1 is)"},
         {L"velmctl_gpu_recording.jsonl",
          "\n{\"recording\":1,\"time\":0,\"device\":\"gpu\",\"selectors\":{},\"first\":0,\"values\":[1]}\n",
-         "line 2: unknown device \"gpu\""},
+         ":2:34: the sample: unknown device \"gpu\""},
         {L"velmctl_long_recording.jsonl",
          "{\"recording\":1,\"time\":0,\"device\":\"ec\",\"selectors\":{\"BANK\":0},\"first\":255,\"values\":[1,2]}\n",
-         "line 1: \"values\" go past the last register of ec"},
-        {L"velmctl_empty_recording.jsonl", "\n", "the recording holds no register value"},
+         ":1:70: the sample: \"values\" go past the last register of ec"},
+        {L"velmctl_empty_recording.jsonl", "\n", ": the recording holds no register value"},
         {L"velmctl_malformed_recording.jsonl",
          "{\"recording\":1,\"time\":0-5,\"device\":\"ec\",\"selectors\":{\"BANK\":0},\"first\":0,\"values\":[7]}\n",
-         "line 1: unexpected '-' at column 24"},
-        {L"velmctl_deep_recording.jsonl", "{\"recording\":1,\"deep\":" + std::string(100000, '[') + "\n",
-         "line 1: JSON nested deeper than 32 at column 54"},
+         ":1:24: ',' or '}' was expected"},
+        {L"velmctl_deep_recording.jsonl", "{\"recording\":1,\"deep\":" + std::string(1000, '[') + "\n",
+         ":1:30: nested deeper than 8 levels"},
         {L"velmctl_twice_recording.jsonl",
          "{\"recording\":1,\"time\":0,\"time\":5,\"device\":\"ec\",\"selectors\":{\"BANK\":0},\"first\":0,"
          "\"values\":[7]}\n",
-         "line 1: the key \"time\" appears twice"},
+         ":1:25: the key \"time\" stands twice in one object"},
         {L"velmctl_huge_time_recording.jsonl",
          "{\"recording\":1,\"time\":9007199254740993,\"device\":\"ec\",\"selectors\":{\"BANK\":0},\"first\":0,"
          "\"values\":[7]}\n",
-         "line 1: the number 9007199254740993 at column 23 is not below 2^53"},
-        {L"velmctl_large_recording.jsonl", "{", "the file is larger than a recording may be (64 MiB)",
+         ":1:23: the number 9007199254740993 is not below 2^53, the largest a JSON number holds exactly"},
+        {L"velmctl_large_recording.jsonl", "{", ": the file is larger than a recording may be (64 MiB)",
          (std::uintmax_t(64) << 20) + 1},
     };
     const VelmctlRun board = SteppedVelmctl(L"", L"--simulate --json monitor ec --range 0x50-0x53 --count 2");
@@ -489,7 +489,7 @@ TEST(VelmctlRecording, AnUnreadableRecordingIsReportedAndTheBoardStartsWithoutIt
         const VelmctlRun run =
             SteppedVelmctl(path.wstring(), L"--simulate --json monitor ec --range 0x50-0x53 --count 2");
         EXPECT_EQ(run.status, kExitOk) << run.err;
-        EXPECT_EQ(run.err, "velmctl: --simulate: VELMSIM_REPLAY=" + Narrow(path.wstring()) + ": " + c.problem + "\n");
+        EXPECT_EQ(run.err, "velmctl: --simulate: VELMSIM_REPLAY=" + Narrow(path.wstring()) + c.problem + "\n");
         EXPECT_EQ(run.out, board.out) << "the board as without a recording";
         std::filesystem::remove(path);
     }

@@ -42,7 +42,7 @@ std::optional<BoardMap> LoadBoardMap(Session& session, int& status)
             session.err << L"velmctl: --profile: " << WideOf(load.problem) << L'\n';
             return std::nullopt;
         }
-        return BoardMap{std::move(*load.profile), false};
+        return BoardMap{std::move(*load.profile), session.options.simulate};
     }
     if (!session.options.simulate) {
         status = kExitUsage;

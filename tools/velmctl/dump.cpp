@@ -11,9 +11,14 @@ namespace {
 
 std::wstring JsonDump(const SpaceRequest& request, const Sample& sample, size_t unreadable)
 {
-    return L"{\"space\":" + JsonString(request.space->name) + L",\"selectors\":" + JsonSelectors(request) +
-           L",\"first\":" + std::to_wstring(request.first) + L",\"last\":" + std::to_wstring(request.last) +
-           L",\"values\":" + JsonSample(sample) + L",\"unreadable\":" + std::to_wstring(unreadable) + L"}\n";
+    Json json = Json::object();
+    json["space"] = JsonText(request.space->name);
+    json["selectors"] = JsonSelectors(request);
+    json["first"] = request.first;
+    json["last"] = request.last;
+    json["values"] = JsonSample(sample);
+    json["unreadable"] = unreadable;
+    return JsonLine(json);
 }
 
 std::wstring CsvDump(const SpaceRequest& request, const Sample& sample)

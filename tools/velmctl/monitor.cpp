@@ -57,13 +57,15 @@ public:
 
     // --labels: what the profile calls the registers of the range, shown under each table.
     void Label(std::map<uint32_t, std::wstring> labels) { labels_ = std::move(labels); }
+    // The board profile the samples are taken on, named in each line.
+    void Board(std::wstring name) { board_ = std::move(name); }
 
     void Take(uint64_t timeMs)
     {
         const Sample sample = ReadSpace(session_, request_, burstFailureSaid_);
         const std::vector<Mark> marks = MarksOf(sample);
         for (size_t i = 0; i < sample.size(); ++i) Add(history_[i], sample[i]);
-        const std::wstring line = SampleLine(request_, timeMs, sample);
+        const std::string line = SampleLine(request_, timeMs, sample, board_);
         if (recording_) recording_->Write(line);
         Show(timeMs, sample, marks, line);
         previous_ = sample;
@@ -133,11 +135,11 @@ private:
                L"\n";
     }
 
-    void Show(uint64_t timeMs, const Sample& sample, const std::vector<Mark>& marks, const std::wstring& line)
+    void Show(uint64_t timeMs, const Sample& sample, const std::vector<Mark>& marks, const std::string& line)
     {
         std::wostream& out = session_.out;
         if (session_.options.json) {
-            out << line << L'\n';
+            out << WideOf(line) << L'\n';
         } else if (session_.options.csv) {
             if (first_.empty()) out << CsvHeader();
             out << CsvRow(timeMs, sample);
@@ -208,17 +210,22 @@ private:
 
     std::wstring JsonSummary(const std::vector<size_t>& changed) const
     {
-        std::wstring json = L"{\"summary\":{\"device\":" + JsonString(request_.space->name) + L",\"selectors\":" +
-                            JsonSelectors(request_) + L",\"samples\":" + std::to_wstring(samples_) + L",\"time\":" +
-                            std::to_wstring(lastTimeMs_) + L",\"changed\":[";
-        for (size_t n = 0; n < changed.size(); ++n) {
-            const History& h = history_[changed[n]];
-            json += (n ? L"," : L"") + std::wstring(L"{\"register\":") + std::to_wstring(request_.first + changed[n]) +
-                    L",\"first\":" + std::to_wstring(*h.first) + L",\"min\":" + std::to_wstring(h.min) + L",\"max\":" +
-                    std::to_wstring(h.max) + L",\"last\":" + std::to_wstring(*h.last) + L",\"changes\":" +
-                    std::to_wstring(h.changes) + L"}";
+        Json summary = Json::object();
+        summary["device"] = JsonText(request_.space->name);
+        summary["selectors"] = JsonSelectors(request_);
+        summary["samples"] = samples_;
+        summary["time"] = lastTimeMs_;
+        summary["changed"] = Json::array();
+        for (size_t i : changed) {
+            const History& h = history_[i];
+            summary["changed"].push_back({{"register", request_.first + i},
+                                          {"first", *h.first},
+                                          {"min", h.min},
+                                          {"max", h.max},
+                                          {"last", *h.last},
+                                          {"changes", h.changes}});
         }
-        return json + L"]}}\n";
+        return JsonLine({{"summary", std::move(summary)}});
     }
 
     Session& session_;
@@ -232,6 +239,7 @@ private:
     unsigned drawnLines_ = 0;
     bool burstFailureSaid_ = false;
     std::map<uint32_t, std::wstring> labels_;
+    std::optional<std::wstring> board_;
 };
 
 // The profile's names of the registers of bank 0 of hwm and ec; other spaces have none.
@@ -258,11 +266,13 @@ int RunMonitor(Session& session, Args args)
     }
     if (const int status = session.Connect(false); status != kExitOk) return status;
     Monitor monitor(session, request, recording);
-    if (session.options.labels) {
+    // A board velmctl knows the profile of: its name goes into each sample, and --labels takes its names.
+    if (session.options.labels || session.options.profile || session.options.simulate) {
         int status = kExitOk;
         const std::optional<BoardMap> map = LoadBoardMap(session, status);
         if (!map) return status;
-        monitor.Label(LabelsOf(*map, request));
+        if (session.options.labels) monitor.Label(LabelsOf(*map, request));
+        monitor.Board(WideOf(map->profile.name));
     }
     // Samples fall due at whole intervals from the first, however long a sample takes.
     const uint64_t start = session.clock.nowMs();

@@ -65,20 +65,28 @@ std::wstring RegisterTable(uint32_t first, const Sample& sample, const TableStyl
     return table;
 }
 
+std::wstring JsonLine(const Json& value)
+{
+    const std::string utf8 = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::wstring wide(size_t(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), int(wide.size()));
+    return wide + L"\n";
+}
+
+Json JsonText(std::wstring_view text)
+{
+    std::string utf8(size_t(
+                         WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr)),
+                     '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), int(utf8.size()), nullptr, nullptr);
+    return utf8;
+}
+
 std::wstring JsonString(std::wstring_view text)
 {
-    std::wstring json = L"\"";
-    for (wchar_t c : text) {
-        if (c == L'"' || c == L'\\') {
-            json += L'\\';
-            json += c;
-        } else if (c < 0x20) {
-            json += L"\\u00" + TwoHexDigits(c);
-        } else {
-            json += c;
-        }
-    }
-    return json + L"\"";
+    std::wstring literal = JsonLine(JsonText(text));
+    literal.pop_back();
+    return literal;
 }
 
 std::wstring JsonBool(bool value)
@@ -86,12 +94,11 @@ std::wstring JsonBool(bool value)
     return value ? L"true" : L"false";
 }
 
-std::wstring JsonSample(const Sample& sample)
+Json JsonSample(const Sample& sample)
 {
-    std::wstring json = L"[";
-    for (size_t i = 0; i < sample.size(); ++i)
-        json += (i ? L"," : L"") + (sample[i] ? std::to_wstring(*sample[i]) : L"null");
-    return json + L"]";
+    Json json = Json::array();
+    for (const auto& value : sample) json.push_back(value ? Json(*value) : Json(nullptr));
+    return json;
 }
 
 std::wstring UtcTimestamp()
@@ -104,15 +111,14 @@ std::wstring UtcTimestamp()
     return text;
 }
 
-std::wstring JsonFields(const std::vector<Field>& fields, std::span<const uint32_t> numbers)
+Json JsonFields(const std::vector<Field>& fields, std::span<const uint32_t> numbers)
 {
-    std::wstring json = L"{";
-    for (size_t i = 0; i < fields.size(); ++i)
-        json += (i ? L"," : L"") + JsonString(fields[i].name) + L":" + std::to_wstring(numbers[i]);
-    return json + L"}";
+    Json json = Json::object();
+    for (size_t i = 0; i < fields.size(); ++i) json[JsonText(fields[i].name).get<std::string>()] = numbers[i];
+    return json;
 }
 
-std::wstring JsonSelectors(const SpaceRequest& request)
+Json JsonSelectors(const SpaceRequest& request)
 {
     return JsonFields(request.space->selectors, request.selectors);
 }

@@ -4,6 +4,7 @@
 
 #include "spaces.h"
 
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,19 +24,29 @@ struct TableStyle {
 // blank before a value: * changed since the previous sample, + since the first.
 std::wstring RegisterTable(uint32_t first, const Sample& sample, const TableStyle& style);
 
-// A JSON string literal, quotes included.
-std::wstring JsonString(std::wstring_view text);
+// velmctl's JSON output, built as nlohmann values in the order shown.
+using Json = nlohmann::ordered_json;
 
+// A value as one line of output: nlohmann's compact text, and a line break.
+// Text that is not valid UTF-8 comes out with U+FFFD in its place.
+std::wstring JsonLine(const Json& value);
+
+// Wide text as a JSON string (UTF-8; a lone surrogate becomes U+FFFD).
+Json JsonText(std::wstring_view text);
+
+// A string literal and a truth value as JSON text, for output still put
+// together piece by piece (sensors, fan).
+std::wstring JsonString(std::wstring_view text);
 std::wstring JsonBool(bool value);
 
 // [38,45,null,...]: the unreadable registers as null.
-std::wstring JsonSample(const Sample& sample);
+Json JsonSample(const Sample& sample);
 
 // The date and time now, UTC, as 2026-12-24T13:37:22Z.
 std::wstring UtcTimestamp();
 
 // {"INDEX":96} or {"HI":1,"LO":2}: each field's name with its number.
-std::wstring JsonFields(const std::vector<Field>& fields, std::span<const uint32_t> numbers);
+Json JsonFields(const std::vector<Field>& fields, std::span<const uint32_t> numbers);
 
 // {"BANK":2}, {"BUS":0,"DEV":31,"FUNC":4} or {}.
-std::wstring JsonSelectors(const SpaceRequest& request);
+Json JsonSelectors(const SpaceRequest& request);

@@ -65,34 +65,36 @@ std::vector<FormattedValue> FormatValues(const Request& request, const Numbers& 
     return formatted;
 }
 
-std::wstring JsonFormatted(const std::vector<FormattedValue>& values)
+Json JsonFormatted(const std::vector<FormattedValue>& values)
 {
-    std::wstring json = L"{";
-    for (size_t i = 0; i < values.size(); ++i)
-        json += (i ? L"," : L"") + JsonString(values[i].name) + L":" + std::to_wstring(values[i].value);
-    return json + L"}";
+    Json json = Json::object();
+    for (const FormattedValue& value : values) json[JsonText(value.name).get<std::string>()] = value.value;
+    return json;
 }
 
-std::wstring JsonRequest(const Request& request, const std::wstring& exportName, bool supported)
+Json JsonRequest(const Request& request, const std::wstring& exportName, bool supported)
 {
-    return L"{\"device\":" + JsonString(DeviceWords(request.device)) + L",\"export\":" + JsonString(exportName) +
-           L",\"at\":" + JsonFields(request.device.at, request.at) + L",\"supported\":" + JsonBool(supported);
+    return {{"device", JsonText(DeviceWords(request.device))},
+            {"export", JsonText(exportName)},
+            {"at", JsonFields(request.device.at, request.at)},
+            {"supported", supported}};
 }
 
 std::wstring JsonRead(const Session& session, const Request& request, bool supported, bool ok, const Numbers& values,
                       const NumberFormat& format)
 {
     const Device& device = request.device;
-    std::wstring json = JsonRequest(request, ReadExport(session, device), supported) + L",\"ok\":" + JsonBool(ok);
+    Json json = JsonRequest(request, ReadExport(session, device), supported);
+    json["ok"] = ok;
     if (ok) {
-        json += L",\"values\":" + JsonFields(device.values, values);
+        json["values"] = JsonFields(device.values, values);
         if (format.bits)
-            json += L",\"field\":{\"high\":" + std::to_wstring(format.bits->left) + L",\"low\":" +
-                    std::to_wstring(format.bits->right) + L",\"values\":" +
-                    JsonFormatted(FormatValues(request, values, format)) + L"}";
-        json += JsonNote(device, request.at, values);
+            json["field"] = {{"high", format.bits->left},
+                             {"low", format.bits->right},
+                             {"values", JsonFormatted(FormatValues(request, values, format))}};
+        AddJsonNote(json, device, request.at, values);
     }
-    return json + L"}\n";
+    return JsonLine(json);
 }
 
 void PrintRead(Session& session, const Request& request, const Numbers& values, const NumberFormat& format)
@@ -151,12 +153,15 @@ std::wstring JsonWrite(const Session& session, const WritePlan& plan, bool suppo
 {
     const Request& request = plan.request;
     const Device& device = request.device;
-    std::wstring json = JsonRequest(request, WriteExport(session, device), supported) + L",\"ok\":" + JsonBool(ok) +
-                        L",\"values\":" + JsonFields(device.values, request.values);
-    if (plan.mask)
-        json += L",\"mask\":" + std::to_wstring(*plan.mask) + L",\"before\":" + JsonFields(device.values, plan.before);
-    if (readBack) json += L",\"read_back\":" + JsonFields(device.values, *readBack);
-    return json + L"}\n";
+    Json json = JsonRequest(request, WriteExport(session, device), supported);
+    json["ok"] = ok;
+    json["values"] = JsonFields(device.values, request.values);
+    if (plan.mask) {
+        json["mask"] = *plan.mask;
+        json["before"] = JsonFields(device.values, plan.before);
+    }
+    if (readBack) json["read_back"] = JsonFields(device.values, *readBack);
+    return JsonLine(json);
 }
 
 // Reads the register back; warns when it holds something else.
@@ -207,7 +212,7 @@ int RunProbe(Session& session, Args args)
     if (status != kExitOk && status != kExitNotSupported) return status;
     const bool supported = status == kExitOk;
     if (session.options.json)
-        session.out << L"{\"supported\":" << JsonBool(supported) << L"}\n";
+        session.out << JsonLine({{"supported", supported}});
     else
         session.out << (supported ? L"supported\n" : L"not supported\n");
     return status;

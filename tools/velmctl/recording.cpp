@@ -4,21 +4,27 @@
 
 #include <filesystem>
 
-std::wstring SampleLine(const SpaceRequest& request, uint64_t timeMs, const Sample& sample)
+std::string SampleLine(const SpaceRequest& request, uint64_t timeMs, const Sample& sample,
+                       const std::optional<std::wstring>& board)
 {
-    return L"{\"recording\":" + std::to_wstring(kRecordingVersion) + L",\"time\":" + std::to_wstring(timeMs) +
-           L",\"device\":" + JsonString(request.space->name) + L",\"selectors\":" + JsonSelectors(request) +
-           L",\"first\":" + std::to_wstring(request.first) + L",\"values\":" + JsonSample(sample) + L"}";
+    Json json = Json::object();
+    json["recording"] = kRecordingVersion;
+    json["time"] = timeMs;
+    if (board) json["board"] = JsonText(*board);
+    json["device"] = JsonText(request.space->name);
+    json["selectors"] = JsonSelectors(request);
+    json["first"] = request.first;
+    json["values"] = JsonSample(sample);
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 Recording::Recording(const std::wstring& path) : file_(std::filesystem::path(path), std::ios::binary | std::ios::trunc)
 {
 }
 
-void Recording::Write(const std::wstring& line)
+void Recording::Write(const std::string& line)
 {
-    // The lines hold names and numbers only: ASCII.
-    file_ << std::string(line.begin(), line.end()) << '\n';
+    file_ << line << '\n';
     file_.flush();
 }
 

@@ -227,54 +227,55 @@ void PrintTextReport(Session& session, const ReportData& report)
     for (const std::wstring& line : session.diagnostics) out << line << L'\n';
 }
 
-template <class T, class Json>
-std::wstring JsonOrNull(const std::optional<T>& value, Json json)
+template <class T>
+Json JsonOrNull(const std::optional<T>& value)
 {
-    return value ? json(*value) : L"null";
+    if (!value) return nullptr;
+    if constexpr (std::is_same_v<T, std::wstring>)
+        return JsonText(*value);
+    else
+        return *value;
 }
 
-std::wstring JsonBoard(const Identification& board)
+Json JsonBoard(const Identification& board)
 {
     const auto identity = [&](std::wstring BoardIdentity::*field) {
-        return board.board ? JsonString(*board.board.*field) : std::wstring(L"null");
+        return board.board ? JsonText(*board.board.*field) : Json(nullptr);
     };
-    return L"{\"simulated\":" + JsonBool(board.profile.has_value()) + L",\"profile\":" +
-           JsonOrNull(board.profile, JsonString) + L",\"maker\":" + identity(&BoardIdentity::maker) + L",\"product\":" +
-           identity(&BoardIdentity::product) + L",\"bios\":" + identity(&BoardIdentity::bios) + L",\"cpu_vendor\":" +
-           JsonOrNull(board.cpuVendor, JsonString) + L",\"cpu_brand\":" + JsonOrNull(board.cpuBrand, JsonString) +
-           L",\"sio_chip_id\":" + JsonOrNull(board.sioChipId, [](uint32_t id) { return std::to_wstring(id); }) + L"}";
+    return {{"simulated", board.profile.has_value()},   {"profile", JsonOrNull(board.profile)},
+            {"maker", identity(&BoardIdentity::maker)}, {"product", identity(&BoardIdentity::product)},
+            {"bios", identity(&BoardIdentity::bios)},   {"cpu_vendor", JsonOrNull(board.cpuVendor)},
+            {"cpu_brand", JsonOrNull(board.cpuBrand)},  {"sio_chip_id", JsonOrNull(board.sioChipId)}};
 }
 
 void PrintJsonReport(Session& session, const ReportData& report)
 {
-    std::wostream& out = session.out;
-    out << L"{\"date\":" << JsonString(UtcTimestamp()) << L",\"velmctl\":" << JsonString(ToolVersion())
-        << L",\"library\":" << JsonString(LibraryPath()) << L",\"library_version\":"
-        << JsonOrNull(LibraryFileVersion(), JsonString) << L",\"supported\":" << JsonBool(report.supported);
-    if (report.supported) out << L",\"board\":" << JsonBoard(report.board);
-    out << L",\"cpuid\":[";
-    for (size_t i = 0; i < report.cpuid.size(); ++i) {
-        const CpuidResult& result = report.cpuid[i];
-        out << (i ? L"," : L"") << L"{\"leaf\":" << result.request.at[0] << L",\"ok\":" << JsonBool(result.ok);
+    Json json = {{"date", JsonText(UtcTimestamp())},
+                 {"velmctl", JsonText(ToolVersion())},
+                 {"library", JsonText(LibraryPath())},
+                 {"library_version", JsonOrNull(LibraryFileVersion())},
+                 {"supported", report.supported}};
+    if (report.supported) json["board"] = JsonBoard(report.board);
+    json["cpuid"] = Json::array();
+    for (const CpuidResult& result : report.cpuid) {
+        Json leaf = {{"leaf", result.request.at[0]}, {"ok", result.ok}};
         if (result.ok) {
-            out << L",\"values\":" << JsonFields(result.request.device.values, result.values);
-            out << JsonNote(result.request.device, result.request.at, result.values);
+            leaf["values"] = JsonFields(result.request.device.values, result.values);
+            AddJsonNote(leaf, result.request.device, result.request.at, result.values);
         }
-        out << L"}";
+        json["cpuid"].push_back(std::move(leaf));
     }
-    out << L"],\"blocks\":[";
-    for (size_t i = 0; i < report.blocks.size(); ++i) {
-        const BlockResult& result = report.blocks[i];
-        out << (i ? L"," : L"") << L"{\"kind\":" << JsonString(result.request.space->name) << L","
-            << JsonString(SelectorName(result)) << L":" << result.request.selectors[0] << L",\"ok\":"
-            << JsonBool(result.ok);
-        if (result.ok) out << L",\"registers\":" << JsonSample(result.sample);
-        out << L"}";
+    json["blocks"] = Json::array();
+    for (const BlockResult& result : report.blocks) {
+        Json block = {{"kind", JsonText(result.request.space->name)},
+                      {JsonText(SelectorName(result)).get<std::string>(), result.request.selectors[0]},
+                      {"ok", result.ok}};
+        if (result.ok) block["registers"] = JsonSample(result.sample);
+        json["blocks"].push_back(std::move(block));
     }
-    out << L"],\"diagnostics\":[";
-    for (size_t i = 0; i < session.diagnostics.size(); ++i)
-        out << (i ? L"," : L"") << JsonString(session.diagnostics[i]);
-    out << L"]}\n";
+    json["diagnostics"] = Json::array();
+    for (const std::wstring& line : session.diagnostics) json["diagnostics"].push_back(JsonText(line));
+    session.out << JsonLine(json);
 }
 
 }  // namespace

@@ -146,8 +146,8 @@ std::wstring NoteText(const Device& device, const Numbers& at, const Numbers& va
     return device.note ? device.note(at, values) : std::wstring();
 }
 
-std::wstring JsonNote(const Device& device, const Numbers& at, const Numbers& values)
+void AddJsonNote(Json& object, const Device& device, const Numbers& at, const Numbers& values)
 {
     const std::wstring note = NoteText(device, at, values);
-    return note.empty() ? note : L"," + JsonString(device.noteName) + L":" + JsonString(note);
+    if (!note.empty()) object[JsonText(device.noteName).get<std::string>()] = JsonText(note);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "devices.h"
+#include "output.h"
 #include "session.h"
 
 #include <span>
@@ -58,5 +59,5 @@ std::vector<FormattedValue> PlainValues(const Device& device, const Numbers& at,
 std::wstring FormattedText(const std::vector<FormattedValue>& values, bool decimal);
 std::wstring ValuesText(const Device& device, const Numbers& at, const Numbers& values);
 std::wstring NoteText(const Device& device, const Numbers& at, const Numbers& values);
-// The remark as a JSON member to follow the values, ,"vendor":"...", or nothing.
-std::wstring JsonNote(const Device& device, const Numbers& at, const Numbers& values);
+// The remark as a member of the JSON object, "vendor":"...", when there is one.
+void AddJsonNote(Json& object, const Device& device, const Numbers& at, const Numbers& values);

@@ -19,7 +19,7 @@ int Session::Connect(bool collectDiagnostics)
             if (collectDiagnostics) diagnostics.push_back(line);
         });
     }
-    if (options.simulate && !ActivateSimulatedFirmware(err)) return kExitSetup;
+    if (options.simulate && !ActivateSimulatedFirmware(err, options.profile)) return kExitSetup;
     if (IsSupportVELMWMI()) return kExitOk;
     err << L"velmctl: the firmware interface is not usable (no VELMHW in root\\WMI, or no connection;"
         << L" --trace shows why" << (options.simulate ? L")\n" : L"; --simulate uses the simulated firmware)\n")

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -78,10 +79,28 @@ std::wstring SimulatorPath()
     return !exists(beside) && exists(inKit) ? inKit : beside;
 }
 
+// --simulate --profile FILE: FILE is the simulated board, so the map and the
+// board are one; a VELMSIM_BOARD of another file would read one board
+// through another's map.
+bool ProfileIsTheBoard(std::wostream& err, const std::wstring& profile)
+{
+    std::wstring board(GetEnvironmentVariableW(L"VELMSIM_BOARD", nullptr, 0), L'\0');
+    board.resize(board.empty() ? 0 : GetEnvironmentVariableW(L"VELMSIM_BOARD", board.data(), DWORD(board.size())));
+    std::error_code error;
+    if (!board.empty() && board != profile && !std::filesystem::equivalent(board, profile, error)) {
+        err << L"velmctl: --simulate --profile " << profile << L" and VELMSIM_BOARD=" << board
+            << L" name two boards: name one\n";
+        return false;
+    }
+    SetEnvironmentVariableW(L"VELMSIM_BOARD", profile.c_str());
+    return true;
+}
+
 }  // namespace
 
-bool ActivateSimulatedFirmware(std::wostream& err)
+bool ActivateSimulatedFirmware(std::wostream& err, const std::optional<std::wstring>& profile)
 {
+    if (profile && !ProfileIsTheBoard(err, *profile)) return false;
     const std::wstring path = SimulatorPath();
     // Never unloaded: the activation context keeps pointing into it.
     simulator = LoadLibraryW(path.c_str());

@@ -10,7 +10,9 @@
 // connects once per process.
 // Looked up at run time, so velmctl runs on a real board without the DLL.
 // False, with a message naming the file and the reason, on a set-up error.
-bool ActivateSimulatedFirmware(std::wostream& err);
+// profile: --profile's file, which becomes the simulated board (VELMSIM_BOARD)
+// unless VELMSIM_BOARD names another, which is refused.
+bool ActivateSimulatedFirmware(std::wostream& err, const std::optional<std::wstring>& profile);
 
 // What the simulated firmware could not use of VELMSIM_BOARD; empty when nothing.
 std::wstring SimulatedBoardProblem();
