@@ -113,19 +113,36 @@ TEST(VelmdSensorMap, NamesTheDefaultBoardsSensorsAsHwmonDoes)
 TEST(VelmdSensorMap, PwmFollowsTheDutyOnNodeExportersScale)
 {
     struct Case {
-        unsigned dutyMax;
+        unsigned dutyMin, dutyMax;
         bool inverted;
-        uint8_t raw;
+        velmsim::RawEncoding encoding;
+        uint16_t raw;
         double pwm;
     };
+    using velmsim::RawEncoding;
     const Case cases[] = {
-        {100, false, 0, 0},     {100, false, 100, 255}, {100, false, 40, 102}, {100, false, 140, 255},
-        {255, false, 128, 128}, {255, true, 0, 255},    {100, true, 100, 0},
+        {0, 100, false, RawEncoding::Byte, 0, 0},
+        {0, 100, false, RawEncoding::Byte, 100, 255},
+        {0, 100, false, RawEncoding::Byte, 40, 102},
+        {0, 100, false, RawEncoding::Byte, 140, 255},
+        {0, 255, false, RawEncoding::Byte, 128, 128},
+        {0, 255, true, RawEncoding::Byte, 0, 255},
+        {0, 100, true, RawEncoding::Byte, 100, 0},
+        {30, 100, false, RawEncoding::Byte, 30, 0},
+        {30, 100, false, RawEncoding::Byte, 65, 128},
+        {30, 100, false, RawEncoding::Byte, 10, 0},
+        {0, 1000, false, RawEncoding::WordLittleEndian, 500, 128},
     };
     for (const Case& c : cases) {
-        const PwmInfo pwm{"fan", "chip", "pwm1", {velmsim::LivingSpace::Ec, 0x60}, c.dutyMax, c.inverted};
-        const auto value = PwmValue(pwm, [&](const velmsim::LivingRegister&) { return std::optional<uint8_t>(c.raw); });
-        EXPECT_EQ(value, c.pwm) << "raw " << unsigned(c.raw) << " of " << c.dutyMax << (c.inverted ? " inverted" : "");
+        velmsim::Fan fan;
+        fan.duty = {velmsim::LivingSpace::Ec, 0x60};
+        fan.dutyMin = c.dutyMin, fan.dutyMax = c.dutyMax, fan.dutyInverted = c.inverted, fan.dutyEncoding = c.encoding;
+        const PwmInfo pwm{"fan", "chip", "pwm1", fan};
+        const auto value = PwmValue(pwm, [&](const velmsim::LivingRegister& at) {
+            return std::optional<uint8_t>(uint8_t(at.index == 0x60 ? c.raw & 0xFF : c.raw >> 8));
+        });
+        EXPECT_EQ(value, c.pwm) << "raw " << c.raw << " of " << c.dutyMin << "-" << c.dutyMax
+                                << (c.inverted ? " inverted" : "");
     }
 }
 
@@ -149,4 +166,21 @@ TEST(VelmdMetrics, LabelsAreEscapedAndUnreadValuesLeftOut)
         << "a value not read is no sample";
     EXPECT_EQ(text.find("node_hwmon_pwm{"), std::string::npos) << "no duty read, no pwm sample";
     EXPECT_EQ(MetricValue(text, "velm_up"), 0) << "a burst failed";
+}
+
+TEST(VelmdMetrics, TheProfilesLimitsStandUnderHwmonsNames)
+{
+    velmsim::BoardProfile profile = velmsim::DefaultBoardProfile();
+    profile.temperatures[0].limits = {std::nullopt, 80.0, 100.0};
+    profile.fans[0].limits = {300.0, std::nullopt, std::nullopt};
+    const BoardReader reader(Board{profile, true});
+    Reading reading;
+    reading.values.assign(reader.map().sensors.size(), 40.0);
+    reading.pwms.assign(reader.map().pwms.size(), std::nullopt);
+    const std::string text = MetricsText({reader, &reading, "", 1});
+    const std::string temp1 = "{chip=\"platform_velmhw_hwm\",sensor=\"temp1\"}";
+    EXPECT_EQ(MetricValue(text, "node_hwmon_temp_max_celsius" + temp1), 80) << text;
+    EXPECT_EQ(MetricValue(text, "node_hwmon_temp_crit_celsius" + temp1), 100) << text;
+    EXPECT_EQ(MetricValue(text, "node_hwmon_temp_min_celsius" + temp1), std::nullopt) << "no min in the profile";
+    EXPECT_EQ(MetricValue(text, "node_hwmon_fan_min_rpm{chip=\"platform_velmhw_ec\",sensor=\"fan1\"}"), 300) << text;
 }

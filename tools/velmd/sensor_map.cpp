@@ -86,14 +86,17 @@ SensorMap MapSensors(const BoardProfile& profile)
     Numbering numbering;
     // The sensors as the decoding unit lists them, read from nothing.
     const auto nothing = [](const LivingRegister&) { return std::optional<uint8_t>(); };
-    for (const velmsim::SensorValue& sensor : velmsim::ReadSensorValues(profile, nothing))
+    for (const velmsim::SensorValue& sensor : velmsim::ReadSensorValues(profile, nothing)) {
         map.sensors.push_back(Describe(numbering, sensor.label, sensor.kind, sensor.at.space));
+        map.sensors.back().limits = {sensor.limits.min, sensor.limits.max, sensor.limits.crit};
+    }
     for (const velmsim::RegisterGroup& group : velmsim::SensorRegisters(profile))
         map.bursts.push_back({group.space, group.bank, group.indices.front(), group.indices.back()});
     for (const velmsim::Fan& fan : profile.fans) {
-        map.pwms.push_back({fan.label, ChipOf(fan.duty.space), numbering.Next(fan.duty.space, "pwm", 1), fan.duty,
-                            fan.dutyMax, fan.dutyInverted});
-        Cover(map.bursts, {fan.duty});
+        map.pwms.push_back({fan.label, ChipOf(fan.duty.space), numbering.Next(fan.duty.space, "pwm", 1), fan});
+        std::vector<LivingRegister> duty;
+        for (const velmsim::RegisterWrite& write : velmsim::DutyWrites(fan, 0)) duty.push_back(write.at);
+        Cover(map.bursts, duty);
     }
     std::stable_sort(map.bursts.begin(), map.bursts.end(),
                      [](const RegisterSpan& a, const RegisterSpan& b) { return a.space < b.space; });
@@ -109,8 +112,7 @@ std::vector<std::optional<double>> SensorValues(const BoardProfile& profile, con
 
 std::optional<double> PwmValue(const PwmInfo& pwm, const RegisterBytes& bytes)
 {
-    const auto raw = bytes(pwm.duty);
-    if (!raw || pwm.dutyMax == 0) return std::nullopt;
-    const double share = std::min(1.0, double(*raw) / pwm.dutyMax);
-    return std::round((pwm.inverted ? 1 - share : share) * 255);
+    const auto raw = velmsim::RawDutyOf(pwm.fan, bytes);
+    if (!raw) return std::nullopt;
+    return std::round(velmsim::DutyShare(pwm.fan, *raw) * 255);
 }

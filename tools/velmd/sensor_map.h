@@ -33,9 +33,7 @@ struct SensorInfo {
 struct PwmInfo {
     std::string label;  // the fan's
     std::string chip, sensor;
-    velmsim::LivingRegister duty;
-    unsigned dutyMax = 100;
-    bool inverted = false;
+    velmsim::Fan fan;  // its duty register, encoding and raw range
 };
 
 struct RegisterSpan {
