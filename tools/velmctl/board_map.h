@@ -6,6 +6,7 @@
 #include "board/sensor_values.h"
 #include "session.h"
 #include "spaces.h"
+#include "wide_text.h"
 
 #include <map>
 #include <optional>
@@ -24,9 +25,6 @@ std::optional<BoardMap> LoadBoardMap(Session& session, int& status);
 
 // A profile from a file; the problem (path, line, column) when it is none.
 velmsim::ProfileLoad LoadProfileFile(const std::wstring& path);
-
-std::wstring WideOf(std::string_view utf8);
-std::string Utf8Of(std::wstring_view wide);
 
 // The registers of the groups, one burst each; what could not be read
 // answers nothing.

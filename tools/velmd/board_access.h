@@ -6,6 +6,7 @@
 
 #include "board/board_profile.h"
 #include "options.h"
+#include "wide_text.h"
 
 #include <optional>
 #include <string>
@@ -25,6 +26,3 @@ BoardOpening OpenBoard(const VelmdOptions& options);
 
 // A profile from a file; the problem (path, line, column) when it is none.
 velmsim::ProfileLoad LoadProfileFile(const std::string& path);
-
-std::wstring WideOf(std::string_view utf8);
-std::string Utf8Of(std::wstring_view wide);
