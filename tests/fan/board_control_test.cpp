@@ -2,6 +2,7 @@
 // stepped board clock: the CPU fan (duty ec 0x60, speed ec 0x62-0x63) from
 // the CPU package temperature (ec 0x50), which the tests hold by poking it.
 #include "control_loop.h"
+#include "cpu_fan_settings.h"
 #include "library_board.h"
 #include "velmsim.h"
 
@@ -23,21 +24,6 @@ constexpr uint32_t kCpuFanDuty = 0x60;
 constexpr uint32_t kCpuFanSpeed = 0x62;
 constexpr uint32_t kCpuPackageCelsius = 0x50;
 constexpr unsigned kIntervalMs = 1000;
-
-FanSettings CpuFanSettings()
-{
-    FanSettings s;
-    s.fan = "CPU fan";
-    s.sources = {"CPU package"};
-    s.curve = {{40, 30}, {80, 100}};
-    s.hysteresisCelsius = 3;
-    s.riseRate = 10;
-    s.fallRate = 2;
-    s.minDuty = 20;
-    s.startDuty = 50;
-    s.stallSeconds = 3;
-    return s;
-}
 
 // The loop on the board, stepped one interval at a time.
 class OnBoard {

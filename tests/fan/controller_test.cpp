@@ -1,5 +1,6 @@
 // The fan controller core on its own: curve, hysteresis, response rates,
 // spin-up and the failsafe, stepped through time by hand.
+#include "cpu_fan_settings.h"
 #include "duty_range.h"
 #include "fan_controller.h"
 
@@ -16,22 +17,6 @@ using velmd::FanSettings;
 using velmd::WriteOutcome;
 
 namespace {
-
-// 30 % up to 40 degrees, 100 % from 80: 1.75 % a degree between.
-FanSettings Settings()
-{
-    FanSettings s;
-    s.fan = "CPU fan";
-    s.sources = {"CPU package"};
-    s.curve = {{40, 30}, {80, 100}};
-    s.hysteresisCelsius = 3;
-    s.riseRate = 10;
-    s.fallRate = 2;
-    s.minDuty = 20;
-    s.startDuty = 50;
-    s.stallSeconds = 3;
-    return s;
-}
 
 FanReadings At(double celsius, double rpm = 1500)
 {
@@ -82,7 +67,7 @@ TEST(FanDutyRange, PercentToRawAndBack)
 // the duty until the temperature has fallen 3 degrees, the fall rate the descent.
 TEST(FanResponse, RampUpAndDownThroughHysteresisAndRates)
 {
-    FanController fan(Settings(), 30);
+    FanController fan(CpuFanSettings(), 30);
     fan.Step(0, At(40));
     EXPECT_DOUBLE_EQ(fan.Step(1, At(80)), 40) << "one second at 10 %/s from 30";
     EXPECT_DOUBLE_EQ(fan.Step(2, At(80)), 50);
@@ -102,7 +87,7 @@ TEST(FanResponse, RampUpAndDownThroughHysteresisAndRates)
 
 TEST(FanResponse, ZeroStopsAndMinimumHoldsTheRest)
 {
-    FanSettings s = Settings();
+    FanSettings s = CpuFanSettings();
     s.curve = {{30, 0}, {31, 10}, {80, 100}};
     s.fallRate = 100;
     FanController fan(s, 60);
@@ -113,7 +98,7 @@ TEST(FanResponse, ZeroStopsAndMinimumHoldsTheRest)
 
 TEST(FanSpinUp, StandingFanGetsItsStartDutyThenFallsToTheCurve)
 {
-    FanSettings s = Settings();
+    FanSettings s = CpuFanSettings();
     s.curve = {{30, 0}, {40, 25}, {80, 100}};
     FanController fan(s, 0);
     EXPECT_DOUBLE_EQ(fan.Step(0, At(25, 0)), 0) << "stopped by the curve";
@@ -175,7 +160,7 @@ double LoopStep(FanController& fan, int t, const FanReadings& readings, WriteOut
 // comes back from it through the fall rate, not in one jump.
 TEST(FanFailsafe, EveryCauseWithinOneStepAndBackThroughTheRate)
 {
-    FanSettings s = Settings();
+    FanSettings s = CpuFanSettings();
     s.startDuty = 40;
     s.stuckSeconds = 5;
     for (const FaultCase& c : kFaults) {
@@ -205,7 +190,7 @@ TEST(FanFailsafe, EveryCauseWithinOneStepAndBackThroughTheRate)
 
 TEST(FanFailsafe, HighestOfSeveralSourcesAndAnyOneFailing)
 {
-    FanSettings s = Settings();
+    FanSettings s = CpuFanSettings();
     s.sources = {"CPU package", "VRM"};
     FanController fan(s, 30);
     fan.Step(0, {{45.0, 60.0}, 1500, true});
