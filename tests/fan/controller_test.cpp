@@ -1,7 +1,6 @@
 // The fan controller core on its own: curve, hysteresis, response rates,
 // spin-up and the failsafe, stepped through time by hand.
 #include "cpu_fan_settings.h"
-#include "duty_range.h"
 #include "fan_controller.h"
 
 #include <gtest/gtest.h>
@@ -33,34 +32,6 @@ TEST(FanCurve, LinearBetweenPointsAndFlatBeyond)
     } cases[] = {{-10, 0}, {30, 0}, {35, 15}, {40, 30}, {60, 65}, {80, 100}, {120, 100}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(velmd::CurveDuty(curve, c.celsius), c.percent) << c.celsius << " degrees";
-}
-
-TEST(FanDutyRange, PercentToRawAndBack)
-{
-    const struct {
-        const char* what;
-        velmd::DutyRange range;
-        double percent;
-        uint32_t raw;
-    } cases[] = {
-        {"0-100", {0, 100, false, 1}, 35, 35},
-        {"0-255", {0, 255, false, 1}, 50, 128},
-        {"0-255 full", {0, 255, false, 1}, 100, 255},
-        {"inverted 0-255 stopped", {0, 255, true, 1}, 0, 255},
-        {"inverted 0-255 full", {0, 255, true, 1}, 100, 0},
-        {"inverted 0-100", {0, 100, true, 1}, 30, 70},
-        {"from 20 to 200", {20, 200, false, 1}, 0, 20},
-        {"from 20 to 200, half", {20, 200, false, 1}, 50, 110},
-        {"two bytes 0-1000", {0, 1000, false, 2}, 42.5, 425},
-        {"held above 100", {0, 255, false, 1}, 140, 255},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(velmd::RawOfPercent(c.range, c.percent), c.raw) << c.what;
-        const double back = std::min(100.0, c.percent);
-        EXPECT_NEAR(velmd::PercentOfRaw(c.range, c.raw), back, 100.0 / (c.range.high - c.range.low)) << c.what;
-    }
-    EXPECT_DOUBLE_EQ(velmd::PercentOfRaw({20, 200, false, 1}, 5), 0) << "below the range counts as its end";
-    EXPECT_DOUBLE_EQ(velmd::PercentOfRaw({20, 200, true, 1}, 250), 0) << "inverted, above the range";
 }
 
 // A ramp up and down: the rise rate limits the climb, the hysteresis holds

@@ -81,6 +81,7 @@ private:
         request.path = std::string(target.substr(0, question));
         if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
         for (const auto& field : message) request.headers.emplace_back(field.name_string(), field.value());
+        request.body = message.body();
         const bool head = message.method() == http::verb::head;
         HttpResponse response;
         try {

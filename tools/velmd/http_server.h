@@ -21,6 +21,7 @@ struct HttpRequest {
     std::string path;    // the target before '?'
     std::string query;   // after '?', as sent
     std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
 };
 
 struct HttpResponse {

@@ -1,6 +1,7 @@
 // velmd.exe: the command line, the foreground run with Ctrl-C, and the
 // service commands.
 #include "board_access.h"
+#include "control_run.h"
 #include "options.h"
 #include "service_host.h"
 #include "velm_wmi.h"
@@ -68,6 +69,8 @@ int wmain(int argc, wchar_t** argv)
         return Say(UninstallService(), "the service velmd is removed");
     case Command::Service:
         return Say(RunAsService(options), "the service velmd has stopped");
+    case Command::CheckControl:
+        return CheckControl(options);
     case Command::Run:
         break;
     }

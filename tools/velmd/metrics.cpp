@@ -6,9 +6,7 @@
 #include <optional>
 #include <set>
 
-namespace {
-
-std::string Escaped(const std::string& value)
+std::string MetricsLabelValue(const std::string& value)
 {
     std::string text;
     for (const char c : value) {
@@ -16,6 +14,13 @@ std::string Escaped(const std::string& value)
         text += c == '\n' ? std::string("\\n") : std::string(1, c);
     }
     return text;
+}
+
+namespace {
+
+std::string Escaped(const std::string& value)
+{
+    return MetricsLabelValue(value);
 }
 
 std::string Number(double value)

@@ -16,5 +16,7 @@ struct MetricsInput {
 };
 
 std::string MetricsText(const MetricsInput& input);
+// A label's value as the text format writes it: backslash, quote and line feed escaped.
+std::string MetricsLabelValue(const std::string& value);
 
 constexpr const char* kMetricsContentType = "text/plain; version=0.0.4; charset=utf-8";

@@ -8,9 +8,14 @@
 namespace {
 
 const std::map<std::string, Command> kCommands = {
-    {"run", Command::Run},           {"install", Command::Install}, {"uninstall", Command::Uninstall},
-    {"service", Command::Service},   {"help", Command::Help},       {"--help", Command::Help},
+    {"run", Command::Run},
+    {"install", Command::Install},
+    {"uninstall", Command::Uninstall},
+    {"service", Command::Service},
+    {"help", Command::Help},
+    {"--help", Command::Help},
     {"--version", Command::Version},
+    {"check-control", Command::CheckControl},
 };
 
 std::chrono::milliseconds Seconds(const std::string& option, const std::string& text, double least, double most)
@@ -48,6 +53,9 @@ const std::vector<ValueOption>& ValueOptions()
              o.historySeconds = unsigned(Seconds("--history", v, 60, 86400).count() / 1000);
          }},
         {"--log", [](VelmdOptions& o, const std::string& v) { o.log = v; }},
+        {"--control", [](VelmdOptions& o, const std::string& v) { o.control = v; }},
+        {"--token-file", [](VelmdOptions& o, const std::string& v) { o.tokenFile = v; }},
+        {"--supervised-by", [](VelmdOptions& o, const std::string& v) { o.supervisedBy = v; }},
     };
     return options;
 }
@@ -107,6 +115,10 @@ VelmdOptions ParseVelmdOptions(const std::vector<std::string>& words)
             options.simulate = true;
         } else if (word == "--allow-remote" && !inline_value) {
             options.allowRemote = true;
+        } else if (word == "--dry-run" && !inline_value) {
+            options.dryRun = true;
+        } else if (options.command == Command::CheckControl && !options.control && !word.starts_with("-")) {
+            options.control = word;
         } else if (const auto command = kCommands.find(word); command != kCommands.end() && !commandSeen) {
             options.command = command->second;
             commandSeen = true;
@@ -116,8 +128,12 @@ VelmdOptions ParseVelmdOptions(const std::vector<std::string>& words)
         }
     }
     if (options.simulate && options.profile) throw UsageError("--simulate and --profile exclude each other");
-    const bool readsBoard =
-        options.command == Command::Run || options.command == Command::Install || options.command == Command::Service;
+    if (options.command == Command::CheckControl && !options.control)
+        throw UsageError("check-control needs the control file: velmd check-control FILE");
+    if ((options.dryRun || options.tokenFile) && !options.control)
+        throw UsageError(std::string(options.dryRun ? "--dry-run" : "--token-file") + " needs --control FILE");
+    const bool readsBoard = options.command == Command::Run || options.command == Command::Install ||
+                            options.command == Command::Service || options.command == Command::CheckControl;
     if (readsBoard && !options.simulate && !options.profile)
         throw UsageError("a real board needs --profile FILE, a map of its sensors (or --simulate)");
     return options;
@@ -142,6 +158,9 @@ std::vector<std::string> OptionWords(const VelmdOptions& options)
     };
     for (const auto& [name, value] : times) words.insert(words.end(), {name, SecondsText(value)});
     if (options.log) words.insert(words.end(), {"--log", *options.log});
+    if (options.control) words.insert(words.end(), {"--control", *options.control});
+    if (options.dryRun) words.push_back("--dry-run");
+    if (options.tokenFile) words.insert(words.end(), {"--token-file", *options.tokenFile});
     return words;
 }
 
@@ -152,6 +171,7 @@ std::string VelmdHelp()
            "  velmd run [OPTIONS]        serve in the foreground until Ctrl-C\n"
            "  velmd install [OPTIONS]    register the service \"velmd\", which then serves with OPTIONS\n"
            "  velmd uninstall            remove the service\n"
+           "  velmd check-control FILE   check a fan control file against the board (docs/fan-control.md)\n"
            "  velmd --version            the versions of velmd and VELM_WMI.dll\n"
            "\n"
            "  --simulate                 the simulated board (VELMSIM_BOARD names its profile)\n"
@@ -164,5 +184,10 @@ std::string VelmdHelp()
            "  --idle-timeout SECONDS     an idle connection is closed after this (default 30)\n"
            "  --history SECONDS          readings kept for /api/history, one a second (default 3600)\n"
            "  --log FILE                 the log file (the service's default: velmd.log in\n"
-           "                             %ProgramData%\\velmd)\n";
+           "                             %ProgramData%\\velmd)\n"
+           "  --control FILE             control the fans as FILE says; every fan goes back to the\n"
+           "                             firmware when velmd stops or its control process dies\n"
+           "  --dry-run                  with --control: log the duties, write nothing\n"
+           "  --token-file FILE          with --control: steering over HTTP (PUT /api/fans/duty,\n"
+           "                             /api/fans/curve) for requests with the token of FILE\n";
 }

@@ -24,7 +24,7 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Run, Install, Uninstall, Service, Help, Version };
+enum class Command { Run, Install, Uninstall, Service, Help, Version, CheckControl };
 
 struct ListenAddress {
     std::string host = "127.0.0.1";
@@ -43,6 +43,11 @@ struct VelmdOptions {
     std::chrono::milliseconds idleTimeout{30000};
     unsigned historySeconds = 3600;
     std::optional<std::string> log;  // UTF-8 path; the service's default is beside its state
+    // Fan control (docs/fan-control.md): the control file, UTF-8 path.
+    std::optional<std::string> control;
+    bool dryRun = false;
+    std::optional<std::string> tokenFile;     // steering over HTTP, with the token of this file
+    std::optional<std::string> supervisedBy;  // velmd's own: the control child's link to its supervisor
 };
 
 // Throws UsageError naming what is wrong.  words are UTF-8, without the

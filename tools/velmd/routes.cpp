@@ -58,6 +58,14 @@ void Router::Add(const std::string& path, const std::string& method, RequestHand
     routes_[path][method] = std::move(handler);
 }
 
+const RequestHandler* Router::Find(const std::string& path, const std::string& method) const
+{
+    const auto route = routes_.find(path);
+    if (route == routes_.end()) return nullptr;
+    const auto handler = route->second.find(method);
+    return handler == route->second.end() ? nullptr : &handler->second;
+}
+
 HttpResponse Router::Handle(const HttpRequest& request) const
 {
     const auto route = routes_.find(request.path);

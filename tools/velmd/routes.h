@@ -17,6 +17,8 @@ class Router {
 public:
     void Add(const std::string& path, const std::string& method, RequestHandler handler);
     HttpResponse Handle(const HttpRequest& request) const;
+    // The handler of a path and method; null when there is none.
+    const RequestHandler* Find(const std::string& path, const std::string& method) const;
 
 private:
     std::map<std::string, std::map<std::string, RequestHandler>> routes_;

@@ -80,8 +80,11 @@ void ControlLoop::LogChange(size_t i, FailsafeCause before)
     const std::string& name = controllers_[i].Settings().fan;
     if (state.cause == FailsafeCause::kNone)
         log_("fan " + name + ": back on its curve (" + std::string(NameOf(before)) + " cleared)");
-    else
-        log_("fan " + name + ": failsafe (" + std::string(NameOf(state.cause)) + "): " + Percent(state.duty));
+    else {
+        const std::string problem = board_.LastProblem();
+        log_("fan " + name + ": failsafe (" + std::string(NameOf(state.cause)) + "): " + Percent(state.duty) +
+             (problem.empty() ? "" : " (" + problem + ")"));
+    }
 }
 
 size_t ControlLoop::HandBackAll()

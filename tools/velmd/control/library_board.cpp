@@ -2,6 +2,7 @@
 
 #include "board/sensor_values.h"
 #include "velm_wmi.h"
+#include "wide_text.h"
 
 #include <vector>
 
@@ -9,38 +10,54 @@ namespace velmd {
 
 using velmsim::LivingRegister;
 using velmsim::LivingSpace;
+using velmsim::RegisterWrite;
 
 namespace {
 
-bool ReadRegister(const LivingRegister& at, uint8_t& value)
+// Like the library's status, the calling thread's.
+thread_local std::string lastProblem;
+
+// The library's own line for the call that just failed.
+void NoteFailure()
 {
-    return at.space == LivingSpace::Hwm ? read_hwm(0, at.index, &value) : read_ec(at.index, &value);
+    wchar_t line[VELM_WMI_STATUS_LINE_MAX];
+    int32_t hresult = 0;
+    const velm_wmi_status status = velm_wmi_last_status(&hresult, line, VELM_WMI_STATUS_LINE_MAX);
+    lastProblem = line[0] ? Utf8Of(line) : "status " + std::to_string(int(status));
 }
 
-bool WriteRegister(const LivingRegister& at, uint8_t value)
+std::optional<uint8_t> ReadRegister(const LivingRegister& at)
 {
-    return at.space == LivingSpace::Hwm ? write_hwm(0, at.index, value) : write_ec(at.index, value);
+    uint8_t value = 0;
+    const bool read = at.space == LivingSpace::Hwm ? read_hwm(0, at.index, &value) : read_ec(at.index, &value);
+    if (!read) NoteFailure();
+    return read ? std::optional<uint8_t>(value) : std::nullopt;
 }
 
-bool ReadRaw(const velmsim::Fan& fan, uint32_t& raw)
+bool WriteAll(const std::vector<RegisterWrite>& writes)
 {
-    uint8_t byte = 0;
-    if (!ReadRegister(fan.duty, byte)) return false;
-    raw = byte;
+    for (const RegisterWrite& w : writes)
+        if (!(w.at.space == LivingSpace::Hwm ? write_hwm(0, w.at.index, w.value) : write_ec(w.at.index, w.value))) {
+            NoteFailure();
+            return false;
+        }
     return true;
 }
 
-bool WriteRaw(const velmsim::Fan& fan, uint32_t raw)
+std::optional<unsigned> ReadRawDuty(const velmsim::Fan& fan)
 {
-    return WriteRegister(fan.duty, uint8_t(raw));
+    return velmsim::RawDutyOf(fan, ReadRegister);
+}
+
+// A fan handed back by its restore duty alone would be handed back by a duty
+// of the same raw value: the controller writes its neighbour instead.
+unsigned ControlledRaw(const velmsim::Fan& fan, unsigned raw)
+{
+    if (fan.mode || !fan.restore || raw != *fan.restore) return raw;
+    return raw > fan.dutyMin ? raw - 1 : raw + 1;
 }
 
 }  // namespace
-
-DutyRange DutyRangeOf(const velmsim::Fan& fan)
-{
-    return {0, fan.dutyMax, fan.dutyInverted, 1};
-}
 
 bool LibraryBoard::Usable()
 {
@@ -59,7 +76,10 @@ void LibraryBoard::Read()
         const bool read = group.space == LivingSpace::Hwm
                               ? burst_read_hwm(banks.data(), indexes.data(), uint32_t(indexes.size()), data.data())
                               : burst_read_ec(banks.data(), indexes.data(), uint32_t(indexes.size()), data.data());
-        if (!read) continue;
+        if (!read) {
+            NoteFailure();
+            continue;
+        }
         for (size_t i = 0; i < indexes.size(); ++i) bytes_[{group.space, indexes[i]}] = data[i];
     }
 }
@@ -85,24 +105,29 @@ std::optional<double> LibraryBoard::Rpm(size_t fan)
 
 std::optional<double> LibraryBoard::Duty(size_t fan)
 {
-    uint32_t raw = 0;
-    if (!ReadRaw(profile_.fans[fan], raw)) return std::nullopt;
-    return PercentOfRaw(DutyRangeOf(profile_.fans[fan]), raw);
+    const std::optional<unsigned> raw = ReadRawDuty(profile_.fans[fan]);
+    return raw ? std::optional<double>(velmsim::DutyShare(profile_.fans[fan], *raw) * 100) : std::nullopt;
 }
 
+// The fan is taken from the firmware at every write: whoever handed it back
+// meanwhile, the controller holds it while it runs.
 WriteOutcome LibraryBoard::WriteDuty(size_t fan, double percent)
 {
     const velmsim::Fan& f = profile_.fans[fan];
-    const uint32_t raw = RawOfPercent(DutyRangeOf(f), percent);
-    if (!WriteRaw(f, raw)) return WriteOutcome::kFailed;
-    uint32_t back = 0;
-    return ReadRaw(f, back) && back == raw ? WriteOutcome::kWritten : WriteOutcome::kReadBackDiffers;
+    const unsigned raw = ControlledRaw(f, velmsim::RawDuty(f, percent / 100));
+    if (!WriteAll(velmsim::ManualWrites(f)) || !WriteAll(velmsim::DutyWrites(f, raw))) return WriteOutcome::kFailed;
+    return ReadRawDuty(f) == raw ? WriteOutcome::kWritten : WriteOutcome::kReadBackDiffers;
+}
+
+std::string LibraryBoard::LastProblem() const
+{
+    return lastProblem;
 }
 
 bool LibraryBoard::HandBack(size_t fan)
 {
-    const velmsim::Fan& f = profile_.fans[fan];
-    return WriteRaw(f, f.initialDuty);
+    const std::vector<RegisterWrite> writes = velmsim::HandBackWrites(profile_.fans[fan]);
+    return !writes.empty() && WriteAll(writes);
 }
 
 }  // namespace velmd

@@ -4,16 +4,12 @@
 
 #include "board/board_profile.h"
 #include "control_loop.h"
-#include "duty_range.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
 
 namespace velmd {
-
-// The raw range of a fan's duty register, as the profile gives it.
-DutyRange DutyRangeOf(const velmsim::Fan& fan);
 
 class LibraryBoard : public FanBoard {
 public:
@@ -26,11 +22,12 @@ public:
     std::optional<double> Duty(size_t fan) override;
     WriteOutcome WriteDuty(size_t fan, double percent) override;
     bool HandBack(size_t fan) override;
+    std::string LastProblem() const override;
 
 private:
     std::optional<uint8_t> Byte(const velmsim::LivingRegister& at) const;
 
-    const velmsim::BoardProfile& profile_;
+    const velmsim::BoardProfile profile_;                                // its own: the board it came with may move on
     std::map<std::pair<velmsim::LivingSpace, uint8_t>, uint8_t> bytes_;  // the last Read()'s
 };
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmd {
 
@@ -36,19 +37,57 @@ HANDLE InheritableEvent()
     return CreateEventW(&inherit, TRUE, FALSE, nullptr);
 }
 
-std::wstring ExecutablePath()
+// velmd.exe beside this executable: velmd itself, or a test that hosts its service body.
+std::wstring ChildExecutable()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length < path.size()) return path.substr(0, length);
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
         path.resize(path.size() * 2);
     }
+    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"velmd.exe";
 }
 
 double MillisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Starts the child with only the given handles and this process's
+// inheritable standard handles: a pipe or socket that another thread made
+// inheritable at that moment would otherwise stay open in the child for its
+// whole life (a reader of that pipe would never see its end).
+bool StartInheritingOnly(std::wstring& line, std::vector<HANDLE> handles, PROCESS_INFORMATION& info)
+{
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE standard = GetStdHandle(which);
+        DWORD flags = 0;
+        if (standard && standard != INVALID_HANDLE_VALUE && GetHandleInformation(standard, &flags) &&
+            (flags & HANDLE_FLAG_INHERIT) && std::find(handles.begin(), handles.end(), standard) == handles.end())
+            handles.push_back(standard);
+    }
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<unsigned char> storage(size);
+    const auto attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return false;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.lpAttributeList = attributes;
+    const bool started = UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                                   handles.size() * sizeof(HANDLE), nullptr, nullptr) &&
+                         // A group of its own: Ctrl-C reaches the supervisor, which stops the child in order.
+                         CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                        &startup.StartupInfo, &info);
+    const DWORD error = GetLastError();
+    DeleteProcThreadAttributeList(attributes);
+    SetLastError(error);
+    return started;
 }
 
 // One child and the events between it and the supervisor.
@@ -64,13 +103,9 @@ public:
         const std::wstring link = std::to_wstring(uintptr_t(stop_.get())) + L":" +
                                   std::to_wstring(uintptr_t(clean_.get())) + L":" + std::to_wstring(uintptr_t(self)) +
                                   L":" + std::to_wstring(handBacks);
-        std::wstring line = L"\"" + ExecutablePath() + L"\" " + arguments + L" " + kSupervisedOption + L" " + link;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
+        std::wstring line = L"\"" + ChildExecutable() + L"\" " + arguments + L" " + kSupervisedOption + L" " + link;
         PROCESS_INFORMATION info{};
-        // A group of its own: Ctrl-C reaches the supervisor, which stops the child in order.
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
-                            &startup, &info)) {
+        if (!StartInheritingOnly(line, {stop_.get(), clean_.get(), self}, info)) {
             log("the control child could not be started (error " + std::to_string(GetLastError()) + ")");
             return false;
         }
