@@ -55,6 +55,13 @@ public:
     velmd::FanReport Fan() const { return loop_->Report().front(); }
     velmd::ControlLoop& Loop() { return *loop_; }
     bool Logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+    // The line that starts so; empty when none does.
+    std::string LineStarting(const std::string& start) const
+    {
+        const auto found =
+            std::find_if(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(start); });
+        return found == log.end() ? std::string() : *found;
+    }
 
     std::vector<std::string> log;
 
@@ -104,7 +111,8 @@ namespace {
 struct BoardFault {
     FailsafeCause cause;
     void (*inject)();
-    int intervals;  // to see it: one, or the configured time
+    int intervals;       // to see it: one, or the configured time
+    const char* reason;  // the library's line that the log gives, or nothing for a fault of the readings
 };
 
 void HoldSpeed(unsigned rpm)
@@ -115,13 +123,16 @@ void HoldSpeed(unsigned rpm)
 
 const BoardFault kBoardFaults[] = {
     {FailsafeCause::kSourceReadFailed,
-     [] { VelmSim_Inject(VELMSIM_EXEC_METHOD, L"burst_read_ec", VELMSIM_FAIL, 0, 0); }, 1},
-    {FailsafeCause::kSourceImplausible, [] { OnBoard::Hold(200); }, 1},
-    {FailsafeCause::kSourceStuck, [] {}, 4},  // 5 s held still, the first of them in the set-up
+     [] { VelmSim_Inject(VELMSIM_EXEC_METHOD, L"burst_read_ec", VELMSIM_FAIL, 0, 0); }, 1,
+     "[BurstReadEC] ExecMethod failed."},
+    {FailsafeCause::kSourceImplausible, [] { OnBoard::Hold(200); }, 1, nullptr},
+    {FailsafeCause::kSourceStuck, [] {}, 4, nullptr},  // 5 s held still, the first of them in the set-up
     // Only the curve's write fails: the failsafe write after it shows.
-    {FailsafeCause::kWriteFailed, [] { VelmSim_Inject(VELMSIM_EXEC_METHOD, L"write_ec", VELMSIM_FAIL, 0, 1); }, 1},
-    {FailsafeCause::kReadBackDiffers, [] { VelmSim_Inject(VELMSIM_EXEC_METHOD, L"read_ec", VELMSIM_FAIL, 0, 1); }, 1},
-    {FailsafeCause::kStalled, [] { HoldSpeed(0); }, 4},  // stall_seconds 3 after the first 0 rpm
+    {FailsafeCause::kWriteFailed, [] { VelmSim_Inject(VELMSIM_EXEC_METHOD, L"write_ec", VELMSIM_FAIL, 0, 1); }, 1,
+     "[WriteEC] ExecMethod failed."},
+    {FailsafeCause::kReadBackDiffers, [] { VelmSim_Inject(VELMSIM_EXEC_METHOD, L"read_ec", VELMSIM_FAIL, 0, 1); }, 1,
+     "[ReadEC] ExecMethod read_ec failed."},
+    {FailsafeCause::kStalled, [] { HoldSpeed(0); }, 4, nullptr},  // stall_seconds 3 after the first 0 rpm
 };
 
 }  // namespace
@@ -145,7 +156,12 @@ TEST(BoardControl, EveryFailsafeCauseAndTheReturnThroughTheRate)
         for (int i = 1; i < fault.intervals; ++i) EXPECT_EQ(board.Step(), 49u) << name << ": not yet";
         EXPECT_EQ(board.Step(), 100u) << name << ": the failsafe duty within one interval";
         EXPECT_EQ(board.Fan().state.cause, fault.cause) << name;
-        EXPECT_TRUE(board.Logged("fan CPU fan: failsafe (" + name + "): 100.0 %")) << name << ": said in the log";
+        const std::string said = board.LineStarting("fan CPU fan: failsafe (" + name + "): 100.0 %");
+        EXPECT_NE(said, "") << name << ": said in the log";
+        if (fault.reason)
+            EXPECT_NE(said.find(fault.reason), std::string::npos) << said << ": the library's reason";
+        else
+            EXPECT_EQ(said, "fan CPU fan: failsafe (" + name + "): 100.0 %") << "no stale reason";
         EXPECT_EQ(board.Fan().state.stalled, fault.cause == FailsafeCause::kStalled) << name << ": the stall alarm";
         EXPECT_EQ(board.Logged("fan CPU fan: stall alarm: 0 rpm at 49.2 % for 3 s"),
                   fault.cause == FailsafeCause::kStalled)
@@ -168,5 +184,5 @@ TEST(BoardControl, AnUnusableInterfaceIsAFailsafe)
     EXPECT_EQ(board.Fan().state.cause, FailsafeCause::kInterfaceUnusable);
     EXPECT_DOUBLE_EQ(board.Fan().state.duty, 100);
     EXPECT_FALSE(board.Fan().written) << "nothing can be written";
-    EXPECT_TRUE(board.Logged("fan CPU fan: failsafe (interface_unusable): 100.0 %"));
+    EXPECT_NE(board.LineStarting("fan CPU fan: failsafe (interface_unusable): 100.0 %"), "");
 }

@@ -132,7 +132,7 @@ restart_limit)
     wait_for "velmd's end" supervisor_ended
     status=0
     wait "$velmd_pid" || status=$?
-    [ "$status" -eq 5 ] || fail "velmd ended with $status, not 5 (the restart limit)"
+    [ "$status" -eq 7 ] || fail "velmd ended with $status, not 7 (the restart limit)"
     grep -q "restart limit reached" velmd.log || fail "the restart limit was not logged"
     [ "$(grep -c 'control child [0-9]* started' velmd.log)" -eq 4 ] || fail "not 4 children"
     ;;

@@ -3,6 +3,7 @@ the simulated board, on a free loopback port, and waiting on conditions
 with a generous bound (a loaded machine is slow, never wrong)."""
 
 import json
+import os
 import socket
 import subprocess
 import time
@@ -10,6 +11,9 @@ import urllib.error
 import urllib.request
 
 PATIENCE_SECONDS = 180
+# A board whose fans have an automatic mode, so a control file may take them.
+EXAMPLE_DESKTOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "boards",
+                               "example-desktop.json")
 
 
 def free_port():
@@ -41,15 +45,28 @@ def get(url, timeout=30):
         return 0, ""
 
 
-class Velmd:
-    """velmd.exe run --simulate on a free port, stopped when left."""
+def dry_run_control(work):
+    """A control file for both fans of the example desktop board, for
+    velmd run --control FILE --dry-run: its options."""
+    path = os.path.join(work, "control.json")
+    with open(path, "w") as file:
+        json.dump({"velmd-control": 1, "interval_ms": 200, "fans": [
+            {"fan": "CPU fan", "source": "CPU", "curve": [[30, 20], [60, 50], [80, 100]]},
+            {"fan": "system fan", "source": "system", "curve": [[25, 30], [50, 80]]}]}, file)
+    return "--control", path, "--dry-run"
 
-    def __init__(self, runner, exe, *options):
+
+class Velmd:
+    """velmd.exe run --simulate on a free port, stopped when left; board:
+    the simulated board's profile, when not the default one."""
+
+    def __init__(self, runner, exe, *options, board=None):
         self.port = free_port()
         self.url = f"http://127.0.0.1:{self.port}"
         self.process = subprocess.Popen(
             [runner, exe, "run", "--simulate", "--listen", f"127.0.0.1:{self.port}", *options],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            env=dict(os.environ, VELMSIM_BOARD=board) if board else None)
 
     def __enter__(self):
         def serving():

@@ -109,7 +109,7 @@ TEST(VelmdHttp, TheDashboardPageFindsEachOfItsFilesBuiltIn)
     for (auto it = std::sregex_iterator(page.body.begin(), page.body.end(), reference); it != std::sregex_iterator();
          ++it)
         assets.push_back((*it)[1]);
-    EXPECT_EQ(assets.size(), 4u) << "uPlot's script and style, the dashboard's";
+    EXPECT_EQ(assets.size(), 5u) << "uPlot's script and style, the dashboard's, fan control's script";
     for (const std::string& asset : assets) {
         const Reply file = Request(server.port, "GET", asset);
         EXPECT_EQ(file.status, 200u) << asset;

@@ -14,7 +14,7 @@ import sys
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from velmd_harness import Velmd, free_port, get, wait_for  # noqa: E402
+from velmd_harness import EXAMPLE_DESKTOP, Velmd, dry_run_control, free_port, get, wait_for  # noqa: E402
 
 RANGES = {"node_hwmon_temp_celsius": (5, 120), "node_hwmon_fan_rpm": (100, 10000)}
 KINDS = {"node_hwmon_temp_celsius": "temperature", "node_hwmon_fan_rpm": "fan"}
@@ -53,6 +53,12 @@ def check_promtool(velmd):
 def main(runner, exe, work):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
+    with Velmd(runner, exe, *dry_run_control(work), board=EXAMPLE_DESKTOP) as velmd:
+        check_promtool(velmd)
+        status, text = velmd.get("/metrics")
+        for family in ("velmd_fan_target_duty_ratio", "velmd_fan_written_duty_ratio", "velmd_fan_failsafe_cause",
+                       "velmd_fan_hand_backs_total"):
+            assert f"\n{family}" in text, f"{family} is not in /metrics with fan control"
     with Velmd(runner, exe) as velmd:
         check_promtool(velmd)
         port = free_port()

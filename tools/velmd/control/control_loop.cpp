@@ -7,6 +7,13 @@ namespace velmd {
 
 namespace {
 
+// The causes that a failed call of the board is behind, whose reason the board can say.
+bool FromAFailedCall(FailsafeCause cause)
+{
+    return cause == FailsafeCause::kSourceReadFailed || cause == FailsafeCause::kWriteFailed ||
+           cause == FailsafeCause::kReadBackDiffers || cause == FailsafeCause::kInterfaceUnusable;
+}
+
 std::string Percent(double duty)
 {
     char text[32];
@@ -81,7 +88,7 @@ void ControlLoop::LogChange(size_t i, FailsafeCause before)
     if (state.cause == FailsafeCause::kNone)
         log_("fan " + name + ": back on its curve (" + std::string(NameOf(before)) + " cleared)");
     else {
-        const std::string problem = board_.LastProblem();
+        const std::string problem = FromAFailedCall(state.cause) ? board_.LastProblem() : std::string();
         log_("fan " + name + ": failsafe (" + std::string(NameOf(state.cause)) + "): " + Percent(state.duty) +
              (problem.empty() ? "" : " (" + problem + ")"));
     }

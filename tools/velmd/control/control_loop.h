@@ -39,7 +39,8 @@ public:
     virtual std::optional<double> Duty(size_t fan) = 0;  // percent, as the board holds it now
     virtual WriteOutcome WriteDuty(size_t fan, double percent) = 0;
     virtual bool HandBack(size_t fan) = 0;
-    // Why the last read or write that failed did, empty when the board cannot say.
+    // Why a read, write or Usable() of this step failed (Read() starts a
+    // step), empty when none did or the board cannot say.
     virtual std::string LastProblem() const { return {}; }
 };
 

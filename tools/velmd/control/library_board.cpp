@@ -61,7 +61,10 @@ unsigned ControlledRaw(const velmsim::Fan& fan, unsigned raw)
 
 bool LibraryBoard::Usable()
 {
-    return IsSupportVELMWMI();
+    lastProblem.clear();
+    const bool usable = IsSupportVELMWMI();
+    if (!usable) NoteFailure();
+    return usable;
 }
 
 void LibraryBoard::Read()

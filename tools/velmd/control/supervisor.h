@@ -19,7 +19,8 @@ namespace velmd {
 constexpr unsigned kDefaultRestartLimit = 3;
 constexpr unsigned kRestartWindowSeconds = 60;
 constexpr DWORD kRestartDelayMs = 2000;
-constexpr int kExitRestartLimit = 5;  // the child died too often: the fans stay with the firmware
+constexpr int kExitRestartLimit =
+    7;  // the child died too often: the fans stay with the firmware (velmd's other statuses end at 6)
 
 struct SupervisorOptions {
     std::wstring childArguments;                   // the child's command line after the executable

@@ -66,6 +66,7 @@ async function pollFans() {
       const chart = fanCharts[fan.fan] || (fanCharts[fan.fan] = fanChart(fan, box));
       chart.plot.setData(fanData(fan));
       chart.element.dataset.state = fan.failsafe ? "failsafe" : "normal";
+      chart.element.dataset.points = chart.plot.data[0].length;
       chart.element.querySelector(".state").textContent =
         fanState(fan) + " · " + fan.duty.toFixed(0) + " % at " + fan.held_celsius.toFixed(1) + " °C" +
         (fan.rpm === null ? "" : " · " + fan.rpm.toFixed(0) + " RPM");
