@@ -40,7 +40,7 @@ function fanChart(fan, box) {
   element.querySelector("h3").textContent = fan.fan;
   box.appendChild(element);
   const options = {
-    width: Math.max(240, box.clientWidth / 2 - 16),
+    width: element.querySelector(".plot").clientWidth || 320,
     height: 200,
     scales: { x: { time: false }, y: { range: [0, 100] } },
     series: [
