@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ constexpr unsigned kIntervalMs = 1000;
 // The loop on the board, stepped one interval at a time.
 class OnBoard {
 public:
-    explicit OnBoard(FanSettings settings, double celsius = 40)
+    // restoreDuty: the CPU fan handed back by that raw duty, as on a board without a mode register.
+    explicit OnBoard(FanSettings settings, double celsius = 40, std::optional<unsigned> restoreDuty = {})
+        : profile_(WithRestoreDuty(restoreDuty))
     {
         VelmSim_FreezeClock(TRUE);
         Hold(celsius);
@@ -66,7 +69,17 @@ public:
     std::vector<std::string> log;
 
 private:
-    velmsim::BoardProfile profile_ = velmsim::DefaultBoardProfile();
+    static velmsim::BoardProfile WithRestoreDuty(std::optional<unsigned> restoreDuty)
+    {
+        velmsim::BoardProfile profile = velmsim::DefaultBoardProfile();
+        if (!restoreDuty) return profile;
+        profile.fans[kCpuFan].restore = restoreDuty;
+        // A restore duty gives the fan to the firmware's curve, which the profile then has.
+        profile.fans[kCpuFan].curve = velmsim::FirmwareCurve{kCpuPackage, {{40, 30}, {80, 100}}};
+        return profile;
+    }
+
+    velmsim::BoardProfile profile_;
     velmd::LibraryBoard board_{profile_};
     std::unique_ptr<velmd::ControlLoop> loop_;
 };
@@ -173,6 +186,23 @@ TEST(BoardControl, EveryFailsafeCauseAndTheReturnThroughTheRate)
         EXPECT_EQ(board.Step(), 98u) << name << ": back at the fall rate of 2 %/s";
         EXPECT_EQ(board.Fan().state.cause, FailsafeCause::kNone) << name;
     }
+}
+
+// A fan handed back by a restore duty: under control it never holds that
+// duty (a neighbour of it is written instead, so the firmware's duty and
+// the controller's stay apart), and the hand-back writes it.
+TEST(BoardControl, ARestoreDutyIsWhatHandsTheFanBack)
+{
+    VelmSim_Reset();
+    FanSettings s = CpuFanSettings();
+    s.curve = {{0, 60}, {150, 60}};
+    OnBoard board(s, 40, 60);
+    for (int i = 0; i < 10; ++i) board.Step();
+    EXPECT_EQ(OnBoard::Duty(), 59u) << "60 % is the restore duty: its neighbour is written";
+    EXPECT_EQ(board.Fan().state.cause, FailsafeCause::kNone) << "the neighbour is the duty read back";
+    EXPECT_EQ(board.Loop().HandBackAll(), 1u);
+    EXPECT_EQ(OnBoard::Duty(), 60u);
+    EXPECT_TRUE(board.Logged("fan CPU fan: handed back to the firmware"));
 }
 
 // A library that cannot reach the firmware: every fan in failsafe at once.
