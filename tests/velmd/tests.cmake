@@ -32,6 +32,9 @@ velmd_exe_test(bad_option 2 "^velmd: unknown option \"--frobnicate\"" run --simu
 velmd_exe_test(needs_a_board 2 "needs --profile FILE" run)
 velmd_exe_test(remote_needs_allowing 2 "--allow-remote lets other machines connect"
   run --simulate --listen 0.0.0.0:0)
+# With fan control too, before the control file is read or a child starts.
+velmd_exe_test(remote_control_needs_allowing 2 "--allow-remote lets other machines connect"
+  run --simulate --listen 0.0.0.0:0 --control /no-such-folder/fans.json)
 velmd_exe_test(unreadable_profile 4 "--profile: /no-such-folder/board.json: the board profile cannot be read"
   run --profile /no-such-folder/board.json)
 velmd_exe_test(malformed_profile 4 "--profile: [^\n]*broken_board\\.json:4:[0-9]+: "

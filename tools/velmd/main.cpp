@@ -40,7 +40,7 @@ int RunForeground(const VelmdOptions& options)
     StopSignal stop;
     foregroundStop = &stop;
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    return RunVelmd(options, log, stop);
+    return Serve(options, log, stop);
 }
 
 }  // namespace

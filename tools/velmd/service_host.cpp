@@ -1,6 +1,7 @@
 #include "service_host.h"
 
 #include "board_access.h"
+#include "control_run.h"
 
 #include <memory>
 
@@ -126,7 +127,7 @@ void RunServiceBody(ServiceRun& run)
         run.report(SERVICE_STOPPED, kExitSetup);
         return;
     }
-    const int status = RunVelmd(run.options, log, run.stop, [&] { run.report(SERVICE_RUNNING, 0); });
+    const int status = Serve(run.options, log, run.stop, [&] { run.report(SERVICE_RUNNING, 0); });
     run.report(SERVICE_STOPPED, DWORD(status));
 }
 

@@ -1,7 +1,6 @@
 #include "velmd.h"
 
 #include "board_access.h"
-#include "control_run.h"
 
 #include <chrono>
 
@@ -83,7 +82,6 @@ void StopSignal::Wait()
 
 int RunVelmd(const VelmdOptions& options, Log& log, StopSignal& stop, const std::function<void()>& started)
 {
-    if (options.control) return RunControlled(options, log, stop, started);
     if (const std::string problem = RemoteProblem(options); !problem.empty()) {
         log.Line(problem);
         return kExitUsage;

@@ -187,6 +187,11 @@ int ControlInProcess(const VelmdOptions& options, Log& log, StopSignal& stop, co
 
 int RunControlled(const VelmdOptions& options, Log& log, StopSignal& stop, const std::function<void()>& started)
 {
+    // Refused before any child starts: a child would only fail to listen, again and again.
+    if (const std::string problem = RemoteProblem(options); !problem.empty()) {
+        log.Line(problem);
+        return kExitUsage;
+    }
     if (options.supervisedBy) {
         const std::optional<velmd::ChildLink> link = velmd::ParseChildLink(WideOf(*options.supervisedBy));
         if (!link) {
@@ -204,6 +209,11 @@ int RunControlled(const VelmdOptions& options, Log& log, StopSignal& stop, const
     }
     if (options.dryRun) return ControlInProcess(options, log, stop, started, std::nullopt);
     return Supervise(options, log, stop, started);
+}
+
+int Serve(const VelmdOptions& options, Log& log, StopSignal& stop, const std::function<void()>& started)
+{
+    return options.control ? RunControlled(options, log, stop, started) : RunVelmd(options, log, stop, started);
 }
 
 int CheckControl(const VelmdOptions& options)

@@ -13,5 +13,8 @@
 // the dry run's one process; in the supervisor, once the first child started).
 int RunControlled(const VelmdOptions& options, Log& log, StopSignal& stop, const std::function<void()>& started = {});
 
+// velmd's run from its options: fan control with --control, the sensors' service otherwise.
+int Serve(const VelmdOptions& options, Log& log, StopSignal& stop, const std::function<void()>& started = {});
+
 // check-control FILE: the problem at its place, or what the file controls.
 int CheckControl(const VelmdOptions& options);
