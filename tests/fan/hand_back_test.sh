@@ -8,7 +8,8 @@
 # SCENARIO: kill_child (kill -9 of the control child, then Ctrl-C of velmd),
 # ctrl_c (Ctrl-C of velmd), restart_limit (the child killed until the
 # supervisor gives up), new_control_file (a mistaken file, then a good one),
-# steering (PUT over HTTP: 401 without the token, the change with it).
+# steering (PUT over HTTP: 401 without the token, the change with it),
+# dry_run (--dry-run: the duties logged, the fans never taken).
 set -eu
 scenario=$1 runner=$2 velmd=$3 velmctl=$4 work=$5 board=$6
 rm -rf "$work"
@@ -81,11 +82,12 @@ except urllib.error.HTTPError as answer:
 PY
 }
 
-token_option=""
+extra_options=""
 if [ "$scenario" = steering ]; then
     echo "a-token-of-this-test" >token
-    token_option="--token-file $work/token"
+    extra_options="--token-file $work/token"
 fi
+[ "$scenario" != dry_run ] || extra_options="--dry-run"
 # A failed scenario leaves no velmd behind to steer the next run's board.
 stop_leftovers() {
     kill -INT "$velmd_pid" 2>/dev/null || return 0
@@ -95,9 +97,13 @@ stop_leftovers() {
 trap stop_leftovers EXIT
 trap "exit 143" TERM  # ctest's time-out, too
 # shellcheck disable=SC2086
-"$runner" "$velmd" run --simulate --listen 127.0.0.1:0 --control "$work/control.json" $token_option >velmd.log 2>&1 &
+"$runner" "$velmd" run --simulate --listen 127.0.0.1:0 --control "$work/control.json" $extra_options >velmd.log 2>&1 &
 velmd_pid=$!
-wait_for "control of both fans" controlled
+if [ "$scenario" = dry_run ]; then
+    wait_for "the dry run's duties" grep -q "fan system fan: would write 80.0 %" velmd.log
+else
+    wait_for "control of both fans" controlled
+fi
 
 case $scenario in
 kill_child)
@@ -170,6 +176,12 @@ steering)
     kill -INT "$velmd_pid"
     wait_for "velmd's end" supervisor_ended
     handed_back "Ctrl-C after steering"
+    ;;
+dry_run)
+    handed_back "a dry run"  # never taken: both still automatic
+    kill -INT "$velmd_pid"
+    wait_for "velmd's end" supervisor_ended
+    handed_back "the end of a dry run"
     ;;
 esac
 echo "passed: $scenario"
