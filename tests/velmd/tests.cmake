@@ -10,7 +10,7 @@ target_link_libraries(velmd_test_support PUBLIC velm_test_support velmd_core PRI
 
 velm_add_test(velmd_read_tests SOURCES velmd/velmd_read_test.cpp LIBRARIES velmd_test_support)
 velm_add_test(velmd_http_tests SOURCES velmd/velmd_http_test.cpp LIBRARIES velmd_test_support)
-velm_add_test(velmd_unit_tests SOURCES velmd/velmd_units_test.cpp LIBRARIES velmd_test_support)
+velm_add_test(velmd_unit_tests SOURCES velmd/velmd_units_test.cpp LIBRARIES velmd_test_support shell32)
 velm_add_test(velmd_service_tests SOURCES velmd/velmd_service_test.cpp LIBRARIES velmd_test_support)
 
 if(NOT (CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING_EMULATOR))

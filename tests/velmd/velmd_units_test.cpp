@@ -1,10 +1,15 @@
-// velmd's parts on their own: the options, the history ring, the names
-// the sensors get, the metrics of a read that failed.
+// velmd's parts on their own: the options and the command lines made of
+// them, the history ring, the names the sensors get, the metrics of a read
+// that failed.
+#include "command_line.h"
 #include "metrics.h"
 #include "options.h"
 #include "velmd_client.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <cmath>
 
@@ -55,6 +60,21 @@ TEST(VelmdOptions, TheWordsOfOptionsGiveThemAgain)
         EXPECT_EQ(OptionWords(parsed), OptionWords(options)) << words[2];
         EXPECT_EQ(parsed.command, Command::Service);
     }
+}
+
+// The service's and the control child's command lines: each word comes back
+// whole, a folder's trailing backslash and quotes inside a word included.
+TEST(VelmdOptions, QuotedWordsAreReadBackAsTheyWere)
+{
+    const std::vector<std::wstring> words = {L"velmd.exe",  L"run",    L"C:\\logs\\", L"C:\\my logs\\",
+                                             L"say \"hi\"", L"a\\\"b", L"",           L"tab\there"};
+    std::wstring line;
+    for (const std::wstring& word : words) line += (line.empty() ? L"" : L" ") + QuotedArgument(word);
+    int count = 0;
+    wchar_t** read = CommandLineToArgvW(line.c_str(), &count);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::vector<std::wstring>(read, read + count), words) << line.c_str();
+    LocalFree(read);
 }
 
 TEST(VelmdHistory, KeepsTheLastReadingsOfItsCapacity)

@@ -1,5 +1,7 @@
 #include "simulation.h"
 
+#include "command_line.h"
+
 #include <windows.h>
 
 #include <filesystem>
@@ -8,20 +10,6 @@
 #include <string>
 
 namespace {
-
-std::wstring ExecutableFolder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
 
 // The system's words for an error code, without the trailing line break.
 std::wstring ErrorText(DWORD error)

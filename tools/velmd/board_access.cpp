@@ -1,5 +1,6 @@
 #include "board_access.h"
 
+#include "command_line.h"
 #include "velm_wmi.h"
 
 #include <windows.h>
@@ -7,20 +8,6 @@
 #include <filesystem>
 
 namespace {
-
-std::wstring ExecutableFolder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
 
 // Beside velmd in a build; in a kit it stays in sim\, apart from bin\.
 std::wstring SimulatorPath()

@@ -1,6 +1,7 @@
 #include "service_host.h"
 
 #include "board_access.h"
+#include "command_line.h"
 #include "control_run.h"
 
 #include <memory>
@@ -17,34 +18,6 @@ struct ServiceHandle {
     ServiceHandle(const ServiceHandle&) = delete;
     ServiceHandle& operator=(const ServiceHandle&) = delete;
 };
-
-std::wstring ExecutablePath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length < path.size()) return path.substr(0, length);
-        path.resize(path.size() * 2);
-    }
-}
-
-// A word as CommandLineToArgvW reads it back.
-std::wstring Quoted(const std::wstring& word)
-{
-    if (!word.empty() && word.find_first_of(L" \t\"") == std::wstring::npos) return word;
-    std::wstring text = L"\"";
-    size_t backslashes = 0;
-    for (const wchar_t c : word) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        text += c;
-    }
-    return text + std::wstring(backslashes * 2, L'\\') + L"\"";
-}
 
 ServiceOutcome ManagerProblem(const std::string& what)
 {
@@ -90,8 +63,8 @@ std::string ServiceStateFolder()
 
 ServiceOutcome InstallService(const VelmdOptions& options)
 {
-    std::wstring command = Quoted(ExecutablePath()) + L" service";
-    for (const std::string& word : OptionWords(options)) command += L" " + Quoted(WideOf(word));
+    std::wstring command = QuotedArgument(ExecutablePath()) + L" service";
+    for (const std::string& word : OptionWords(options)) command += L" " + QuotedArgument(WideOf(word));
     const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager.handle) return ManagerProblem("the service control manager cannot be opened");
     const ServiceHandle service(CreateServiceW(manager.handle, kServiceName, L"velmd: board sensors",

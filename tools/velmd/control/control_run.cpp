@@ -1,6 +1,7 @@
 #include "control_run.h"
 
 #include "board_access.h"
+#include "command_line.h"
 #include "control_file.h"
 #include "fan_metrics.h"
 #include "fan_routes.h"
@@ -27,18 +28,11 @@ std::optional<std::filesystem::file_time_type> ChangedAt(const std::string& path
     return error ? std::nullopt : std::optional(at);
 }
 
-std::wstring Quoted(const std::string& word)
-{
-    std::wstring quoted = L"\"";
-    for (wchar_t c : WideOf(word)) quoted += c == L'"' ? std::wstring(L"\\\"") : std::wstring(1, c);
-    return quoted + L"\"";
-}
-
 // The child's command line: the run with the same options.
 std::wstring ChildArguments(const VelmdOptions& options)
 {
     std::wstring arguments = L"run";
-    for (const std::string& word : OptionWords(options)) arguments += L" " + Quoted(word);
+    for (const std::string& word : OptionWords(options)) arguments += L" " + QuotedArgument(WideOf(word));
     return arguments;
 }
 

@@ -1,5 +1,7 @@
 #include "supervisor.h"
 
+#include "command_line.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,12 @@
 namespace velmd {
 
 namespace {
+
+// velmd.exe beside this executable: velmd itself, or a test that hosts its service body.
+std::wstring ChildExecutable()
+{
+    return ExecutableFolder() + L"velmd.exe";
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -35,21 +43,6 @@ HANDLE InheritableEvent()
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     return CreateEventW(&inherit, TRUE, FALSE, nullptr);
-}
-
-// velmd.exe beside this executable: velmd itself, or a test that hosts its service body.
-std::wstring ChildExecutable()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"velmd.exe";
 }
 
 double MillisecondsSince(Clock::time_point start)
@@ -103,7 +96,8 @@ public:
         const std::wstring link = std::to_wstring(uintptr_t(stop_.get())) + L":" +
                                   std::to_wstring(uintptr_t(clean_.get())) + L":" + std::to_wstring(uintptr_t(self)) +
                                   L":" + std::to_wstring(handBacks);
-        std::wstring line = L"\"" + ChildExecutable() + L"\" " + arguments + L" " + kSupervisedOption + L" " + link;
+        std::wstring line =
+            QuotedArgument(ChildExecutable()) + L" " + arguments + L" " + kSupervisedOption + L" " + link;
         PROCESS_INFORMATION info{};
         if (!StartInheritingOnly(line, {stop_.get(), clean_.get(), self}, info)) {
             log("the control child could not be started (error " + std::to_string(GetLastError()) + ")");
