@@ -3,8 +3,11 @@
 #include "support/sim_records.h"
 #include "velmsim.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -110,4 +113,12 @@ void ExpectOutputParts(std::span<const OutputParts> cases)
         EXPECT_EQ(run.status, kExitOk);
         for (const char* part : c.parts) EXPECT_TRUE(Contains(run.out, part)) << part << " in\n" << run.out;
     }
+}
+
+std::filesystem::path WriteFile(const std::string& name, const std::string& text)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("velmctl_" + std::to_string(GetCurrentProcessId()) + "_" + name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
 }

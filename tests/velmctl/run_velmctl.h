@@ -5,6 +5,7 @@
 #include "velmctl.h"
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -59,6 +60,9 @@ VelmctlRun Velmctl(std::vector<std::wstring> args, const TestSurroundings& surro
 std::vector<std::wstring> Prefixed(std::vector<std::wstring> prefix, const std::vector<std::wstring>& args);
 
 bool Contains(const std::string& text, const std::string& part);
+
+// text in a file of this process's own in the temporary folder, name its end.
+std::filesystem::path WriteFile(const std::string& name, const std::string& text);
 
 // A run of velmctl and what its output must hold.
 struct OutputParts {

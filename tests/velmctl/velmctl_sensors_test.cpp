@@ -17,14 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-std::filesystem::path WriteFile(const std::string& name, const std::string& text)
-{
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("velmctl_" + std::to_string(GetCurrentProcessId()) + "_" + name);
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
 // The sensors of the default board at time 0; ? stands for the degree sign.
 TEST(VelmctlSensors, NamesEveryLabelledSensorWithItsValueInItsUnit)
 {
