@@ -1,12 +1,17 @@
 // The fan controller core on its own: curve, hysteresis, response rates,
-// spin-up and the failsafe, stepped through time by hand.
+// spin-up and the failsafe, stepped through time by hand; the loop around it
+// while a board call hangs.
+#include "control_loop.h"
 #include "cpu_fan_settings.h"
 #include "fan_controller.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <string>
+#include <thread>
 
 using velmd::CurvePoint;
 using velmd::FailsafeCause;
@@ -170,4 +175,48 @@ TEST(FanFailsafe, HighestOfSeveralSourcesAndAnyOneFailing)
     EXPECT_DOUBLE_EQ(fan.State().celsius, 70);
     EXPECT_DOUBLE_EQ(fan.Step(2, {{70.0, std::nullopt}, 1500, true}), 100) << "one source lost is a fault";
     EXPECT_EQ(fan.State().cause, FailsafeCause::kSourceReadFailed);
+}
+
+namespace {
+
+// A board whose duty write waits until the test lets it go, as a firmware
+// call that hangs does.
+class HangingBoard : public velmd::FanBoard {
+public:
+    bool Usable() override { return true; }
+    void Read() override {}
+    std::optional<double> Celsius(size_t) override { return 50; }
+    std::optional<double> Rpm(size_t) override { return 1500; }
+    std::optional<double> Duty(size_t) override { return 50; }
+    WriteOutcome WriteDuty(size_t, double) override
+    {
+        entered.set_value();
+        released.get_future().wait();
+        return WriteOutcome::kWritten;
+    }
+    bool HandBack(size_t) override { return true; }
+
+    std::promise<void> entered, released;
+};
+
+}  // namespace
+
+// Reports and steering go on while a board call hangs in the loop's step.
+TEST(FanLoop, AHangingBoardCallLeavesReportsAndSteeringFree)
+{
+    HangingBoard board;
+    velmd::ControlSettings settings{1000, {{0, {0}, CpuFanSettings()}}};
+    velmd::ControlLoop loop(settings, board, false, [](const std::string&) {});
+    std::thread step([&] { loop.Step(1); });
+    board.entered.get_future().wait();
+    auto report = std::async(std::launch::async, [&] { return loop.Report().size(); });
+    auto steer = std::async(std::launch::async, [&] { return loop.SetManualDuty("CPU fan", 60); });
+    // Generous: a lock held over the board call would never let them through.
+    const bool answered = report.wait_for(std::chrono::seconds(60)) == std::future_status::ready &&
+                          steer.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    board.released.set_value();
+    step.join();
+    ASSERT_TRUE(answered) << "a report or a steering request waited for the hanging call";
+    EXPECT_EQ(report.get(), 1u);
+    EXPECT_TRUE(steer.get());
 }

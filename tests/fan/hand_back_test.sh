@@ -167,6 +167,9 @@ steering)
     [ "${answer%% *}" = 200 ] || fail "a steering request with the token answered $answer"
     # 30 % of the CPU fan's 0-255 duty, reached through the fall rate.
     wait_for "the manual duty on the board" cpu_duty_is 0x4d
+    answer=$(http PUT /api/fans/duty '{"fan": "CPU fan", "duty": 90, "dutty": 1}' a-token-of-this-test)
+    [ "${answer%% *}" = 400 ] || fail "a request with a mistake answered $answer"
+    case $(http GET /api/fans) in *'"manual":30.0'*) ;; *) fail "a refused request changed the manual duty" ;; esac
     answer=$(http PUT /api/fans/curve '{"fan": "CPU fan", "curve": [[0, 50], [150, 50]]}' a-token-of-this-test)
     [ "${answer%% *}" = 200 ] || fail "a curve with the token answered $answer"
     answer=$(http PUT /api/fans/duty '{"fan": "CPU fan", "duty": null}' a-token-of-this-test)

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -98,10 +99,12 @@ TEST(FanControlService, AStopThroughTheControlFunctionHandsEveryFanBack)
     const wchar_t* boards = _wgetenv(L"VELM_BOARDS");
     ASSERT_TRUE(boards) << "the test names the folder of the example boards";
     SetEnvironmentVariableW(L"VELMSIM_BOARD", (std::filesystem::path(boards) / L"example-desktop.json").c_str());
+    // The service's own log, in its state folder: the control child logs there too.
+    SetEnvironmentVariableW(L"ProgramData", work.c_str());
 
     States states;
     ServiceRun run{ParseVelmdOptions({"service", "--simulate", "--listen", "127.0.0.1:0", "--control",
-                                      (work / "control.json").string(), "--log", (work / "velmd.log").string()}),
+                                      (work / "control.json").string()}),
                    [&states](DWORD state, DWORD) { states.Add(state); },
                    {}};
     std::thread service([&run] { RunServiceBody(run); });
@@ -113,4 +116,7 @@ TEST(FanControlService, AStopThroughTheControlFunctionHandsEveryFanBack)
     EXPECT_TRUE(states.WaitFor(SERVICE_STOPPED));
     service.join();
     EXPECT_EQ(Modes(), "0x00 0x00") << "both fans back in automatic mode once the service stopped";
+    std::stringstream log;
+    log << std::ifstream(work / "velmd" / "velmd.log").rdbuf();
+    EXPECT_NE(log.str().find("controlling 2 fans"), std::string::npos) << "the child's lines: " << log.str();
 }

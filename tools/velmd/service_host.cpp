@@ -100,7 +100,10 @@ void RunServiceBody(ServiceRun& run)
         run.report(SERVICE_STOPPED, kExitSetup);
         return;
     }
-    const int status = Serve(run.options, log, run.stop, [&] { run.report(SERVICE_RUNNING, 0); });
+    // The path it logs to, given on: a control child's lines go there too.
+    VelmdOptions options = run.options;
+    options.log = path;
+    const int status = Serve(options, log, run.stop, [&] { run.report(SERVICE_RUNNING, 0); });
     run.report(SERVICE_STOPPED, DWORD(status));
 }
 

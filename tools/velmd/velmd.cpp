@@ -5,13 +5,16 @@
 #include <chrono>
 
 Velmd::Velmd(Board board, const VelmdOptions& options, ReadingCache::ClockFunction clock, bool sampling)
-    : options_(options), reader_(std::move(board)), history_(options.historySeconds, reader_.map().sensors.size()),
-      cache_([this] { return reader_.Read(); }, options.minInterval, options.readTimeout, std::move(clock)),
+    : options_(options), reader_(std::make_shared<BoardReader>(std::move(board))),
+      history_(options.historySeconds, reader_->map().sensors.size()),
+      // The read holds the reader: a read that outlives velmd (left to run on
+      // in the firmware) still has it when it comes back.
+      cache_([reader = reader_] { return reader->Read(); }, options.minInterval, options.readTimeout, std::move(clock)),
       server_([this](const HttpRequest& request) { return router_.Handle(request); },
               ServerLimits{64, 8 * 1024, 4 * 1024, options.requestTimeout, options.idleTimeout, 2}),
       sampling_(sampling)
 {
-    AddReadRoutes(router_, {reader_, cache_, history_});
+    AddReadRoutes(router_, {*reader_, cache_, history_});
 }
 
 Velmd::~Velmd()

@@ -30,7 +30,7 @@ public:
     void Stop();
     uint16_t Port() const { return server_.Port(); }
 
-    BoardReader& reader() { return reader_; }
+    BoardReader& reader() { return *reader_; }
     ReadingCache& cache() { return cache_; }
     History& history() { return history_; }
     Router& router() { return router_; }
@@ -39,7 +39,7 @@ private:
     void Sample();
 
     VelmdOptions options_;
-    BoardReader reader_;
+    std::shared_ptr<BoardReader> reader_;
     History history_;
     ReadingCache cache_;
     Router router_;

@@ -39,7 +39,6 @@ void ControlLoop::Step(double now)
 {
     const bool usable = board_.Usable();
     if (usable) board_.Read();
-    std::lock_guard<std::mutex> lock(mutex_);
     for (size_t i = 0; i < controllers_.size(); ++i) StepFan(i, now, usable);
 }
 
@@ -50,10 +49,18 @@ void ControlLoop::StepFan(size_t i, double now, bool usable)
     readings.interfaceUsable = usable;
     for (size_t source : fan.sources) readings.sources.push_back(usable ? board_.Celsius(source) : std::nullopt);
     readings.rpm = usable ? board_.Rpm(fan.fan) : std::nullopt;
-    rpm_[i] = readings.rpm;
-    const FanState before = controllers_[i].State();
-    const double duty = controllers_[i].Step(now, readings);
-    if (controllers_[i].State().stalled && !before.stalled)
+    // The lock is held for the controller only, never over a board call: a
+    // call that hangs must not stop the reports that say so.
+    FanState before, after;
+    double duty = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rpm_[i] = readings.rpm;
+        before = controllers_[i].State();
+        duty = controllers_[i].Step(now, readings);
+        after = controllers_[i].State();
+    }
+    if (after.stalled && !before.stalled)
         log_("fan " + fan.settings.fan + ": stall alarm: 0 rpm at " + Percent(before.duty) + " for " +
              std::to_string(int(fan.settings.stallSeconds)) + " s");
     Write(i, duty);
@@ -62,29 +69,33 @@ void ControlLoop::StepFan(size_t i, double now, bool usable)
 
 void ControlLoop::Write(size_t i, double duty)
 {
-    FanController& controller = controllers_[i];
     if (dryRun_) {
-        log_("fan " + controller.Settings().fan + ": would write " + Percent(duty));
-        written_[i] = duty;
-        controller.Written(WriteOutcome::kWritten);
+        log_("fan " + settings_.fans[i].settings.fan + ": would write " + Percent(duty));
+        Record(i, duty, WriteOutcome::kWritten);
         return;
     }
     const size_t fan = settings_.fans[i].fan;
-    WriteOutcome outcome = board_.WriteDuty(fan, duty);
-    if (outcome == WriteOutcome::kWritten) written_[i] = duty;
     // A failed write puts the fan in failsafe at once, in this same step.
-    if (const std::optional<double> failsafe = controller.Written(outcome)) {
-        outcome = board_.WriteDuty(fan, *failsafe);
-        if (outcome == WriteOutcome::kWritten) written_[i] = *failsafe;
-        controller.Written(outcome);
-    }
+    if (const std::optional<double> failsafe = Record(i, duty, board_.WriteDuty(fan, duty)))
+        Record(i, *failsafe, board_.WriteDuty(fan, *failsafe));
+}
+
+std::optional<double> ControlLoop::Record(size_t i, double duty, WriteOutcome outcome)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (outcome == WriteOutcome::kWritten) written_[i] = duty;
+    return controllers_[i].Written(outcome);
 }
 
 void ControlLoop::LogChange(size_t i, FailsafeCause before)
 {
-    const FanState& state = controllers_[i].State();
+    FanState state;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state = controllers_[i].State();
+    }
     if (state.cause == before) return;
-    const std::string& name = controllers_[i].Settings().fan;
+    const std::string& name = settings_.fans[i].settings.fan;
     if (state.cause == FailsafeCause::kNone)
         log_("fan " + name + ": back on its curve (" + std::string(NameOf(before)) + " cleared)");
     else {

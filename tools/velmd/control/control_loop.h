@@ -75,6 +75,8 @@ public:
 private:
     void StepFan(size_t i, double now, bool usable);
     void Write(size_t i, double duty);
+    // What came of a write, under the lock: the failsafe duty to write at once, if any.
+    std::optional<double> Record(size_t i, double duty, WriteOutcome outcome);
     void LogChange(size_t i, FailsafeCause before);
 
     ControlSettings settings_;

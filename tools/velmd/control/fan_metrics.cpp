@@ -32,7 +32,8 @@ std::string FanMetricsText(const std::vector<FanReport>& fans, unsigned handBack
     std::string text;
     Family(text, "velmd_fan_target_duty_ratio", "gauge", "The duty the fan's curve asks for, 0 to 1.", fans, escape,
            [](const FanReport& f) { return f.state.target / 100; });
-    Family(text, "velmd_fan_written_duty_ratio", "gauge", "The duty last written and read back, 0 to 1.", fans, escape,
+    Family(text, "velmd_fan_written_duty_ratio", "gauge",
+           "The duty last written and read back, 0 to 1 (in a dry run, the duty it would write).", fans, escape,
            [](const FanReport& f) { return f.written ? std::optional<double>(*f.written / 100) : std::nullopt; });
     Family(text, "velmd_fan_failsafe", "gauge", "1 while the fan runs at its failsafe duty.", fans, escape,
            [](const FanReport& f) { return f.state.cause != FailsafeCause::kNone; });

@@ -60,7 +60,6 @@ HttpResponse Steering(const FanRouteState& state, const HttpRequest& request, co
         JsonObjectReader r(document, document.Root(), "the request");
         const std::string fan = r.Text("fan");
         if (!steer(state.loop, fan, r)) return Problem(404, "velmd controls no fan \"" + fan + "\"");
-        r.Finish();
     } catch (const velmsim::JsonMistake& mistake) {
         return Problem(400, velmsim::Described("request", mistake));
     }
@@ -77,15 +76,19 @@ void AddFanRoutes(Router& router, const FanRouteState& state)
     if (!state.token) return;
     router.Add("/api/fans/duty", "PUT", [state](const HttpRequest& request) {
         return Steering(state, request, [](ControlLoop& loop, const std::string& fan, JsonObjectReader& r) {
-            const velmsim::JsonValue& duty = r.Required("duty");
+            const velmsim::JsonValue& value = r.Required("duty");
             // null hands the fan back to its curve.
-            return loop.SetManualDuty(fan, duty.is_null() ? std::nullopt
-                                                          : std::optional<double>(r.NumberOf(duty, "duty", 0, 100)));
+            const std::optional<double> duty =
+                value.is_null() ? std::nullopt : std::optional<double>(r.NumberOf(value, "duty", 0, 100));
+            r.Finish();  // a request with a mistake changes nothing
+            return loop.SetManualDuty(fan, duty);
         });
     });
     router.Add("/api/fans/curve", "PUT", [state](const HttpRequest& request) {
         return Steering(state, request, [](ControlLoop& loop, const std::string& fan, JsonObjectReader& r) {
-            return loop.SetCurve(fan, ReadCurve(r, r.Required("curve")));
+            std::vector<CurvePoint> curve = ReadCurve(r, r.Required("curve"));
+            r.Finish();  // a request with a mistake changes nothing
+            return loop.SetCurve(fan, std::move(curve));
         });
     });
 }
