@@ -5,6 +5,7 @@
 #include "metrics.h"
 #include "options.h"
 #include "velmd_client.h"
+#include "wide_text.h"
 
 #include <windows.h>
 
@@ -12,6 +13,7 @@
 #include <shellapi.h>
 
 #include <cmath>
+#include <filesystem>
 
 TEST(VelmdOptions, BadOptionsAreNamedBeforeAnythingStarts)
 {
@@ -60,6 +62,21 @@ TEST(VelmdOptions, TheWordsOfOptionsGiveThemAgain)
         EXPECT_EQ(OptionWords(parsed), OptionWords(options)) << words[2];
         EXPECT_EQ(parsed.command, Command::Service);
     }
+}
+
+// What install hands the service, which starts in the system folder.
+TEST(VelmdOptions, InstallHandsOnEveryPathAbsolute)
+{
+    const VelmdOptions given = ParseVelmdOptions({"install", "--profile", "board.json", "--log", "C:\\logs\\v.log",
+                                                  "--control", "fans.json", "--token-file", "token"});
+    const VelmdOptions absolute = WithAbsolutePaths(given);
+    for (const auto& [path, end] :
+         {std::pair{absolute.profile, "board.json"}, {absolute.control, "fans.json"}, {absolute.tokenFile, "token"}}) {
+        ASSERT_TRUE(path);
+        EXPECT_TRUE(std::filesystem::path(WideOf(*path)).is_absolute()) << *path;
+        EXPECT_TRUE(path->ends_with(end)) << *path;
+    }
+    EXPECT_EQ(absolute.log, "C:\\logs\\v.log") << "an absolute path stays as it is";
 }
 
 // The service's and the control child's command lines: each word comes back

@@ -1,7 +1,10 @@
 #include "options.h"
 
+#include "wide_text.h"
+
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -162,6 +165,16 @@ std::vector<std::string> OptionWords(const VelmdOptions& options)
     if (options.dryRun) words.push_back("--dry-run");
     if (options.tokenFile) words.insert(words.end(), {"--token-file", *options.tokenFile});
     return words;
+}
+
+VelmdOptions WithAbsolutePaths(VelmdOptions options)
+{
+    for (std::optional<std::string>* path : {&options.profile, &options.log, &options.control, &options.tokenFile}) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(WideOf(path->value_or("")), error);
+        if (*path && !error) **path = Utf8Of(absolute.wstring());
+    }
+    return options;
 }
 
 std::string VelmdHelp()

@@ -58,6 +58,10 @@ VelmdOptions ParseVelmdOptions(const std::vector<std::string>& words);
 // install hands the service.
 std::vector<std::string> OptionWords(const VelmdOptions& options);
 
+// The options with every path made absolute, as install hands them on: a
+// service starts in the system folder, where a relative path finds nothing.
+VelmdOptions WithAbsolutePaths(VelmdOptions options);
+
 ListenAddress ParseListenAddress(const std::string& text);
 
 std::string VelmdHelp();

@@ -64,7 +64,8 @@ std::string ServiceStateFolder()
 ServiceOutcome InstallService(const VelmdOptions& options)
 {
     std::wstring command = QuotedArgument(ExecutablePath()) + L" service";
-    for (const std::string& word : OptionWords(options)) command += L" " + QuotedArgument(WideOf(word));
+    for (const std::string& word : OptionWords(WithAbsolutePaths(options)))
+        command += L" " + QuotedArgument(WideOf(word));
     const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager.handle) return ManagerProblem("the service control manager cannot be opened");
     const ServiceHandle service(CreateServiceW(manager.handle, kServiceName, L"velmd: board sensors",
