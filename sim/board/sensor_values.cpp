@@ -250,6 +250,13 @@ std::vector<RegisterWrite> ManualWrites(const Fan& fan)
     return {{fan.mode->at, fan.mode->manual}};
 }
 
+unsigned ManualRawDuty(const Fan& fan, double share)
+{
+    const unsigned raw = RawDuty(fan, share);
+    if (fan.mode || !fan.restore || raw != *fan.restore) return raw;
+    return raw > fan.dutyMin ? raw - 1 : raw + 1;
+}
+
 std::vector<RegisterWrite> InitialWrites(const Fan& fan)
 {
     std::vector<RegisterWrite> writes = DutyWrites(fan, fan.initialDuty);

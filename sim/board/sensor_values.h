@@ -105,6 +105,10 @@ std::vector<RegisterWrite> HandBackWrites(const Fan& fan);
 // What takes it from the firmware: the mode register's manual value (a fan
 // that has only a restore duty is taken by writing any other duty).
 std::vector<RegisterWrite> ManualWrites(const Fan& fan);
+// The raw duty a host writes for share while it holds the fan: RawDuty's,
+// but never the restore duty of a fan without a mode register (that would
+// hand it back), whose neighbour stands in.
+unsigned ManualRawDuty(const Fan& fan, double share);
 // A fan's registers at time 0: its initial duty, and its mode register's
 // initial value.
 std::vector<RegisterWrite> InitialWrites(const Fan& fan);

@@ -247,6 +247,22 @@ TEST(SensorValues, ADutyRangeMapsRawDutiesToSharesOfFullSpeed)
     }
 }
 
+// A manual duty never lands on the restore duty that would hand the fan back.
+TEST(SensorValues, AManualDutyIsNeverTheRestoreDuty)
+{
+    velmsim::Fan fan;
+    fan.dutyMin = 0;
+    fan.dutyMax = 100;
+    fan.restore = 60;
+    EXPECT_EQ(velmsim::ManualRawDuty(fan, 0.6), 59u);
+    EXPECT_EQ(velmsim::ManualRawDuty(fan, 0.59), 59u);
+    EXPECT_EQ(velmsim::ManualRawDuty(fan, 0.7), 70u);
+    fan.restore = 0;
+    EXPECT_EQ(velmsim::ManualRawDuty(fan, 0), 1u) << "at the range's end, the neighbour inside it";
+    fan.mode = velmsim::FanMode{};
+    EXPECT_EQ(velmsim::ManualRawDuty(fan, 0), 0u) << "a mode register hands back, not the duty";
+}
+
 // The default board's sensors: one burst of hwm and one of ec cover them.
 TEST(SensorValues, TheRegistersOfEverySensorComeInOneGroupPerSpaceAndBank)
 {

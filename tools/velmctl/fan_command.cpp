@@ -116,7 +116,7 @@ std::vector<RegisterWrite> PlannedWrites(const Fan& fan, Args what)
         if (what[1].empty() || *end || !(percent >= 0 && percent <= 100))
             throw UsageError{L"a duty is a percent of full speed from 0 to 100, not \"" + what[1] + L"\""};
         std::vector<RegisterWrite> writes = velmsim::ManualWrites(fan);
-        for (const RegisterWrite& w : velmsim::DutyWrites(fan, velmsim::RawDuty(fan, percent / 100)))
+        for (const RegisterWrite& w : velmsim::DutyWrites(fan, velmsim::ManualRawDuty(fan, percent / 100)))
             writes.push_back(w);
         return writes;
     }

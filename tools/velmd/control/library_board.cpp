@@ -49,14 +49,6 @@ std::optional<unsigned> ReadRawDuty(const velmsim::Fan& fan)
     return velmsim::RawDutyOf(fan, ReadRegister);
 }
 
-// A fan handed back by its restore duty alone would be handed back by a duty
-// of the same raw value: the controller writes its neighbour instead.
-unsigned ControlledRaw(const velmsim::Fan& fan, unsigned raw)
-{
-    if (fan.mode || !fan.restore || raw != *fan.restore) return raw;
-    return raw > fan.dutyMin ? raw - 1 : raw + 1;
-}
-
 }  // namespace
 
 bool LibraryBoard::Usable()
@@ -117,7 +109,7 @@ std::optional<double> LibraryBoard::Duty(size_t fan)
 WriteOutcome LibraryBoard::WriteDuty(size_t fan, double percent)
 {
     const velmsim::Fan& f = profile_.fans[fan];
-    const unsigned raw = ControlledRaw(f, velmsim::RawDuty(f, percent / 100));
+    const unsigned raw = velmsim::ManualRawDuty(f, percent / 100);
     if (!WriteAll(velmsim::ManualWrites(f)) || !WriteAll(velmsim::DutyWrites(f, raw))) return WriteOutcome::kFailed;
     return ReadRawDuty(f) == raw ? WriteOutcome::kWritten : WriteOutcome::kReadBackDiffers;
 }
