@@ -13,7 +13,8 @@ namespace {
 json Value(SensorKind kind, const std::optional<double>& value)
 {
     if (!value) return nullptr;
-    const double scale = kind == SensorKind::Voltage ? 1000 : kind == SensorKind::Temperature ? 100 : 10;
+    // Eighths of a degree (a fraction register's step) are kept whole.
+    const double scale = kind == SensorKind::Fan ? 10 : 1000;
     return std::round(*value * scale) / scale;
 }
 
