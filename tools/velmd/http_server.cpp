@@ -128,6 +128,7 @@ private:
 struct HttpServer::Impl {
     net::io_context io;
     tcp::acceptor acceptor{io};
+    net::steady_timer acceptPause{io};
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     std::vector<std::thread> threads;
 
@@ -145,8 +146,15 @@ struct HttpServer::Impl {
                     session->Refuse();
                 else
                     session->Start();
+                Accept();
+                return;
             }
-            Accept();
+            // A lasting failure (no sockets or buffers left) is tried again
+            // after a pause, not in a loop that takes a thread whole.
+            acceptPause.expires_after(std::chrono::milliseconds(100));
+            acceptPause.async_wait([this](beast::error_code waited) {
+                if (!waited && acceptor.is_open()) Accept();
+            });
         });
     }
 };
