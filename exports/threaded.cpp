@@ -22,15 +22,16 @@ public:
 };
 
 // The first call of the process connects on the caller's thread, before a
-// worker exists; the worker only reads the outcome.
+// worker exists; after a failed connection its reason is this call's, and
+// no worker starts.
+bool Connected() noexcept
+{
+    return Guarded([] { return GetAccessor().EnsureConnected(); });
+}
+
 template <class Body>
 bool OnWorker(Body body) noexcept
 {
-    const bool accessorBuilt = Guarded([] {
-        GetAccessor();
-        return true;
-    });
-    if (!accessorBuilt) return false;
     ThreadRequest request(body);
     return request.Run();
 }
@@ -39,14 +40,16 @@ template <class... In, class... Out, class... Given>
 bool ThreadedSingle(const SingleOperation<Inputs<In...>, Outputs<Out...>>& row, std::tuple<Given...> inputs,
                     Out*... outputs) noexcept
 {
-    return OnWorker([&]() noexcept { return SingleExport(row, inputs, outputs...); });
+    return Connected() && OnWorker([&]() noexcept { return SingleExport(row, inputs, outputs...); });
 }
 
-// A burst too long for one call fails before the worker exists.
+// As the plain burst: the gate, then the length; one too long for one call
+// fails before the worker exists.
 template <class Data>
 bool ThreadedBurst(const BurstOperation<Data>& row, const uint8_t* selectors, const uint8_t* indexes, uint32_t count,
                    Data* data) noexcept
 {
+    if (!Connected()) return false;
     const auto burst = CheckedBurst<Data>::Of(selectors, indexes, count, data);
     return burst && OnWorker([&]() noexcept { return Guarded([&] { return CheckedBurstExport(row, *burst); }); });
 }

@@ -24,6 +24,12 @@ struct Slots {
     DWORD status = TlsAlloc();
     DWORD hr = TlsAlloc();
     DWORD line = TlsAlloc();
+    // Given back when the module unloads: a host that loads and frees the
+    // DLL again and again would run out of the process's slots.
+    ~Slots()
+    {
+        for (DWORD slot : {status, hr, line}) TlsFree(slot);
+    }
 };
 
 // Taken when the module loads, so that no call pays a first-use test.

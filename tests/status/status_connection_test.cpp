@@ -40,6 +40,9 @@ void ExpectConnectionStatus(const ConnectionPoint& point)
         EXPECT_EQ(LastStatus().status, VELM_WMI_STATUS_OK) << "a thread that made no call";
         EXPECT_FALSE(read_hwm_thread(0, 0x20, &data));
         EXPECT_EQ(LastStatus(), point.expected) << "a threaded call from another thread";
+        const uint8_t bytes[1] = {};
+        EXPECT_FALSE(burst_write_ec_thread(bytes, bytes, 357'913'942, bytes));
+        EXPECT_EQ(LastStatus(), point.expected) << "a threaded burst too long, after the failed connection";
     }).join();
 }
 
