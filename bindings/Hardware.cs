@@ -580,7 +580,7 @@ public static partial class Hardware
         CallStatus status = default(CallStatus);
         bool ok = Mta.Value.Invoke(() => {
             bool result = export();
-            status = CallStatus.OfThisThread();
+            status = StatusAfter(result);
             return result;
         });
         lastStatus = status;
@@ -597,8 +597,14 @@ public static partial class Hardware
     static bool Recorded(Func<bool> export)
     {
         bool ok = export();
-        lastStatus = CallStatus.OfThisThread();
+        lastStatus = StatusAfter(ok);
         return ok;
+    }
+
+    // The library's status is OK after every call that returned true: only a failure asks for it.
+    static CallStatus StatusAfter(bool ok)
+    {
+        return ok ? default(CallStatus) : CallStatus.OfThisThread();
     }
     // One long-lived background thread in the MTA that runs the requests handed to it, one at a time,
     // each caller waiting for its own. Created at the first call, so it inherits what the process set up
