@@ -433,11 +433,16 @@ JsonFileText ReadJsonFile(const std::filesystem::path& path, uint64_t maxBytes, 
         std::ifstream file(path, std::ios::binary);
         if (!file)
             return {std::nullopt, kind + " cannot be read: " + std::generic_category().message(errno ? errno : EIO)};
-        // One byte more than the limit: a file that grew since is still caught.
-        std::string text(size_t(std::min<uintmax_t>(size, maxBytes)) + 1, '\0');
-        file.read(text.data(), std::streamsize(text.size()));
+        // To its end, whatever its size was a moment ago, and at most one
+        // byte past the limit: a file that grew since is read whole or refused.
+        std::string text;
+        text.reserve(size_t(size) + 1);
+        char chunk[16384];
+        while (file && text.size() <= maxBytes) {
+            file.read(chunk, std::streamsize(std::min<uint64_t>(sizeof chunk, maxBytes + 1 - text.size())));
+            text.append(chunk, size_t(file.gcount()));
+        }
         if (file.bad()) return {std::nullopt, kind + " cannot be read: " + std::generic_category().message(EIO)};
-        text.resize(size_t(file.gcount()));
         if (text.size() > maxBytes)
             return {std::nullopt,
                     kind + " is larger than " + std::to_string(maxBytes >> 10) + " KiB, the most " + kind + " may be"};

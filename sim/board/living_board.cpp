@@ -65,11 +65,12 @@ RegisterBytes BanksOf(const uint8_t* hwmBank0, const uint8_t* ecBank0)
     };
 }
 
-// What a temperature's registers show of a reading: its steps.
+// What a temperature's registers show of a reading: its steps, counted
+// from its offset as the registers count them.
 double Quantized(const TemperatureSensor& t, double celsius)
 {
     const double step = ResolutionOf(t);
-    return std::round(celsius / step) * step;
+    return std::round((celsius - t.offset) / step) * step + t.offset;
 }
 
 // Moves value toward target as a first-order lag over one tick.

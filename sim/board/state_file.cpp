@@ -102,10 +102,24 @@ std::wstring TargetOf(const std::wstring& path)
     return target;
 }
 
+// The lock beside the file a save replaces: a process that names the board
+// by a link and one that names its target share one lock.
+// The path as given when it is no link, so that messages name it so.
+std::wstring LockPathOf(const std::wstring& path)
+{
+    std::wstring target = TargetOf(path);
+    if (target.rfind(L"\\\\?\\", 0) == 0) target.erase(0, 4);
+    wchar_t full[MAX_PATH];
+    const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    const bool same = length && length < MAX_PATH &&
+                      CompareStringOrdinal(full, int(length), target.c_str(), int(target.size()), TRUE) == CSTR_EQUAL;
+    return (same ? path : target) + L".lock";
+}
+
 }  // namespace
 
 SharedState::SharedState()
-    : path_(Variable(kVariable)), lockPath_(path_ + L".lock"), parkPath_(Variable(L"VELMSIM_STATE_PARK"))
+    : path_(Variable(kVariable)), lockPath_(LockPathOf(path_)), parkPath_(Variable(L"VELMSIM_STATE_PARK"))
 {
     if (!path_.empty()) settingsProblem_ = problem_ = ReadLockWaitMs(lockWaitMs_);
 }

@@ -1,7 +1,8 @@
 # VELMSIM_STATE where it can go wrong, one case a test (CASE):
 #   read_only_folder  a folder the lock file cannot be made in gives the
 #                     file's values, and a write fails saying why
-#   link              a state file that is a symbolic link is saved through it
+#   link              a state file that is a symbolic link is saved through it,
+#                     under its target's lock
 #   held              a lock held by a stopped process: each command waits
 #                     once, at most the lock time plus a second
 #   held_commands     (the second process of held)
@@ -55,6 +56,9 @@ elseif(CASE STREQUAL "link")
   expect("a write through the link" "" write --yes ec 0x60 0x44)
   if(NOT IS_SYMLINK ${WORK}/${state})
     message(FATAL_ERROR "the save replaced the link ${state} with a file")
+  endif()
+  if(EXISTS ${WORK}/${state}.lock)
+    message(FATAL_ERROR "the write through the link took a lock of its own, not its target's")
   endif()
   set(velmctl_env VELMSIM_STATE=boards/real.state)
   expect("the link's target after the write" "0x44\n" read ec 0x60)
