@@ -9,7 +9,8 @@
 # ctrl_c (Ctrl-C of velmd), restart_limit (the child killed until the
 # supervisor gives up), new_control_file (a mistaken file, then a good one),
 # steering (PUT over HTTP: 401 without the token, the change with it),
-# dry_run (--dry-run: the duties logged, the fans never taken).
+# dry_run (--dry-run: the duties logged, the fans never taken), hung_child
+# (the child's board write hangs: the supervisor ends it and hands back).
 set -eu
 scenario=$1 runner=$2 velmd=$3 velmctl=$4 work=$5 board=$6
 rm -rf "$work"
@@ -88,6 +89,9 @@ if [ "$scenario" = steering ]; then
     extra_options="--token-file $work/token"
 fi
 [ "$scenario" != dry_run ] || extra_options="--dry-run"
+# Every save of velmd's board waits while this file exists: a write that hangs.
+park_variable=""
+[ "$scenario" != hung_child ] || park_variable="VELMSIM_STATE_PARK=$work/park"
 # A failed scenario leaves no velmd behind to steer the next run's board.
 stop_leftovers() {
     kill -INT "$velmd_pid" 2>/dev/null || return 0
@@ -97,10 +101,13 @@ stop_leftovers() {
 trap stop_leftovers EXIT
 trap "exit 143" TERM  # ctest's time-out, too
 # shellcheck disable=SC2086
-"$runner" "$velmd" run --simulate --listen 127.0.0.1:0 --control "$work/control.json" $extra_options >velmd.log 2>&1 &
+env $park_variable "$runner" "$velmd" run --simulate --listen 127.0.0.1:0 --control "$work/control.json" \
+    $extra_options >velmd.log 2>&1 &
 velmd_pid=$!
 if [ "$scenario" = dry_run ]; then
     wait_for "the dry run's duties" grep -q "fan system fan: would write 80.0 %" velmd.log
+elif [ "$scenario" = hung_child ]; then
+    wait_for "the child's first write to hang" [ -e park ]
 else
     wait_for "control of both fans" controlled
 fi
@@ -179,6 +186,17 @@ steering)
     kill -INT "$velmd_pid"
     wait_for "velmd's end" supervisor_ended
     handed_back "Ctrl-C after steering"
+    ;;
+hung_child)
+    wait_for "the supervisor's word of the stuck child" grep -q "the control child made no step for" velmd.log
+    # The supervisor's own hand-back saves wait too: let each go.
+    let_saves_go() {
+        rm -f park
+        grep -q "handed 2 of 2 fans back to the firmware" velmd.log
+    }
+    wait_for "the hand-back after the stuck child" let_saves_go
+    kill -9 "$velmd_pid"  # before a new child takes the fans again
+    handed_back "a child whose write hung"
     ;;
 dry_run)
     handed_back "a dry run"  # never taken: both still automatic

@@ -18,7 +18,7 @@ set_tests_properties(${fan_service_tests} PROPERTIES ENVIRONMENT VELM_BOARDS=${P
 velm_test_defaults(${fan_service_tests})
 
 if(CMAKE_HOST_UNIX AND CMAKE_CROSSCOMPILING_EMULATOR)
-  foreach(scenario kill_child ctrl_c restart_limit new_control_file steering dry_run)
+  foreach(scenario kill_child ctrl_c restart_limit new_control_file steering dry_run hung_child)
     add_test(NAME fan_hand_back.${scenario}
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/fan/hand_back_test.sh ${scenario} ${CMAKE_CROSSCOMPILING_EMULATOR}
               $<TARGET_FILE:velmd> $<TARGET_FILE:velmctl> ${CMAKE_CURRENT_BINARY_DIR}/fan_hand_back_${scenario}

@@ -93,6 +93,9 @@ int Supervise(const VelmdOptions& options, Log& log, StopSignal& stop, const std
     velmd::SupervisorOptions supervisor;
     supervisor.childArguments = ChildArguments(options);
     supervisor.log = [&log](const std::string& line) { log.Line(line); };
+    // A step takes a read and the writes, each bounded by the firmware's
+    // own time; well past a few intervals of none, the child is stuck.
+    supervisor.stepLimit = [&] { return std::chrono::milliseconds(15000 + 3 * control->settings.intervalMs); };
     supervisor.handBack = [&] {
         size_t handed = 0;
         for (const velmd::ControlledFan& fan : control->settings.fans) {
@@ -168,7 +171,7 @@ int ControlInProcess(const VelmdOptions& options, Log& log, StopSignal& stop, co
              ":" + std::to_string(service.Port()) + "/");
     if (started) started();
     const StopEvent stopEvent(stop);
-    velmd::RunControlLoop(loop, stopEvent.get(), link ? link->supervisor : nullptr,
+    velmd::RunControlLoop(loop, stopEvent.get(), link ? &*link : nullptr,
                           [&log](const std::string& line) { log.Line(line); });
     if (link) SetEvent(link->cleanStop);
     stop.Set();

@@ -39,10 +39,10 @@ private:
     HANDLE h_;
 };
 
-HANDLE InheritableEvent()
+HANDLE InheritableEvent(BOOL manualReset = TRUE)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return CreateEventW(&inherit, TRUE, FALSE, nullptr);
+    return CreateEventW(&inherit, manualReset, FALSE, nullptr);
 }
 
 double MillisecondsSince(Clock::time_point start)
@@ -86,7 +86,7 @@ bool StartInheritingOnly(std::wstring& line, std::vector<HANDLE> handles, PROCES
 // One child and the events between it and the supervisor.
 class Child {
 public:
-    Child() : stop_(InheritableEvent()), clean_(InheritableEvent()) {}
+    Child() : stop_(InheritableEvent()), clean_(InheritableEvent()), stepped_(InheritableEvent(FALSE)) {}
 
     bool Start(const std::wstring& arguments, unsigned handBacks, const LogLine& log)
     {
@@ -94,12 +94,13 @@ public:
         DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0);
         self_ = std::make_unique<Handle>(self);
         const std::wstring link = std::to_wstring(uintptr_t(stop_.get())) + L":" +
-                                  std::to_wstring(uintptr_t(clean_.get())) + L":" + std::to_wstring(uintptr_t(self)) +
+                                  std::to_wstring(uintptr_t(clean_.get())) + L":" +
+                                  std::to_wstring(uintptr_t(stepped_.get())) + L":" + std::to_wstring(uintptr_t(self)) +
                                   L":" + std::to_wstring(handBacks);
         std::wstring line =
             QuotedArgument(ChildExecutable()) + L" " + arguments + L" " + kSupervisedOption + L" " + link;
         PROCESS_INFORMATION info{};
-        if (!StartInheritingOnly(line, {stop_.get(), clean_.get(), self}, info)) {
+        if (!StartInheritingOnly(line, {stop_.get(), clean_.get(), stepped_.get(), self}, info)) {
             log("the control child could not be started (error " + std::to_string(GetLastError()) + ")");
             return false;
         }
@@ -111,6 +112,8 @@ public:
 
     HANDLE Process() const { return process_->get(); }
     bool SaidCleanStop() const { return WaitForSingleObject(clean_.get(), 0) == WAIT_OBJECT_0; }
+    // Whether the child made a step since this was last asked.
+    bool Stepped() const { return WaitForSingleObject(stepped_.get(), 0) == WAIT_OBJECT_0; }
 
     // Asks for a clean stop and waits for it; a child that does not stop in
     // time is ended, since the fans are handed back either way.
@@ -122,20 +125,36 @@ public:
     }
 
 private:
-    Handle stop_, clean_;
+    Handle stop_, clean_, stepped_;
     std::unique_ptr<Handle> self_, process_;
 };
 
-enum class Ended { kStopRequested, kControlFileChanged, kChildEnded };
+enum class Ended { kStopRequested, kControlFileChanged, kChildEnded, kNotStarted };
 
+// A child whose loop stopped stepping (a firmware call that hangs, a
+// deadlock) holds the fans as they are: it is ended, and so counts as dead.
 Ended WaitForChild(const SupervisorOptions& options, const Child& child, HANDLE stop)
 {
     const HANDLE waits[] = {child.Process(), stop};
+    Clock::time_point lastStep = Clock::now();
+    const std::chrono::milliseconds stepLimit = options.stepLimit();
+    std::chrono::milliseconds limit = std::max(kFirstStepLimit, stepLimit);
     for (;;) {
         const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, 1000);
         if (woke == WAIT_OBJECT_0) return Ended::kChildEnded;
         if (woke == WAIT_OBJECT_0 + 1) return Ended::kStopRequested;
         if (options.controlFileChanged && options.controlFileChanged()) return Ended::kControlFileChanged;
+        if (child.Stepped()) {
+            lastStep = Clock::now();
+            limit = stepLimit;
+        } else if (Clock::now() - lastStep > limit) {
+            options.log("the control child made no step for " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                        " s: it is ended");
+            TerminateProcess(child.Process(), 1);
+            WaitForSingleObject(child.Process(), INFINITE);
+            return Ended::kChildEnded;
+        }
     }
 }
 
@@ -156,12 +175,11 @@ int RunSupervisor(const SupervisorOptions& options, HANDLE stop)
     unsigned handBacks = 0;
     for (;;) {
         Child child;
-        if (!child.Start(options.childArguments, handBacks, options.log)) {
-            handBacks += unsigned(options.handBack());
-            return 1;
-        }
-        const Ended ended = WaitForChild(options, child, stop);
-        if (ended != Ended::kChildEnded) {
+        // A child that cannot start counts as one that died at once.
+        const Ended ended = child.Start(options.childArguments, handBacks, options.log)
+                                ? WaitForChild(options, child, stop)
+                                : Ended::kNotStarted;
+        if (ended == Ended::kStopRequested || ended == Ended::kControlFileChanged) {
             child.Stop();
             handBacks += unsigned(options.handBack());
             if (ended == Ended::kStopRequested) return 0;
@@ -171,7 +189,7 @@ int RunSupervisor(const SupervisorOptions& options, HANDLE stop)
         }
         const Clock::time_point died = Clock::now();
         handBacks += unsigned(options.handBack());
-        if (child.SaidCleanStop()) {
+        if (ended == Ended::kChildEnded && child.SaidCleanStop()) {
             options.log("the control child stopped cleanly");
             return 0;
         }
@@ -195,14 +213,19 @@ int RunSupervisor(const SupervisorOptions& options, HANDLE stop)
 
 std::optional<ChildLink> ParseChildLink(const std::wstring& value)
 {
-    unsigned long long stop = 0, clean = 0, supervisor = 0;
+    unsigned long long stop = 0, clean = 0, stepped = 0, supervisor = 0;
     unsigned handBacks = 0;
-    if (std::swscanf(value.c_str(), L"%llu:%llu:%llu:%u", &stop, &clean, &supervisor, &handBacks) != 4) return {};
-    return ChildLink{HANDLE(uintptr_t(stop)), HANDLE(uintptr_t(clean)), HANDLE(uintptr_t(supervisor)), handBacks};
+    if (std::swscanf(value.c_str(), L"%llu:%llu:%llu:%llu:%u", &stop, &clean, &stepped, &supervisor, &handBacks) != 5)
+        return {};
+    return ChildLink{HANDLE(uintptr_t(stop)), HANDLE(uintptr_t(clean)), HANDLE(uintptr_t(stepped)),
+                     HANDLE(uintptr_t(supervisor)), handBacks};
 }
 
-void RunControlLoop(ControlLoop& loop, HANDLE stop, HANDLE supervisor, const LogLine& log)
+void RunControlLoop(ControlLoop& loop, HANDLE stop, const ChildLink* link, const LogLine& log)
 {
+    const HANDLE supervisor = link ? link->supervisor : nullptr;
+    // Started: from here the first step, too, is held to the step limit.
+    if (link) SetEvent(link->stepped);
     const Clock::time_point start = Clock::now();
     const HANDLE waits[] = {stop, supervisor};
     const DWORD count = supervisor ? 2 : 1;
@@ -210,6 +233,7 @@ void RunControlLoop(ControlLoop& loop, HANDLE stop, HANDLE supervisor, const Log
     Clock::time_point next = start;
     for (;;) {
         loop.Step(std::chrono::duration<double>(Clock::now() - start).count());
+        if (link) SetEvent(link->stepped);
         next += interval;
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
         const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, DWORD(std::max<long long>(0, wait.count())));

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@ namespace velmd {
 constexpr unsigned kDefaultRestartLimit = 3;
 constexpr unsigned kRestartWindowSeconds = 60;
 constexpr DWORD kRestartDelayMs = 2000;
+// How long a child may take to start its loop (starting, connecting, listening).
+constexpr std::chrono::milliseconds kFirstStepLimit{60000};
 constexpr int kExitRestartLimit =
     7;  // the child died too often: the fans stay with the firmware (velmd's other statuses end at 6)
 
@@ -31,6 +34,9 @@ struct SupervisorOptions {
     std::function<bool()> controlFileChanged;
     std::function<bool()> reload;
     LogLine log;
+    // The longest a running child may go without a step before it is ended,
+    // asked at each child's start (a new control file may change it).
+    std::function<std::chrono::milliseconds()> stepLimit;
 };
 
 // Runs children until stop is signalled; the exit status.  Every way out
@@ -41,6 +47,7 @@ int RunSupervisor(const SupervisorOptions& options, HANDLE stop);
 struct ChildLink {
     HANDLE stop = nullptr;        // the supervisor asks for a clean stop
     HANDLE cleanStop = nullptr;   // the child says it stopped cleanly, fans handed back
+    HANDLE stepped = nullptr;     // the child says its loop started, and each step it made
     HANDLE supervisor = nullptr;  // the supervisor's process: the child does not outlive it
     unsigned handBacks = 0;       // hand-backs the supervisor made before this child
 };
@@ -49,8 +56,8 @@ constexpr wchar_t kSupervisedOption[] = L"--supervised-by";
 std::optional<ChildLink> ParseChildLink(const std::wstring& value);
 
 // The control loop's thread: steps the loop every interval until stop is
-// set or the supervisor (when there is one) ends, then hands every fan back.
-// The interval's timing is the system's steady clock.
-void RunControlLoop(ControlLoop& loop, HANDLE stop, HANDLE supervisor, const LogLine& log);
+// set or the supervisor (when there is one: link) ends, then hands every fan
+// back.  The interval's timing is the system's steady clock.
+void RunControlLoop(ControlLoop& loop, HANDLE stop, const ChildLink* link, const LogLine& log);
 
 }  // namespace velmd
