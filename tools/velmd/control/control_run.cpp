@@ -151,7 +151,7 @@ int ControlInProcess(const VelmdOptions& options, Log& log, StopSignal& stop, co
     ControlLoop loop(control->settings, board, options.dryRun, [&log](const std::string& line) { log.Line(line); });
     const unsigned handBacksBefore = link ? link->handBacks : 0;
     Velmd service(std::move(control->board), options);
-    velmd::AddFanRoutes(service.router(), {loop, [handBacksBefore] { return handBacksBefore; }, options.dryRun, token});
+    velmd::AddFanRoutes(service.router(), {loop, handBacksBefore, options.dryRun, token});
     // /metrics as velmd has it, and fan control's families after it.
     const RequestHandler readings = *service.router().Find("/metrics", "GET");
     service.router().Add("/metrics", "GET", [readings, &loop, handBacksBefore](const HttpRequest& request) {

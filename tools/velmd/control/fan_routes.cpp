@@ -63,7 +63,7 @@ HttpResponse Steering(const FanRouteState& state, const HttpRequest& request, co
     } catch (const velmsim::JsonMistake& mistake) {
         return Problem(400, velmsim::Described("request", mistake));
     }
-    return Json(200, FanReportJson(state.loop.Report(), state.handBacks(), state.dryRun));
+    return Json(200, FanReportJson(state.loop.Report(), state.handBacks, state.dryRun));
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ HttpResponse Steering(const FanRouteState& state, const HttpRequest& request, co
 void AddFanRoutes(Router& router, const FanRouteState& state)
 {
     router.Add("/api/fans", "GET", [state](const HttpRequest&) {
-        return Json(200, FanReportJson(state.loop.Report(), state.handBacks(), state.dryRun));
+        return Json(200, FanReportJson(state.loop.Report(), state.handBacks, state.dryRun));
     });
     if (!state.token) return;
     router.Add("/api/fans/duty", "PUT", [state](const HttpRequest& request) {

@@ -7,7 +7,6 @@
 #include "control_loop.h"
 #include "routes.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,7 +14,7 @@ namespace velmd {
 
 struct FanRouteState {
     ControlLoop& loop;
-    std::function<unsigned()> handBacks;
+    unsigned handBacks = 0;  // the supervisor's, before this child
     bool dryRun = false;
     std::optional<std::string> token;  // nothing: no steering at all
 };

@@ -197,6 +197,13 @@ int RunSupervisor(const SupervisorOptions& options, HANDLE stop)
         std::snprintf(after, sizeof after, "%.0f", MillisecondsSince(died));
         options.log("the control child ended without a clean stop: every fan handed back " + std::string(after) +
                     " ms after");
+        // A child that died of a control file changed since (it reads its
+        // own) is no death: the new file is checked first.
+        if (options.controlFileChanged && options.controlFileChanged()) {
+            options.log("the control file changed: the control child restarts with it");
+            if (!options.reload() && !WaitForGoodControlFile(options, stop)) return 0;
+            continue;
+        }
         deaths.push_back(died);
         while (!deaths.empty() && died - deaths.front() > std::chrono::seconds(kRestartWindowSeconds))
             deaths.pop_front();
