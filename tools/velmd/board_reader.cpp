@@ -1,37 +1,12 @@
 #include "board_reader.h"
 
-#include "velm_wmi.h"
-
 #include <windows.h>
 
 #include <objbase.h>
 
 #include <chrono>
-#include <numeric>
-
-using velmsim::LivingRegister;
-using velmsim::LivingSpace;
 
 namespace {
-
-using BurstRead = bool(VELM_WMI_CALL*)(const uint8_t*, const uint8_t*, uint32_t, uint8_t*);
-
-struct BurstExport {
-    LivingSpace space;
-    const char* name;
-    BurstRead read;
-};
-const BurstExport kBurstExports[] = {
-    {LivingSpace::Hwm, "burst_read_hwm", burst_read_hwm},
-    {LivingSpace::Ec, "burst_read_ec", burst_read_ec},
-};
-
-const BurstExport& ExportOf(LivingSpace space)
-{
-    for (const BurstExport& e : kBurstExports)
-        if (e.space == space) return e;
-    return kBurstExports[0];
-}
 
 // The library's calls need the thread in the multithreaded apartment the
 // connection made; the reader's thread joins it once.
@@ -49,7 +24,9 @@ int64_t UnixMs()
 
 }  // namespace
 
-BoardReader::BoardReader(Board board) : board_(std::move(board)), map_(MapSensors(board_.profile)) {}
+BoardReader::BoardReader(Board board) : board_(std::move(board)), map_(MapSensors(board_.profile)), bursts_(map_.bursts)
+{
+}
 
 Reading BoardReader::Read()
 {
@@ -58,29 +35,18 @@ Reading BoardReader::Read()
     Reading reading;
     reading.sequence = ++sequence_;
     reading.unixMs = UnixMs();
-    // What was read, by space and index; a failed burst leaves its registers out.
-    std::map<std::pair<LivingSpace, uint8_t>, uint8_t> bytes;
-    for (const RegisterSpan& span : map_.bursts) {
-        const BurstExport& burst = ExportOf(span.space);
-        const uint32_t count = uint32_t(span.last - span.first + 1);
-        std::vector<uint8_t> banks(count, span.bank), indexes(count), data(count);
-        std::iota(indexes.begin(), indexes.end(), span.first);
-        const bool ok = burst.read(banks.data(), indexes.data(), count, data.data());
+    // A failed burst leaves its registers out.
+    const std::vector<bool>& read = bursts_.Read();
+    for (size_t i = 0; i < read.size(); ++i) {
+        const char* name = velmd::RegisterBursts::ExportName(map_.bursts[i].space);
         {
             std::lock_guard lock(countsMutex_);
-            ++counts_.calls[burst.name];
-            if (!ok) ++counts_.errors[burst.name];
+            ++counts_.calls[name];
+            if (!read[i]) ++counts_.errors[name];
         }
-        if (!ok) {
-            reading.failedExports.push_back(burst.name);
-            continue;
-        }
-        for (uint32_t i = 0; i < count; ++i) bytes[{span.space, indexes[i]}] = data[i];
+        if (!read[i]) reading.failedExports.push_back(name);
     }
-    const RegisterBytes lookup = [&](const LivingRegister& at) -> std::optional<uint8_t> {
-        const auto found = bytes.find({at.space, at.index});
-        return found == bytes.end() ? std::nullopt : std::optional<uint8_t>(found->second);
-    };
+    const RegisterBytes lookup = bursts_.Lookup();
     reading.values = SensorValues(board_.profile, lookup);
     for (const PwmInfo& pwm : map_.pwms) reading.pwms.push_back(PwmValue(pwm, lookup));
     reading.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -39,6 +39,7 @@ public:
 private:
     Board board_;
     SensorMap map_;
+    velmd::RegisterBursts bursts_;
     uint64_t sequence_ = 0;
     mutable std::mutex countsMutex_;
     CallCounts counts_;

@@ -90,8 +90,7 @@ SensorMap MapSensors(const BoardProfile& profile)
         map.sensors.push_back(Describe(numbering, sensor.label, sensor.kind, sensor.at.space));
         map.sensors.back().limits = {sensor.limits.min, sensor.limits.max, sensor.limits.crit};
     }
-    for (const velmsim::RegisterGroup& group : velmsim::SensorRegisters(profile))
-        map.bursts.push_back({group.space, group.bank, group.indices.front(), group.indices.back()});
+    map.bursts = velmd::SpansOf(velmsim::SensorRegisters(profile));
     for (const velmsim::Fan& fan : profile.fans) {
         map.pwms.push_back({fan.label, ChipOf(fan.duty.space), numbering.Next(fan.duty.space, "pwm", 1), fan});
         std::vector<LivingRegister> duty;

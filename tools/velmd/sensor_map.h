@@ -7,6 +7,7 @@
 
 #include "board/board_profile.h"
 #include "board/sensor_values.h"
+#include "register_bursts.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,11 +37,7 @@ struct PwmInfo {
     velmsim::Fan fan;  // its duty register, encoding and raw range
 };
 
-struct RegisterSpan {
-    velmsim::LivingSpace space = velmsim::LivingSpace::Hwm;
-    uint8_t bank = 0;
-    uint8_t first = 0, last = 0;
-};
+using velmd::RegisterSpan;
 
 struct SensorMap {
     std::vector<SensorInfo> sensors;  // temperatures, fans, voltages, each in the profile's order

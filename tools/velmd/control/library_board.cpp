@@ -61,41 +61,19 @@ bool LibraryBoard::Usable()
 
 void LibraryBoard::Read()
 {
-    bytes_.clear();
-    for (const velmsim::RegisterGroup& group : velmsim::SensorRegisters(profile_)) {
-        // One burst from the group's first register to its last.
-        std::vector<uint8_t> indexes;
-        for (unsigned i = group.indices.front(); i <= group.indices.back(); ++i) indexes.push_back(uint8_t(i));
-        const std::vector<uint8_t> banks(indexes.size(), group.bank);
-        std::vector<uint8_t> data(indexes.size());
-        const bool read = group.space == LivingSpace::Hwm
-                              ? burst_read_hwm(banks.data(), indexes.data(), uint32_t(indexes.size()), data.data())
-                              : burst_read_ec(banks.data(), indexes.data(), uint32_t(indexes.size()), data.data());
-        if (!read) {
-            NoteFailure();
-            continue;
-        }
-        for (size_t i = 0; i < indexes.size(); ++i) bytes_[{group.space, indexes[i]}] = data[i];
-    }
-}
-
-std::optional<uint8_t> LibraryBoard::Byte(const LivingRegister& at) const
-{
-    const auto found = bytes_.find({at.space, at.index});
-    return found == bytes_.end() ? std::nullopt : std::optional<uint8_t>(found->second);
+    bursts_.Read(NoteFailure);
 }
 
 std::optional<double> LibraryBoard::Celsius(size_t temperature)
 {
-    return velmsim::CelsiusOf(profile_.temperatures[temperature],
-                              [this](const LivingRegister& at) { return Byte(at); });
+    return velmsim::CelsiusOf(profile_.temperatures[temperature], bursts_.Lookup());
 }
 
 std::optional<double> LibraryBoard::Rpm(size_t fan)
 {
     const velmsim::Fan& f = profile_.fans[fan];
     if (f.speeds.empty()) return std::nullopt;
-    return velmsim::RpmOf(f.speeds.front(), [this](const LivingRegister& at) { return Byte(at); });
+    return velmsim::RpmOf(f.speeds.front(), bursts_.Lookup());
 }
 
 std::optional<double> LibraryBoard::Duty(size_t fan)

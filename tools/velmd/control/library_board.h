@@ -4,16 +4,19 @@
 
 #include "board/board_profile.h"
 #include "control_loop.h"
+#include "register_bursts.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 
 namespace velmd {
 
 class LibraryBoard : public FanBoard {
 public:
-    explicit LibraryBoard(const velmsim::BoardProfile& profile) : profile_(profile) {}
+    explicit LibraryBoard(const velmsim::BoardProfile& profile)
+        : profile_(profile), bursts_(SpansOf(velmsim::SensorRegisters(profile_)))
+    {
+    }
 
     bool Usable() override;
     void Read() override;
@@ -25,10 +28,8 @@ public:
     std::string LastProblem() const override;
 
 private:
-    std::optional<uint8_t> Byte(const velmsim::LivingRegister& at) const;
-
-    const velmsim::BoardProfile profile_;                                // its own: the board it came with may move on
-    std::map<std::pair<velmsim::LivingSpace, uint8_t>, uint8_t> bytes_;  // the last Read()'s
+    const velmsim::BoardProfile profile_;  // its own: the board it came with may move on
+    RegisterBursts bursts_;                // the sensors' registers, by one burst a space and bank
 };
 
 }  // namespace velmd
