@@ -16,39 +16,28 @@ std::string MetricsLabelValue(const std::string& value)
     return text;
 }
 
-namespace {
-
-std::string Escaped(const std::string& value)
-{
-    return MetricsLabelValue(value);
-}
-
-std::string Number(double value)
+std::string MetricsNumber(double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.10g", value);
     return text;
 }
 
-class Writer {
-public:
-    void Family(const std::string& name, const char* type, const std::string& help)
-    {
-        text_ += "# HELP " + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
-    }
-    void Sample(const std::string& name, const std::vector<std::pair<const char*, std::string>>& labels,
-                const std::string& value)
-    {
-        text_ += name;
-        for (size_t i = 0; i < labels.size(); ++i)
-            text_ += (i ? "," : "{") + std::string(labels[i].first) + "=\"" + Escaped(labels[i].second) + "\"";
-        text_ += (labels.empty() ? " " : "} ") + value + "\n";
-    }
-    std::string text() const { return text_; }
+void MetricsWriter::Family(const std::string& name, const char* type, const std::string& help)
+{
+    text_ += "# HELP " + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
+}
 
-private:
-    std::string text_;
-};
+void MetricsWriter::Sample(const std::string& name, const std::vector<std::pair<const char*, std::string>>& labels,
+                           const std::string& value)
+{
+    text_ += name;
+    for (size_t i = 0; i < labels.size(); ++i)
+        text_ += (i ? "," : "{") + std::string(labels[i].first) + "=\"" + MetricsLabelValue(labels[i].second) + "\"";
+    text_ += (labels.empty() ? " " : "} ") + value + "\n";
+}
+
+namespace {
 
 // node_exporter's families: the reading and each limit, by kind.
 struct KindFamily {
@@ -71,7 +60,7 @@ constexpr LimitRow kLimits[] = {{"min", &SensorLimits::min},
                                 {"max", &SensorLimits::max},
                                 {"crit", &SensorLimits::crit}};
 
-void WriteChips(Writer& out, const SensorMap& map)
+void WriteChips(MetricsWriter& out, const SensorMap& map)
 {
     std::set<std::string> chips;
     for (const SensorInfo& s : map.sensors) chips.insert(s.chip);
@@ -86,7 +75,7 @@ void WriteChips(Writer& out, const SensorMap& map)
         out.Sample("node_hwmon_sensor_label", {{"chip", p.chip}, {"label", p.label}, {"sensor", p.sensor}}, "1");
 }
 
-void WriteReadings(Writer& out, const SensorMap& map, const Reading* reading)
+void WriteReadings(MetricsWriter& out, const SensorMap& map, const Reading* reading)
 {
     for (const KindFamily& family : kKindFamilies) {
         const std::string name = std::string(family.prefix) + family.unit;
@@ -94,7 +83,7 @@ void WriteReadings(Writer& out, const SensorMap& map, const Reading* reading)
         for (size_t i = 0; reading && i < map.sensors.size(); ++i)
             if (map.sensors[i].kind == family.kind && reading->values[i])
                 out.Sample(name, {{"chip", map.sensors[i].chip}, {"sensor", map.sensors[i].sensor}},
-                           Number(*reading->values[i]));
+                           MetricsNumber(*reading->values[i]));
         for (const LimitRow& limit : kLimits) {
             const std::string limitName = std::string(family.prefix) + "_" + limit.element + family.unit;
             bool named = false;
@@ -104,7 +93,8 @@ void WriteReadings(Writer& out, const SensorMap& map, const Reading* reading)
                     out.Family(limitName, "gauge",
                                std::string("Hardware monitor for ") + family.what + " (" + limit.element + ")");
                 named = true;
-                out.Sample(limitName, {{"chip", s.chip}, {"sensor", s.sensor}}, Number(*(s.limits.*limit.limit)));
+                out.Sample(limitName, {{"chip", s.chip}, {"sensor", s.sensor}},
+                           MetricsNumber(*(s.limits.*limit.limit)));
             }
         }
     }
@@ -112,16 +102,16 @@ void WriteReadings(Writer& out, const SensorMap& map, const Reading* reading)
     for (size_t i = 0; reading && i < map.pwms.size(); ++i)
         if (reading->pwms[i])
             out.Sample("node_hwmon_pwm", {{"chip", map.pwms[i].chip}, {"sensor", map.pwms[i].sensor}},
-                       Number(*reading->pwms[i]));
+                       MetricsNumber(*reading->pwms[i]));
 }
 
-void WriteHealth(Writer& out, const MetricsInput& input)
+void WriteHealth(MetricsWriter& out, const MetricsInput& input)
 {
     const Reading* reading = input.reading;
     out.Family("velm_up", "gauge", "Whether the last read of the board worked (1) or not (0)");
     out.Sample("velm_up", {}, reading && reading->Ok() && input.problem.empty() ? "1" : "0");
     out.Family("velm_read_duration_seconds", "gauge", "How long the last read of the board took");
-    if (reading) out.Sample("velm_read_duration_seconds", {}, Number(reading->seconds));
+    if (reading) out.Sample("velm_read_duration_seconds", {}, MetricsNumber(reading->seconds));
     out.Family("velm_reads_total", "counter", "Reads of the board made");
     out.Sample("velm_reads_total", {}, std::to_string(input.reads));
     const CallCounts counts = input.reader.Counts();
@@ -152,7 +142,7 @@ void WriteHealth(Writer& out, const MetricsInput& input)
 
 std::string MetricsText(const MetricsInput& input)
 {
-    Writer out;
+    MetricsWriter out;
     const SensorMap& map = input.reader.map();
     WriteChips(out, map);
     WriteReadings(out, map, input.reading);

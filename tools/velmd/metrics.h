@@ -7,6 +7,8 @@
 #include "board_reader.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 struct MetricsInput {
     const BoardReader& reader;
@@ -18,5 +20,18 @@ struct MetricsInput {
 std::string MetricsText(const MetricsInput& input);
 // A label's value as the text format writes it: backslash, quote and line feed escaped.
 std::string MetricsLabelValue(const std::string& value);
+
+// The text format written family by family: HELP and TYPE, then its samples.
+class MetricsWriter {
+public:
+    void Family(const std::string& name, const char* type, const std::string& help);
+    void Sample(const std::string& name, const std::vector<std::pair<const char*, std::string>>& labels,
+                const std::string& value);
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+std::string MetricsNumber(double value);
 
 constexpr const char* kMetricsContentType = "text/plain; version=0.0.4; charset=utf-8";

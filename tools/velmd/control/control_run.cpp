@@ -156,8 +156,7 @@ int ControlInProcess(const VelmdOptions& options, Log& log, StopSignal& stop, co
     const RequestHandler readings = *service.router().Find("/metrics", "GET");
     service.router().Add("/metrics", "GET", [readings, &loop, handBacksBefore](const HttpRequest& request) {
         HttpResponse response = readings(request);
-        if (response.status == 200)
-            response.body += velmd::FanMetricsText(loop.Report(), handBacksBefore, &MetricsLabelValue);
+        if (response.status == 200) response.body += velmd::FanMetricsText(loop.Report(), handBacksBefore);
         return response;
     });
     if (const std::string problem = service.Listen(); !problem.empty()) {

@@ -1,6 +1,7 @@
 #include "fan_metrics.h"
 
-#include <cstdio>
+#include "metrics.h"
+
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -8,53 +9,43 @@ namespace velmd {
 
 namespace {
 
-std::string Number(double value)
+// One family: its HELP and TYPE lines, then a line per fan that has a value.
+void Family(MetricsWriter& out, const char* name, const char* type, const char* help,
+            const std::vector<FanReport>& fans, const std::function<std::optional<double>(const FanReport&)>& value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
-
-// One family: its HELP and TYPE lines, then a line per fan.
-void Family(std::string& text, const char* name, const char* type, const char* help, const std::vector<FanReport>& fans,
-            LabelEscape escape, const std::function<std::optional<double>(const FanReport&)>& value)
-{
-    text += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
+    out.Family(name, type, help);
     for (const FanReport& fan : fans)
-        if (const std::optional<double> v = value(fan))
-            text += std::string(name) + "{fan=\"" + escape(fan.fan) + "\"} " + Number(*v) + "\n";
+        if (const std::optional<double> v = value(fan)) out.Sample(name, {{"fan", fan.fan}}, MetricsNumber(*v));
 }
 
 }  // namespace
 
-std::string FanMetricsText(const std::vector<FanReport>& fans, unsigned handBacks, LabelEscape escape)
+std::string FanMetricsText(const std::vector<FanReport>& fans, unsigned handBacks)
 {
-    std::string text;
-    Family(text, "velmd_fan_target_duty_ratio", "gauge", "The duty the fan's curve asks for, 0 to 1.", fans, escape,
+    MetricsWriter out;
+    Family(out, "velmd_fan_target_duty_ratio", "gauge", "The duty the fan's curve asks for, 0 to 1.", fans,
            [](const FanReport& f) { return f.state.target / 100; });
-    Family(text, "velmd_fan_written_duty_ratio", "gauge",
-           "The duty last written and read back, 0 to 1 (in a dry run, the duty it would write).", fans, escape,
+    Family(out, "velmd_fan_written_duty_ratio", "gauge",
+           "The duty last written and read back, 0 to 1 (in a dry run, the duty it would write).", fans,
            [](const FanReport& f) { return f.written ? std::optional<double>(*f.written / 100) : std::nullopt; });
-    Family(text, "velmd_fan_failsafe", "gauge", "1 while the fan runs at its failsafe duty.", fans, escape,
+    Family(out, "velmd_fan_failsafe", "gauge", "1 while the fan runs at its failsafe duty.", fans,
            [](const FanReport& f) { return f.state.cause != FailsafeCause::kNone; });
-    text += "# HELP velmd_fan_failsafe_cause Why the fan is in failsafe: 1 for the cause at hand.\n"
-            "# TYPE velmd_fan_failsafe_cause gauge\n";
+    out.Family("velmd_fan_failsafe_cause", "gauge", "Why the fan is in failsafe: 1 for the cause at hand.");
     for (const FanReport& fan : fans)
         for (FailsafeCause cause : FailsafeCauses())
-            text += "velmd_fan_failsafe_cause{fan=\"" + escape(fan.fan) + "\",cause=\"" + std::string(NameOf(cause)) +
-                    "\"} " + (fan.state.cause == cause ? "1" : "0") + "\n";
-    Family(text, "velmd_fan_stall_alarm", "gauge", "1 while the fan stands though its duty should turn it.", fans,
-           escape, [](const FanReport& f) { return f.state.stalled; });
-    Family(text, "velmd_fan_stall_alarms_total", "counter", "Stall alarms raised.", fans, escape,
+            out.Sample("velmd_fan_failsafe_cause", {{"fan", fan.fan}, {"cause", std::string(NameOf(cause))}},
+                       fan.state.cause == cause ? "1" : "0");
+    Family(out, "velmd_fan_stall_alarm", "gauge", "1 while the fan stands though its duty should turn it.", fans,
+           [](const FanReport& f) { return f.state.stalled; });
+    Family(out, "velmd_fan_stall_alarms_total", "counter", "Stall alarms raised.", fans,
            [](const FanReport& f) { return double(f.state.alarms); });
-    Family(text, "velmd_fan_failsafes_total", "counter", "Times the fan went into failsafe.", fans, escape,
+    Family(out, "velmd_fan_failsafes_total", "counter", "Times the fan went into failsafe.", fans,
            [](const FanReport& f) { return double(f.state.failsafes); });
-    Family(text, "velmd_fan_manual", "gauge", "1 while a duty set over HTTP stands in for the curve.", fans, escape,
+    Family(out, "velmd_fan_manual", "gauge", "1 while a duty set over HTTP stands in for the curve.", fans,
            [](const FanReport& f) { return f.manualDuty.has_value(); });
-    text += "# HELP velmd_fan_hand_backs_total Fans handed back to the firmware since velmd started.\n"
-            "# TYPE velmd_fan_hand_backs_total counter\nvelmd_fan_hand_backs_total " +
-            std::to_string(handBacks) + "\n";
-    return text;
+    out.Family("velmd_fan_hand_backs_total", "counter", "Fans handed back to the firmware since velmd started.");
+    out.Sample("velmd_fan_hand_backs_total", {}, std::to_string(handBacks));
+    return out.text();
 }
 
 std::string FanReportJson(const std::vector<FanReport>& fans, unsigned handBacks, bool dryRun)

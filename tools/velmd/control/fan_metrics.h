@@ -1,6 +1,6 @@
 // Fan control in /metrics (Prometheus' text format) and in /api/fans
 // (JSON): per fan the target and written duty as ratios, whether it is in
-// failsafe and why, its alarms, and the hand-backs made.  Portable.
+// failsafe and why, its alarms, and the hand-backs made.
 #pragma once
 
 #include "control_loop.h"
@@ -10,10 +10,7 @@
 
 namespace velmd {
 
-// labelValue escapes a label's value as the text format wants it.
-using LabelEscape = std::string (*)(const std::string& labelValue);
-
-std::string FanMetricsText(const std::vector<FanReport>& fans, unsigned handBacks, LabelEscape escape);
+std::string FanMetricsText(const std::vector<FanReport>& fans, unsigned handBacks);
 
 // {"hand_backs": N, "fans": [{"fan", "celsius", "held_celsius", "target", "duty",
 // "written", "rpm", "failsafe", "cause", "stalled", "spinning_up", "manual",
