@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include "numbers.h"
+#include "wide_text.h"
 
 #include <windows.h>
 
@@ -67,19 +68,12 @@ std::wstring RegisterTable(uint32_t first, const Sample& sample, const TableStyl
 
 std::wstring JsonLine(const Json& value)
 {
-    const std::string utf8 = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    std::wstring wide(size_t(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), int(wide.size()));
-    return wide + L"\n";
+    return WideOf(value.dump(-1, ' ', false, Json::error_handler_t::replace)) + L"\n";
 }
 
 Json JsonText(std::wstring_view text)
 {
-    std::string utf8(size_t(
-                         WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr)),
-                     '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), int(utf8.size()), nullptr, nullptr);
-    return utf8;
+    return Utf8Of(text);
 }
 
 std::wstring JsonString(std::wstring_view text)
@@ -114,7 +108,7 @@ std::wstring UtcTimestamp()
 Json JsonFields(const std::vector<Field>& fields, std::span<const uint32_t> numbers)
 {
     Json json = Json::object();
-    for (size_t i = 0; i < fields.size(); ++i) json[JsonText(fields[i].name).get<std::string>()] = numbers[i];
+    for (size_t i = 0; i < fields.size(); ++i) json[Utf8Of(fields[i].name)] = numbers[i];
     return json;
 }
 

@@ -4,6 +4,7 @@
 #include "output.h"
 #include "requests.h"
 #include "velm_wmi.h"
+#include "wide_text.h"
 
 #include <cwctype>
 #include <ostream>
@@ -68,7 +69,7 @@ std::vector<FormattedValue> FormatValues(const Request& request, const Numbers& 
 Json JsonFormatted(const std::vector<FormattedValue>& values)
 {
     Json json = Json::object();
-    for (const FormattedValue& value : values) json[JsonText(value.name).get<std::string>()] = value.value;
+    for (const FormattedValue& value : values) json[Utf8Of(value.name)] = value.value;
     return json;
 }
 

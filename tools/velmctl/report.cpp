@@ -8,6 +8,7 @@
 #include "spaces.h"
 #include "system_board.h"
 #include "versions.h"
+#include "wide_text.h"
 
 #include <ostream>
 
@@ -268,7 +269,7 @@ void PrintJsonReport(Session& session, const ReportData& report)
     json["blocks"] = Json::array();
     for (const BlockResult& result : report.blocks) {
         Json block = {{"kind", JsonText(result.request.space->name)},
-                      {JsonText(SelectorName(result)).get<std::string>(), result.request.selectors[0]},
+                      {Utf8Of(SelectorName(result)), result.request.selectors[0]},
                       {"ok", result.ok}};
         if (result.ok) block["registers"] = JsonSample(result.sample);
         json["blocks"].push_back(std::move(block));

@@ -3,6 +3,7 @@
 #include "last_status.h"
 #include "numbers.h"
 #include "output.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -149,5 +150,5 @@ std::wstring NoteText(const Device& device, const Numbers& at, const Numbers& va
 void AddJsonNote(Json& object, const Device& device, const Numbers& at, const Numbers& values)
 {
     const std::wstring note = NoteText(device, at, values);
-    if (!note.empty()) object[JsonText(device.noteName).get<std::string>()] = JsonText(note);
+    if (!note.empty()) object[Utf8Of(device.noteName)] = JsonText(note);
 }
