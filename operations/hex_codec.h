@@ -179,7 +179,7 @@ __attribute__((target("sse2"))) inline bool DecodeEightSse2(const char16_t* in, 
 
 // The request text of count elements into out, which holds
 // RequestChars(count, columns.size()) characters: element i is byte i of
-// each column in turn.
+// each column in turn.  Two columns (a read's request) or three (a write's).
 template <class Char>
 void Encode(uint32_t count, std::initializer_list<const uint8_t*> columns, Char* out)
 {
@@ -200,13 +200,7 @@ void Encode(uint32_t count, std::initializer_list<const uint8_t*> columns, Char*
         }
         return;
     }
-    if (columns.size() == 3) {  // a write's request
-        Detail::EncodeTriples(count, column[0], column[1], column[2], out);
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        for (const uint8_t* bytes : columns) Detail::PutDigits(out, bytes[i]);
-    }
+    Detail::EncodeTriples(count, column[0], column[1], column[2], out);
 }
 
 // A two-character piece read as the standard conversion wcstol with base 16

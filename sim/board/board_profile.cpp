@@ -63,10 +63,25 @@ bool IsWord(RawEncoding encoding)
     return encoding != RawEncoding::Byte;
 }
 
+RawEncoding RawEncodingOf(SpeedEncoding encoding)
+{
+    switch (encoding) {
+    case SpeedEncoding::RpmBigEndian:
+    case SpeedEncoding::TachometerBigEndian:
+        return RawEncoding::WordBigEndian;
+    case SpeedEncoding::RpmLittleEndian:
+    case SpeedEncoding::TachometerLittleEndian:
+        return RawEncoding::WordLittleEndian;
+    case SpeedEncoding::Tachometer:
+    case SpeedEncoding::RpmByte:
+        return RawEncoding::Byte;
+    }
+    return RawEncoding::Byte;
+}
+
 bool IsWord(SpeedEncoding encoding)
 {
-    return encoding == SpeedEncoding::RpmBigEndian || encoding == SpeedEncoding::RpmLittleEndian ||
-           encoding == SpeedEncoding::TachometerBigEndian || encoding == SpeedEncoding::TachometerLittleEndian;
+    return IsWord(RawEncodingOf(encoding));
 }
 
 bool IsTachometer(SpeedEncoding encoding)

@@ -212,6 +212,9 @@ std::vector<LivingRegister> RegistersOf(const Voltage& voltage);
 std::vector<LivingRegister> RegistersOf(const Fan& fan);
 // Two bytes of an encoding, or one.
 bool IsWord(RawEncoding encoding);
+// The bytes a speed's form takes: one table, for the registers a fan
+// claims and for the decoding alike.
+RawEncoding RawEncodingOf(SpeedEncoding encoding);
 bool IsWord(SpeedEncoding encoding);
 bool IsTachometer(SpeedEncoding encoding);
 // The encodings' names in the profile, in the enums' order.

@@ -26,22 +26,6 @@ std::optional<double> RawOf(const LivingRegister& at, RawEncoding encoding, bool
     return isSigned ? double(int16_t(word)) : double(word);
 }
 
-RawEncoding RawEncodingOf(SpeedEncoding encoding)
-{
-    switch (encoding) {
-    case SpeedEncoding::RpmBigEndian:
-    case SpeedEncoding::TachometerBigEndian:
-        return RawEncoding::WordBigEndian;
-    case SpeedEncoding::RpmLittleEndian:
-    case SpeedEncoding::TachometerLittleEndian:
-        return RawEncoding::WordLittleEndian;
-    case SpeedEncoding::Tachometer:
-    case SpeedEncoding::RpmByte:
-        return RawEncoding::Byte;
-    }
-    return RawEncoding::Byte;
-}
-
 double AllOnes(RawEncoding encoding)
 {
     return IsWord(encoding) ? 0xFFFF : 0xFF;

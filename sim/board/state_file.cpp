@@ -13,6 +13,7 @@ namespace {
 constexpr wchar_t kVariable[] = L"VELMSIM_STATE";
 constexpr unsigned kDefaultLockWaitMs = 5000;
 constexpr unsigned kParkLimitMs = 60000;
+constexpr unsigned kReplaceTries = 100;  // 10 ms apart
 
 // Milliseconds since 1601, UTC.
 uint64_t WallClockMs()
@@ -102,6 +103,20 @@ std::wstring TargetOf(const std::wstring& path)
     return target;
 }
 
+// A process that has the file open for a moment (one resolving its link
+// before it locks, a virus scanner) makes the replace fail: it is tried
+// again for a while.
+bool Replace(const std::wstring& temporary, const std::wstring& target)
+{
+    for (unsigned tries = 0;; ++tries) {
+        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || tries == kReplaceTries) return false;
+        Sleep(10);
+    }
+}
+
 // The lock beside the file a save replaces: a process that names the board
 // by a link and one that names its target share one lock.
 // The path as given when it is no link, so that messages name it so.
@@ -133,7 +148,8 @@ void SharedState::Give(std::wstring problem)
 void SharedState::Enter(Model& model)
 {
     if (path_.empty() || broken_ || !settingsProblem_.empty()) return;
-    if (OpenLock() ? Lock() : unlocked_) Load(model);
+    // Without a lock file the file is read as it is (OpenLock says why).
+    if (!OpenLock() || Lock()) Load(model);
 }
 
 // Open for the process's life once made; until then tried at every call,
@@ -279,9 +295,7 @@ bool SharedState::Write(const std::string& text)
 {
     const std::wstring target = TargetOf(path_);
     const std::wstring temporary = target + L".tmp";
-    if (writeFile(temporary, text) &&
-        MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
+    if (writeFile(temporary, text) && Replace(temporary, target)) return true;
     const DWORD error = GetLastError();
     DeleteFileW(temporary.c_str());
     SetLastError(error);
