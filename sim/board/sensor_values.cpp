@@ -262,4 +262,14 @@ double CurvePercent(const FirmwareCurve& curve, double celsius)
     return points.back().percent;
 }
 
+std::string_view KindName(SensorKind kind)
+{
+    return kind == SensorKind::Temperature ? "temperature" : kind == SensorKind::Fan ? "fan" : "voltage";
+}
+
+std::string_view UnitName(SensorKind kind)
+{
+    return kind == SensorKind::Temperature ? "celsius" : kind == SensorKind::Fan ? "rpm" : "volts";
+}
+
 }  // namespace velmsim

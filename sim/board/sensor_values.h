@@ -16,11 +16,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmsim {
 
 enum class SensorKind : uint8_t { Temperature, Fan, Voltage };
+// The words the tools' JSON gives a kind and its unit.
+std::string_view KindName(SensorKind kind);  // "temperature", "fan", "voltage"
+std::string_view UnitName(SensorKind kind);  // "celsius", "rpm", "volts"
 
 // A register's byte as read; nothing when it could not be read.
 using RegisterBytes = std::function<std::optional<uint8_t>(const LivingRegister&)>;

@@ -15,24 +15,6 @@ namespace {
 using velmsim::SensorKind;
 using velmsim::SensorValue;
 
-struct Unit {
-    const wchar_t* json;  // ASCII, whatever the output's code page
-    const wchar_t* kind;
-};
-
-Unit UnitOf(SensorKind kind)
-{
-    switch (kind) {
-    case SensorKind::Temperature:
-        return {L"celsius", L"temperature"};
-    case SensorKind::Fan:
-        return {L"rpm", L"fan"};
-    case SensorKind::Voltage:
-        return {L"volts", L"voltage"};
-    }
-    return {};
-}
-
 // +48.0°C, 2000 RPM, +1.200 V, as lm-sensors writes them.
 std::wstring Quantity(SensorKind kind, double value)
 {
@@ -113,11 +95,11 @@ void PrintJson(Session& session, const BoardMap& map, const std::vector<SensorVa
         << L",\"sensors\":[";
     for (size_t i = 0; i < readings.size(); ++i) {
         const SensorValue& r = readings[i];
-        const Unit unit = UnitOf(r.kind);
         out << (i ? L"," : L"") << L"{\"label\":" << JsonString(WideOf(r.label)) << L",\"kind\":"
-            << JsonString(unit.kind) << L",\"space\":" << JsonString(WideOf(NameOf(r.at.space))) << L",\"register\":"
-            << unsigned(r.at.index) << L",\"value\":" << (r.value ? JsonNumber(r.kind, *r.value) : L"null")
-            << L",\"unit\":" << JsonString(unit.json) << L",\"limits\":" << JsonLimits(r) << L",\"alarm\":"
+            << JsonString(WideOf(velmsim::KindName(r.kind))) << L",\"space\":" << JsonString(WideOf(NameOf(r.at.space)))
+            << L",\"register\":" << unsigned(r.at.index) << L",\"value\":"
+            << (r.value ? JsonNumber(r.kind, *r.value) : L"null") << L",\"unit\":"
+            << JsonString(WideOf(velmsim::UnitName(r.kind))) << L",\"limits\":" << JsonLimits(r) << L",\"alarm\":"
             << JsonBool(r.alarm) << L"}";
     }
     out << L"]}\n";

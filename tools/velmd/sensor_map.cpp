@@ -13,15 +13,13 @@ namespace {
 // hwmon numbers temperatures and fans from 1, voltages from 0.
 struct KindRow {
     SensorKind kind;
-    const char* name;
-    const char* unit;
     const char* prefix;
     unsigned first;
 };
 constexpr KindRow kKinds[] = {
-    {SensorKind::Temperature, "temperature", "celsius", "temp", 1},
-    {SensorKind::Fan, "fan", "rpm", "fan", 1},
-    {SensorKind::Voltage, "voltage", "volts", "in", 0},
+    {SensorKind::Temperature, "temp", 1},
+    {SensorKind::Fan, "fan", 1},
+    {SensorKind::Voltage, "in", 0},
 };
 
 const KindRow& RowOf(SensorKind kind)
@@ -68,16 +66,6 @@ void Cover(std::vector<RegisterSpan>& bursts, const std::vector<LivingRegister>&
 std::string ChipOf(LivingSpace space)
 {
     return "platform_velmhw_" + std::string(velmsim::NameOf(space));
-}
-
-std::string_view KindName(SensorKind kind)
-{
-    return RowOf(kind).name;
-}
-
-std::string_view UnitName(SensorKind kind)
-{
-    return RowOf(kind).unit;
 }
 
 SensorMap MapSensors(const BoardProfile& profile)

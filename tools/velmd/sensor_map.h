@@ -55,6 +55,6 @@ std::vector<std::optional<double>> SensorValues(const velmsim::BoardProfile& pro
 // On node_exporter's scale: 0 to 255, full speed at 255.
 std::optional<double> PwmValue(const PwmInfo& pwm, const RegisterBytes& bytes);
 
-std::string_view KindName(SensorKind kind);  // "temperature", "fan", "voltage"
-std::string_view UnitName(SensorKind kind);  // "celsius", "rpm", "volts"
+using velmsim::KindName;
+using velmsim::UnitName;
 std::string ChipOf(velmsim::LivingSpace space);
