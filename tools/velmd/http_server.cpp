@@ -36,7 +36,7 @@ public:
     void Refuse()
     {
         HttpResponse refusal{503, "text/plain; charset=utf-8", "too many connections\n", {}};
-        Send(refusal, false, false);
+        Send(std::move(refusal), false, false);
     }
 
 private:
@@ -71,7 +71,7 @@ private:
             return Close();
         if (error) {
             HttpResponse bad{400, "text/plain; charset=utf-8", "bad request: " + error.message() + "\n", {}};
-            return Send(bad, false, false);
+            return Send(std::move(bad), false, false);
         }
         const auto& message = parser_->get();
         HttpRequest request;
@@ -89,10 +89,11 @@ private:
         } catch (const std::exception& problem) {
             response = {500, "text/plain; charset=utf-8", std::string("internal error: ") + problem.what() + "\n", {}};
         }
-        Send(response, message.keep_alive(), head);
+        Send(std::move(response), message.keep_alive(), head);
     }
 
-    void Send(const HttpResponse& response, bool keepAlive, bool head)
+    // Taken whole: the body moves into the message, uncopied.
+    void Send(HttpResponse response, bool keepAlive, bool head)
     {
         auto message = std::make_shared<http::response<http::string_body>>(http::status(response.status), 11);
         message->set(http::field::server, "velmd");
@@ -101,7 +102,7 @@ private:
         for (const auto& [name, value] : response.headers) message->set(name, value);
         message->keep_alive(keepAlive);
         message->content_length(response.body.size());
-        if (!head) message->body() = response.body;
+        if (!head) message->body() = std::move(response.body);
         stream_.expires_after(shared_->limits.requestTimeout);
         http::async_write(stream_, *message,
                           [self = shared_from_this(), message, keepAlive](beast::error_code error, size_t) {

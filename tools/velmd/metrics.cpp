@@ -147,5 +147,5 @@ std::string MetricsText(const MetricsInput& input)
     WriteChips(out, map);
     WriteReadings(out, map, input.reading);
     WriteHealth(out, input);
-    return out.text();
+    return std::move(out).text();
 }

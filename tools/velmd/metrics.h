@@ -27,7 +27,8 @@ public:
     void Family(const std::string& name, const char* type, const std::string& help);
     void Sample(const std::string& name, const std::vector<std::pair<const char*, std::string>>& labels,
                 const std::string& value);
-    const std::string& text() const { return text_; }
+    // The whole text, moved out: the writer is done with.
+    std::string text() && { return std::move(text_); }
 
 private:
     std::string text_;

@@ -45,7 +45,7 @@ std::string FanMetricsText(const std::vector<FanReport>& fans, unsigned handBack
            [](const FanReport& f) { return f.manualDuty.has_value(); });
     out.Family("velmd_fan_hand_backs_total", "counter", "Fans handed back to the firmware since velmd started.");
     out.Sample("velmd_fan_hand_backs_total", {}, std::to_string(handBacks));
-    return out.text();
+    return std::move(out).text();
 }
 
 std::string FanReportJson(const std::vector<FanReport>& fans, unsigned handBacks, bool dryRun)
